@@ -1,0 +1,39 @@
+# The two commands a developer needs: `make run` and `make test`.
+# Both install what is missing, configure and build first.
+
+JOBS ?= $(shell nproc)
+DEMO_PORT ?= 18080
+CMAKE_FLAGS = -G Ninja -Wno-dev
+
+.PHONY: run test deps build build-asan build-demo fuzz bench clean
+
+deps:
+	@bash scripts/install-deps.sh
+
+build: deps
+	@cmake -S . -B build $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build build -j $(JOBS)
+
+build-asan: deps
+	@cmake -S . -B build-asan $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DTESSARINE_SANITIZE=ON -DTESSARINE_GUI=OFF >/dev/null
+	@cmake --build build-asan -j $(JOBS)
+
+build-demo: deps
+	@cmake -S . -B build-demo $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DTESSARINE_INDEX_URL=http://127.0.0.1:$(DEMO_PORT)/ >/dev/null
+	@cmake --build build-demo -j $(JOBS)
+
+# The whole suite in the normal build, then the core, collection, maintenance, export and
+# reminder tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+test: build build-asan
+	@ctest --test-dir build --output-on-failure -j $(JOBS)
+	@ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+
+run: build-demo
+	@bash scripts/run-demo.sh build-demo $(DEMO_PORT)
+
+bench: build
+	@bash scripts/run-benchmarks.sh build
+
+clean:
+	rm -rf build build-asan build-demo

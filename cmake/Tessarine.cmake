@@ -1,0 +1,26 @@
+# Libraries below the window may use Qt Core at most; linking Widgets (or Gui) there is a build error.
+function(tessarine_base_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  # Checked once the folder is done, when all its links are known.
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _tessarine_check_no_widgets ${name})")
+endfunction()
+
+function(_tessarine_check_no_widgets name)
+  get_target_property(libs ${name} LINK_LIBRARIES)
+  foreach(lib IN LISTS libs)
+    if(lib MATCHES "Qt6?::(Widgets|Gui|Multimedia)")
+      message(FATAL_ERROR "${name} must not link ${lib}: only ui/ and app/ may use widgets")
+    endif()
+  endforeach()
+endfunction()
+
+# One QtTest executable per unit, run by ctest.
+function(tessarine_test name)
+  cmake_parse_arguments(T "" "" "LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${name}.cpp)
+  target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
+  target_compile_definitions(${name} PRIVATE TESSARINE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0")
+endfunction()

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <atomic>
+
+// Set once from the window thread when the program closes; jobs check it between
+// fetches and the running fetch aborts its transfer.
+class CancelToken
+{
+public:
+    void cancel() { m_cancelled.store(true, std::memory_order_relaxed); }
+    bool isCancelled() const { return m_cancelled.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<bool> m_cancelled{false};
+};

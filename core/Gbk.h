@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Texts travel as GBK bytes everywhere below the window. Literals are written in UTF-8
+// in the source and converted once, on first use.
+QByteArray utf8ToGbk(const char *utf8);
+QByteArray unicodeToGbk(const QString &text);
+QString gbkToUnicode(const QByteArray &gbk);
+
+#define GBK(literal)                                                                                         \
+    ([]() -> const QByteArray & {                                                                            \
+        static const QByteArray converted = utf8ToGbk(literal);                                              \
+        return converted;                                                                                    \
+    }())

@@ -1,0 +1,310 @@
+#include "core/ItemTable.h"
+
+#include "core/Gbk.h"
+
+namespace {
+
+struct ColumnSetting
+{
+    const char *title;
+    int width;
+};
+
+const std::array<ColumnSetting, ItemTable::ColumnCount> &columnSettings()
+{
+    static const std::array<ColumnSetting, ItemTable::ColumnCount> settings{{
+        {"时间", 45},
+        {"名称", 360},
+        {"价格", 55},
+        {"来源", 50},
+        {"手机秒杀", 70},
+        {"总库存", 45},
+        {"提示", 0},
+        {"地址", 0},
+        {"图片", 0},
+        {"MoreInfo", 0},
+        {"原价", 0},
+        {"Qrcode", 0},
+    }};
+    return settings;
+}
+
+const std::array<QByteArray, ItemTable::ColumnCount> &columnTitles()
+{
+    static const auto titles = [] {
+        std::array<QByteArray, ItemTable::ColumnCount> converted;
+        for (int c = 0; c < ItemTable::ColumnCount; ++c)
+            converted[c] = utf8ToGbk(columnSettings()[c].title);
+        return converted;
+    }();
+    return titles;
+}
+
+} // namespace
+
+ItemTable::ItemTable()
+{
+    m_widths.fill(DefaultColumnWidth);
+    m_rows.push_back(makeRow());
+}
+
+std::unique_ptr<ItemTable::Row> ItemTable::makeRow()
+{
+    return std::make_unique<Row>(Row{m_nextId++, {}});
+}
+
+bool ItemTable::record(TableChange change)
+{
+    if (!m_logging)
+        return false;
+    const bool wasEmpty = m_changes.empty();
+    m_changes.push_back(std::move(change));
+    return wasEmpty;
+}
+
+void ItemTable::notifyIf(bool wasEmpty)
+{
+    if (wasEmpty && m_notify)
+        m_notify();
+}
+
+int ItemTable::rowCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return int(m_rows.size());
+}
+
+void ItemTable::setRowCount(int count)
+{
+    if (count <= 0)
+        return;
+    bool wasEmpty = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (count < int(m_rows.size())) {
+            m_rows.resize(count);
+            wasEmpty = record({TableChange::Kind::RowsTruncated, count});
+            if (m_cursorRow >= count)
+                moveCursorLocked(-1, -1);
+        }
+        while (int(m_rows.size()) < count) {
+            m_rows.push_back(makeRow());
+            wasEmpty |= record({TableChange::Kind::RowInserted, int(m_rows.size()) - 1, -1, {}, 0,
+                                m_rows.back()->id});
+        }
+    }
+    notifyIf(wasEmpty);
+}
+
+int ItemTable::cursorRow() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_cursorRow;
+}
+
+int ItemTable::cursorColumn() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_cursorColumn;
+}
+
+void ItemTable::setCellLocked(int row, int column, const QByteArray &text)
+{
+    m_rows[row]->cells[column] = text;
+}
+
+void ItemTable::setCell(int row, int column, const QByteArray &text)
+{
+    bool wasEmpty = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!validRow(row) || !validColumn(column))
+            return;
+        setCellLocked(row, column, text);
+        wasEmpty = record({TableChange::Kind::CellSet, row, column, text});
+    }
+    notifyIf(wasEmpty);
+}
+
+std::optional<QByteArray> ItemTable::getCell(int row, int column) const
+{
+    std::lock_guard lock(m_mutex);
+    if (!validRow(row) || !validColumn(column))
+        return std::nullopt;
+    return m_rows[row]->cells[column];
+}
+
+void ItemTable::setColumnWidthLocked(int column, int width)
+{
+    m_widths[column] = width;
+}
+
+void ItemTable::setColumnWidth(int column, int width)
+{
+    bool wasEmpty = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!validColumn(column) || width < 0)
+            return;
+        setColumnWidthLocked(column, width);
+        wasEmpty = record({TableChange::Kind::WidthSet, -1, column, {}, width});
+    }
+    notifyIf(wasEmpty);
+}
+
+int ItemTable::columnWidth(int column) const
+{
+    std::lock_guard lock(m_mutex);
+    return validColumn(column) ? m_widths[column] : -1;
+}
+
+void ItemTable::moveCursorLocked(int row, int column)
+{
+    if (row < 1) {
+        row = -1;
+        column = -1;
+    }
+    m_cursorRow = row;
+    m_cursorColumn = column;
+    record({TableChange::Kind::CursorMoved, row, column});
+}
+
+void ItemTable::deleteRow(int row)
+{
+    bool wasEmpty = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!validRow(row))
+            return;
+        const int lastRow = int(m_rows.size()) - 1;
+        m_rows.erase(m_rows.begin() + row);
+        wasEmpty = record({TableChange::Kind::RowDeleted, row});
+        if (m_cursorRow >= 0) {
+            // The cursor keeps its row number unless it stood on the last row.
+            const int cursor = m_cursorRow == lastRow ? m_cursorRow - 1 : m_cursorRow;
+            moveCursorLocked(cursor, m_cursorColumn);
+        }
+    }
+    notifyIf(wasEmpty);
+}
+
+void ItemTable::insertRow(const QByteArray &text, int position)
+{
+    bool wasEmpty = false;
+    {
+        std::lock_guard lock(m_mutex);
+        const int count = int(m_rows.size());
+        const int at = (position >= 1 && position < count) ? position : count;
+        auto row = makeRow();
+        row->cells[0] = text;
+        const quint64 id = row->id;
+        m_rows.insert(m_rows.begin() + at, std::move(row));
+        wasEmpty = record({TableChange::Kind::RowInserted, at, -1, text, 0, id});
+    }
+    notifyIf(wasEmpty);
+}
+
+void ItemTable::resetTable()
+{
+    bool wasEmpty = false;
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto &row : m_rows)
+            row->cells = {};
+        m_widths.fill(DefaultColumnWidth);
+        m_cursorRow = -1;
+        m_cursorColumn = -1;
+        wasEmpty = record({TableChange::Kind::Reset});
+    }
+    notifyIf(wasEmpty);
+}
+
+void ItemTable::writeHeader()
+{
+    bool wasEmpty = false;
+    {
+        std::lock_guard lock(m_mutex);
+        for (int column = 0; column < ColumnCount; ++column) {
+            setColumnWidthLocked(column, columnSettings()[column].width);
+            wasEmpty |= record({TableChange::Kind::WidthSet, -1, column, {}, columnSettings()[column].width});
+            setCellLocked(0, column, columnTitles()[column]);
+            wasEmpty |= record({TableChange::Kind::CellSet, 0, column, columnTitles()[column]});
+        }
+    }
+    notifyIf(wasEmpty);
+}
+
+quint64 ItemTable::rowId(int row) const
+{
+    std::lock_guard lock(m_mutex);
+    return validRow(row) ? m_rows[row]->id : 0;
+}
+
+int ItemTable::indexOfId(quint64 id) const
+{
+    for (int i = 0; i < int(m_rows.size()); ++i) {
+        if (m_rows[i]->id == id)
+            return i;
+    }
+    return -1;
+}
+
+void ItemTable::userSetCell(quint64 rowId, int column, const QByteArray &text)
+{
+    bool wasEmpty = false;
+    {
+        std::lock_guard lock(m_mutex);
+        const int row = indexOfId(rowId);
+        if (row < 1 || column < 1 || column >= ColumnCount)
+            return;
+        setCellLocked(row, column, text);
+        wasEmpty = record({TableChange::Kind::CellSet, row, column, text});
+    }
+    notifyIf(wasEmpty);
+}
+
+void ItemTable::userMoveCursor(quint64 rowId, int column)
+{
+    std::lock_guard lock(m_mutex);
+    const int row = indexOfId(rowId);
+    if (row < 1 || column < 1 || column >= ColumnCount)
+        return;
+    // The grid already shows this move; it is not logged back to it.
+    m_cursorRow = row;
+    m_cursorColumn = column;
+}
+
+std::vector<ItemTable::Cells> ItemTable::snapshot() const
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<Cells> copy;
+    copy.reserve(m_rows.size());
+    for (const auto &row : m_rows)
+        copy.push_back(row->cells);
+    return copy;
+}
+
+std::vector<QByteArray> ItemTable::columnTexts(int column) const
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<QByteArray> texts;
+    if (!validColumn(column))
+        return texts;
+    texts.reserve(m_rows.size());
+    for (std::size_t i = 1; i < m_rows.size(); ++i)
+        texts.push_back(m_rows[i]->cells[column]);
+    return texts;
+}
+
+void ItemTable::setChangeObserver(std::function<void()> notify)
+{
+    std::lock_guard lock(m_mutex);
+    m_notify = std::move(notify);
+    m_logging = true;
+}
+
+std::vector<TableChange> ItemTable::takeChanges()
+{
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_changes, {});
+}

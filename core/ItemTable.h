@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+// One change to the table, in the order the table made it. A window-side model replays
+// these to mirror the table without reading it whole again.
+struct TableChange
+{
+    enum class Kind { Reset, RowsTruncated, RowInserted, RowDeleted, CellSet, WidthSet, CursorMoved };
+    TableChange(Kind kind, int row = -1, int column = -1, QByteArray text = {}, int width = 0, quint64 rowId = 0)
+        : kind(kind), row(row), column(column), text(std::move(text)), width(width), rowId(rowId)
+    {
+    }
+
+    Kind kind;
+    int row = -1;    // RowsTruncated: the new row count; CursorMoved: the new cursor row or -1
+    int column = -1; // WidthSet: the column; CursorMoved: the cursor column
+    QByteArray text; // RowInserted: column 0; CellSet: the text
+    int width = 0;
+    quint64 rowId = 0; // RowInserted: the identity of the new row
+};
+
+// The store of collected offers: row 0 the header row, data rows 1..rowCount-1, twelve
+// text cells a row. Every operation is indivisible across threads.
+class ItemTable
+{
+public:
+    static constexpr int ColumnCount = 12;
+    static constexpr int DefaultColumnWidth = 60;
+    static constexpr int RowHeight = 24;
+    using Cells = std::array<QByteArray, ColumnCount>;
+
+    ItemTable();
+
+    int rowCount() const;
+    void setRowCount(int count);
+    int cursorRow() const;
+    int cursorColumn() const;
+    void setCell(int row, int column, const QByteArray &text);
+    std::optional<QByteArray> getCell(int row, int column) const;
+    void setColumnWidth(int column, int width);
+    int columnWidth(int column) const;
+    void deleteRow(int row);
+    void insertRow(const QByteArray &text, int position);
+    void resetTable();
+    void writeHeader();
+
+    // The user's actions in the grid, addressed by row identity so that a row a job has
+    // moved or removed meanwhile is never mistaken for another.
+    quint64 rowId(int row) const;
+    void userSetCell(quint64 rowId, int column, const QByteArray &text);
+    void userMoveCursor(quint64 rowId, int column);
+
+    // A consistent copy of every row, the header row first.
+    std::vector<Cells> snapshot() const;
+    // Column `column` of every data row, read in one indivisible step.
+    std::vector<QByteArray> columnTexts(int column) const;
+
+    // Turns on the change log. `notify` runs (outside the lock) whenever the log goes from
+    // empty to not empty; the observer then calls takeChanges().
+    void setChangeObserver(std::function<void()> notify);
+    std::vector<TableChange> takeChanges();
+
+private:
+    struct Row
+    {
+        quint64 id;
+        Cells cells;
+    };
+
+    bool validRow(int row) const { return row >= 0 && row < int(m_rows.size()); }
+    static bool validColumn(int column) { return column >= 0 && column < ColumnCount; }
+    std::unique_ptr<Row> makeRow();
+    int indexOfId(quint64 id) const;
+    void setCellLocked(int row, int column, const QByteArray &text);
+    void setColumnWidthLocked(int column, int width);
+    void moveCursorLocked(int row, int column);
+    bool record(TableChange change);
+    void notifyIf(bool wasEmpty);
+
+    mutable std::mutex m_mutex;
+    std::vector<std::unique_ptr<Row>> m_rows;          // guarded by m_mutex
+    std::array<int, ColumnCount> m_widths{};           // guarded by m_mutex
+    int m_cursorRow = -1;                              // guarded by m_mutex
+    int m_cursorColumn = -1;                           // guarded by m_mutex
+    quint64 m_nextId = 1;                              // guarded by m_mutex
+    bool m_logging = false;                            // guarded by m_mutex
+    std::vector<TableChange> m_changes;                // guarded by m_mutex
+    std::function<void()> m_notify;                    // set once, before jobs run
+};
