@@ -1,0 +1,190 @@
+#include "collect/CollectJob.h"
+
+#include "collect/FeedReader.h"
+#include "collect/FeedTable.h"
+#include "collect/ItemDetail.h"
+#include "core/CancelToken.h"
+#include "core/Gbk.h"
+#include "core/ItemTable.h"
+#include "core/PageFetcher.h"
+#include "core/Text.h"
+#include "core/WindowPort.h"
+
+#include <QSet>
+
+#include <vector>
+
+namespace {
+
+const QByteArray LineBreak = QByteArrayLiteral("\r\n");
+
+enum SourceChoice { AllSources, Taobao, Tmall, Juhuasuan, Taojinbi };
+enum PriceChoice { AllPrices, OneYuan, NotOneYuan };
+
+// One page of a next-page chain while it is being read.
+struct ListingPage
+{
+    QByteArray address;
+    QList<QByteArray> lines;
+    qsizetype nextLine = 0;
+};
+
+} // namespace
+
+CollectJob::CollectJob(ItemTable &table, FeedTable &feeds, WindowPort &window, const CancelToken &cancel,
+                       QByteArray indexUrl)
+    : m_table(table), m_feeds(feeds), m_window(window), m_cancel(cancel), m_indexUrl(std::move(indexUrl))
+{
+}
+
+bool CollectJob::cancelled() const
+{
+    return m_cancel.isCancelled();
+}
+
+void CollectJob::run()
+{
+    m_table.resetTable();
+    m_table.setRowCount(1);
+    m_window.setStatusLabel(GBK("数据载入中..."));
+    const int feedCount = discoverFeeds();
+    if (feedCount >= 1)
+        readFeeds(feedCount);
+    if (cancelled())
+        return;
+    m_window.setStatusLabel(GBK("秒杀商品数：") + numberToText(m_table.rowCount() - 1));
+}
+
+int CollectJob::discoverFeeds()
+{
+    const QByteArray page = fetchPageText(m_indexUrl, &m_cancel);
+    if (cancelled())
+        return 0;
+    const QList<QByteArray> lines = splitText(page, LineBreak);
+    m_table.writeHeader();
+    m_window.setProgress(0);
+    int feedCount = 0;
+    for (const QByteArray &line : lines) {
+        // The table has no room for more feeds; further feed lines are left out.
+        if (feedCount == FeedTable::SlotCount)
+            break;
+        if (findText(line, QByteArrayLiteral("data-url")) < 0)
+            continue;
+        m_feeds.setSlot(feedCount + 1,
+                        extractBetween(line, QByteArrayLiteral("data-url=\""), QByteArrayLiteral("\">")));
+        ++feedCount;
+    }
+    return feedCount;
+}
+
+void CollectJob::readFeeds(int feedCount)
+{
+    for (int slot = 1; slot <= FeedTable::SlotCount; ++slot) {
+        if (cancelled())
+            return;
+        const QByteArray feedAddress = m_feeds.slot(slot);
+        if (feedAddress.isEmpty())
+            continue;
+        const QByteArray body = fetchPageText(feedAddress, &m_cancel);
+        if (cancelled())
+            return;
+        // Slots left by earlier runs lie above feedCount and give positions above 100.
+        m_window.setProgress(static_cast<long long>(double(slot) / double(feedCount) * 100.0));
+        crawlListingPage(listingAddressFromFeed(unwrapFeed(body)));
+    }
+}
+
+void CollectJob::crawlListingPage(const QByteArray &address)
+{
+    // The chain is walked with a stack of its pages rather than by recursion, so a long
+    // chain cannot exhaust the thread's stack; an address already on the chain is not
+    // entered again, so a chain that loops back ends.
+    std::vector<ListingPage> chain;
+    QSet<QByteArray> onChain;
+    const auto enter = [&](const QByteArray &pageAddress) {
+        if (onChain.contains(pageAddress))
+            return;
+        const QByteArray text = fetchPageText(pageAddress, &m_cancel);
+        if (cancelled())
+            return;
+        onChain.insert(pageAddress);
+        chain.push_back({pageAddress, splitText(text, LineBreak)});
+    };
+
+    enter(address);
+    while (!chain.empty() && !cancelled()) {
+        ListingPage &page = chain.back();
+        if (page.nextLine == page.lines.size()) {
+            onChain.remove(page.address);
+            chain.pop_back();
+            continue;
+        }
+        const qsizetype index = page.nextLine++;
+        const QByteArray line = page.lines.at(index);
+        if (isNoticeLine(line)) {
+            const ListingBlock block = cutListingBlock(page.lines, index);
+            if (blockPassesFilter(block))
+                appendItem(block);
+            if (cancelled())
+                return;
+        }
+        const QByteArray link = nextPageLink(line);
+        if (!link.isEmpty())
+            enter(link); // may invalidate `page`; the loop takes the new top next
+    }
+}
+
+bool CollectJob::blockPassesFilter(const ListingBlock &block) const
+{
+    if (m_window.sourceFilterChecked()) {
+        switch (m_window.sourceIndex()) {
+        case AllSources:
+            return true;
+        case Taobao:
+            return textEquals(block.source, GBK("淘宝网"));
+        case Tmall:
+            return textEquals(block.source, GBK("天猫"));
+        case Juhuasuan:
+            return textEquals(block.source, GBK("聚划算"));
+        case Taojinbi:
+            return textEquals(block.source, GBK("淘金币"));
+        default:
+            return false;
+        }
+    }
+    if (m_window.priceFilterChecked()) {
+        switch (m_window.priceIndex()) {
+        case AllPrices:
+            return true;
+        case OneYuan:
+            return textEquals(block.price, GBK("￥1.00"));
+        case NotOneYuan:
+            return !textEquals(block.price, GBK("￥1.00"));
+        default:
+            return false;
+        }
+    }
+    return false;
+}
+
+void CollectJob::appendItem(const ListingBlock &block)
+{
+    const int row = m_table.rowCount();
+    m_table.insertRow(block.startTime, row);
+    m_table.setCell(row, 1, block.name);
+    m_table.setCell(row, 2, block.price);
+    m_table.setCell(row, 3, block.source);
+    m_table.setCell(row, 7, block.itemUrl);
+    m_table.setCell(row, 8, block.pictureUrl);
+    m_table.setCell(row, 10, block.regularPrice);
+
+    const QByteArray page = fetchPageText(block.itemUrl, &m_cancel);
+    if (cancelled())
+        return;
+    m_table.setCell(row, 5, extractStock(page));
+    if (textEquals(extractBetween(page, QByteArrayLiteral("seckill_platform:"), QByteArrayLiteral(",")),
+                   QByteArrayLiteral("2")))
+        m_table.setCell(row, 4, GBK("是"));
+    m_table.setCell(row, 11,
+                    extractBetween(page, QByteArrayLiteral("QrcodeImgUrl:'"), QByteArrayLiteral("'\r")));
+}

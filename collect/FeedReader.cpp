@@ -1,0 +1,46 @@
+#include "collect/FeedReader.h"
+
+#include "core/Text.h"
+
+#include <json-c/json.h>
+
+namespace {
+
+// json-c's own printed form of the member "more", "null" when there is none.
+QByteArray moreMemberText(const QByteArray &body)
+{
+    json_object *document = json_tokener_parse(body.constData());
+    json_object *member = nullptr;
+    if (json_object_is_type(document, json_type_object) &&
+        json_object_object_get_ex(document, "more", &member))
+        json_object_get(member);
+    else
+        member = nullptr;
+    // The flags json_object_to_json_string uses, so objects and arrays print exactly as it does.
+    const QByteArray text(json_object_to_json_string_ext(member, JSON_C_TO_STRING_SPACED));
+    json_object_put(member);
+    json_object_put(document);
+    return text;
+}
+
+} // namespace
+
+QByteArray unwrapFeed(const QByteArray &body)
+{
+    static const QByteArray opening = QByteArrayLiteral("$rundata.parameters.get('cb')(");
+    static const QByteArray closing = QByteArrayLiteral(");");
+    QByteArray unwrapped = body;
+    // Each pass removes at least one marker, so the loop ends.
+    while (findText(unwrapped, opening) > 0) {
+        unwrapped = replaceText(unwrapped, opening, {}, false);
+        unwrapped = replaceText(unwrapped, closing, {}, false);
+    }
+    return unwrapped;
+}
+
+QByteArray listingAddressFromFeed(const QByteArray &unwrappedBody)
+{
+    const QByteArray plainSlashes =
+        replaceText(moreMemberText(unwrappedBody), QByteArrayLiteral("\\/"), QByteArrayLiteral("/"), true);
+    return cleanJsonUrl(plainSlashes);
+}

@@ -1,0 +1,247 @@
+#include "core/Gbk.h"
+#include "core/ItemTable.h"
+
+#include <QTest>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+// A table of `rows` rows in all (header included), each data row holding its number in column 1.
+void fill(ItemTable &table, int rows)
+{
+    for (int r = 1; r < rows; ++r) {
+        table.insertRow("t", table.rowCount());
+        table.setCell(r, 1, QByteArray::number(r));
+    }
+}
+
+} // namespace
+
+class TestItemTable : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startsWithOneBlankHeaderRow();
+    void absentIsDistinctFromEmpty_data();
+    void absentIsDistinctFromEmpty();
+    void outOfRangeWritesChangeNothing();
+    void insertRowPlacesTheRow_data();
+    void insertRowPlacesTheRow();
+    void deleteRowMovesTheCursor_data();
+    void deleteRowMovesTheCursor();
+    void setRowCountKeepsTheHeaderAndDropsACursorOnARemovedRow();
+    void resetTableEmptiesCellsAndWidthsButKeepsRows();
+    void userEditsFollowTheRowWhenAJobMovedIt();
+    void changeLogReplaysEveryChangeInOrder();
+    void operationsAreIndivisibleAcrossThreads();
+};
+
+void TestItemTable::startsWithOneBlankHeaderRow()
+{
+    ItemTable table;
+    QCOMPARE(table.rowCount(), 1);
+    QCOMPARE(table.getCell(0, 0), std::optional<QByteArray>(QByteArray()));
+    QCOMPARE(table.cursorRow(), -1);
+    QCOMPARE(table.columnWidth(0), 60);
+    table.writeHeader();
+    QCOMPARE(table.getCell(0, 0), std::optional<QByteArray>(GBK("时间")));
+    QCOMPARE(table.getCell(0, 11), std::optional<QByteArray>("Qrcode"));
+    QCOMPARE(table.columnWidth(1), 360);
+    QCOMPARE(table.columnWidth(7), 0);
+}
+
+void TestItemTable::absentIsDistinctFromEmpty_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("present");
+
+    QTest::newRow("an unwritten data cell is the empty text") << 1 << 6 << true;
+    QTest::newRow("the reserved column 9 is the empty text") << 2 << 9 << true;
+    QTest::newRow("row -1 is absent") << -1 << 0 << false;
+    QTest::newRow("the row count is absent") << 3 << 0 << false;
+    QTest::newRow("column 12 is absent") << 1 << 12 << false;
+}
+
+void TestItemTable::absentIsDistinctFromEmpty()
+{
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(bool, present);
+    ItemTable table;
+    table.setRowCount(3);
+    const auto cell = table.getCell(row, column);
+    QCOMPARE(cell.has_value(), present);
+    if (present)
+        QVERIFY(cell->isEmpty());
+}
+
+void TestItemTable::outOfRangeWritesChangeNothing()
+{
+    ItemTable table;
+    table.setCell(0, 12, "x");
+    table.setCell(1, 1, "x");
+    table.setColumnWidth(12, 5);
+    table.setColumnWidth(3, -1);
+    table.setRowCount(0);
+    table.deleteRow(1);
+    QCOMPARE(table.rowCount(), 1);
+    QCOMPARE(table.columnWidth(3), 60);
+    QCOMPARE(table.snapshot()[0], ItemTable::Cells{});
+}
+
+void TestItemTable::insertRowPlacesTheRow_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("expectedRow");
+
+    QTest::newRow("the row count appends") << 3 << 3;
+    QTest::newRow("position 0 appends") << 0 << 3;
+    QTest::newRow("a position beyond the end appends") << 9 << 3;
+    QTest::newRow("a position inside inserts before that row") << 1 << 1;
+}
+
+void TestItemTable::insertRowPlacesTheRow()
+{
+    QFETCH(int, position);
+    QFETCH(int, expectedRow);
+    ItemTable table;
+    table.setRowCount(3);
+    table.insertRow("new", position);
+    QCOMPARE(table.rowCount(), 4);
+    QCOMPARE(table.getCell(expectedRow, 0), std::optional<QByteArray>("new"));
+    QCOMPARE(table.getCell(expectedRow, 1), std::optional<QByteArray>(QByteArray()));
+}
+
+void TestItemTable::deleteRowMovesTheCursor_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<int>("deleted");
+    QTest::addColumn<int>("expectedCursor");
+    QTest::addColumn<int>("expectedShown"); // the number held by the row the cursor ends on
+
+    QTest::newRow("on the last row the cursor moves up one row") << 5 << 4 << 2 << 3 << 4;
+    QTest::newRow("elsewhere it keeps its row number") << 5 << 2 << 3 << 2 << 2;
+    QTest::newRow("deleting its own row leaves it on the next row") << 5 << 2 << 2 << 2 << 3;
+    QTest::newRow("moving up onto the header row leaves no cursor") << 2 << 1 << 1 << -1 << -1;
+}
+
+void TestItemTable::deleteRowMovesTheCursor()
+{
+    QFETCH(int, rows);
+    QFETCH(int, cursor);
+    QFETCH(int, deleted);
+    QFETCH(int, expectedCursor);
+    QFETCH(int, expectedShown);
+    ItemTable table;
+    fill(table, rows);
+    table.userMoveCursor(table.rowId(cursor), 2);
+    table.deleteRow(deleted);
+    QCOMPARE(table.cursorRow(), expectedCursor);
+    if (expectedShown > 0) {
+        QCOMPARE(table.cursorColumn(), 2);
+        QCOMPARE(table.getCell(expectedCursor, 1), std::optional<QByteArray>(QByteArray::number(expectedShown)));
+    }
+}
+
+void TestItemTable::setRowCountKeepsTheHeaderAndDropsACursorOnARemovedRow()
+{
+    ItemTable table;
+    table.writeHeader();
+    fill(table, 10);
+    table.userMoveCursor(table.rowId(7), 1);
+    table.setRowCount(1);
+    QCOMPARE(table.rowCount(), 1);
+    QCOMPARE(table.getCell(0, 1), std::optional<QByteArray>(GBK("名称")));
+    QCOMPARE(table.cursorRow(), -1);
+}
+
+void TestItemTable::resetTableEmptiesCellsAndWidthsButKeepsRows()
+{
+    ItemTable table;
+    table.writeHeader();
+    fill(table, 10);
+    table.userMoveCursor(table.rowId(3), 1);
+    table.resetTable();
+    QCOMPARE(table.rowCount(), 10);
+    QCOMPARE(table.cursorRow(), -1);
+    for (int c = 0; c < ItemTable::ColumnCount; ++c)
+        QCOMPARE(table.columnWidth(c), 60);
+    for (const auto &row : table.snapshot())
+        QCOMPARE(row, ItemTable::Cells{});
+}
+
+void TestItemTable::userEditsFollowTheRowWhenAJobMovedIt()
+{
+    ItemTable table;
+    fill(table, 5);
+    const quint64 fourth = table.rowId(4);
+    const quint64 second = table.rowId(2);
+    table.deleteRow(1); // a job removes a row while the user edits row 4 as the grid still shows it
+    table.userSetCell(fourth, 5, "edited");
+    QCOMPARE(table.getCell(3, 5), std::optional<QByteArray>("edited"));
+    table.deleteRow(1);
+    table.userSetCell(second, 5, "lost"); // that row is gone: the edit goes nowhere
+    for (const auto &row : table.snapshot())
+        QVERIFY(row[5] != "lost");
+    table.userSetCell(table.rowId(0), 1, "header"); // header cells are not the user's
+    QCOMPARE(table.getCell(0, 1), std::optional<QByteArray>(QByteArray()));
+}
+
+void TestItemTable::changeLogReplaysEveryChangeInOrder()
+{
+    ItemTable table;
+    int notifications = 0;
+    table.setChangeObserver([&] { ++notifications; });
+    table.resetTable();
+    table.setRowCount(1);
+    table.insertRow("a", 1);
+    table.insertRow("b", 2);
+    table.setCell(2, 1, "name");
+    table.userMoveCursor(table.rowId(2), 1);
+    table.deleteRow(1);
+    QCOMPARE(notifications, 1); // one notification until the observer drains the log
+
+    using K = TableChange::Kind;
+    const auto changes = table.takeChanges();
+    QList<K> kinds;
+    for (const auto &change : changes)
+        kinds << change.kind;
+    QCOMPARE(kinds, (QList<K>{K::Reset, K::RowInserted, K::RowInserted, K::CellSet, K::RowDeleted, K::CursorMoved}));
+    QCOMPARE(changes[2].text, QByteArray("b"));
+    QCOMPARE(changes[3].row, 2);
+    QCOMPARE(changes[5].row, 1); // the cursor stood on the last row and moved up
+
+    table.setCell(1, 2, "p");
+    QCOMPARE(notifications, 2);
+}
+
+void TestItemTable::operationsAreIndivisibleAcrossThreads()
+{
+    ItemTable table;
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 2000; ++i) {
+            const int r = table.rowCount();
+            table.insertRow("t", r);
+            table.setCell(r, 1, "n");
+            if (i % 3 == 0)
+                table.deleteRow(1);
+        }
+        stop = true;
+    });
+    while (!stop) {
+        for (const auto &row : table.snapshot())
+            QVERIFY(row[0].isEmpty() || row[0] == "t");
+        table.getCell(table.rowCount() - 1, 1);
+    }
+    writer.join();
+    QCOMPARE(table.rowCount(), 1 + 2000 - 667);
+}
+
+QTEST_APPLESS_MAIN(TestItemTable)
+#include "test_itemtable.moc"

@@ -1,0 +1,281 @@
+#include "core/CancelToken.h"
+#include "core/PageFetcher.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// A local server on an ephemeral loopback port that records what it received.
+class LocalServer
+{
+public:
+    explicit LocalServer(httplib::Server *server = nullptr)
+        : m_server(server ? server : &m_own)
+    {
+        m_server->set_logger([this](const httplib::Request &request, const httplib::Response &) {
+            std::lock_guard lock(m_mutex);
+            m_requests.push_back(request);
+        });
+    }
+    ~LocalServer()
+    {
+        m_server->stop();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    httplib::Server &server() { return *m_server; }
+    void start()
+    {
+        m_port = m_server->bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server->listen_after_bind(); });
+        while (!m_server->is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    QByteArray url(const char *path, const char *scheme = "http") const
+    {
+        return QByteArray(scheme) + "://127.0.0.1:" + QByteArray::number(m_port) + path;
+    }
+    std::vector<httplib::Request> requests()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_requests;
+    }
+
+private:
+    httplib::Server m_own;
+    httplib::Server *m_server;
+    std::thread m_thread;
+    int m_port = 0;
+    std::mutex m_mutex;
+    std::vector<httplib::Request> m_requests; // guarded by m_mutex
+};
+
+// A socket that accepts connections (through the kernel's backlog) and never answers.
+class SilentServer
+{
+public:
+    SilentServer()
+    {
+        m_socket = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_socket, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        listen(m_socket, 8);
+        socklen_t length = sizeof address;
+        getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &length);
+        m_port = ntohs(address.sin_port);
+    }
+    ~SilentServer() { close(m_socket); }
+    QByteArray url() const { return "http://127.0.0.1:" + QByteArray::number(m_port) + "/"; }
+
+private:
+    int m_socket;
+    int m_port;
+};
+
+} // namespace
+
+class TestPageFetcher : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { setFetchLimits({}); }
+    void sendsTheExactRequestForm();
+    void returnsTheBodyWhateverTheStatus();
+    void refusedAddressesMakeNoConnection_data();
+    void refusedAddressesMakeNoConnection();
+    void redirectsAreFollowedOnlyToWebAddresses();
+    void pageTextStopsAtAZeroByte();
+    void aBodyBeyondTheBoundIsCut();
+    void aSilentServerIsGivenUpAfterTheStallTime();
+    void aFetchCancelledFromAnotherThreadReturnsPromptly();
+    void aSelfSignedCertificateGivesNothing();
+};
+
+void TestPageFetcher::sendsTheExactRequestForm()
+{
+    LocalServer local;
+    local.server().Get("/page", [](const httplib::Request &, httplib::Response &response) {
+        response.set_content("ok", "text/html");
+    });
+    local.start();
+
+    QCOMPARE(fetchBytes(local.url("/page?a=1&b=%41#fragment")), QByteArray("ok"));
+
+    const auto requests = local.requests();
+    QCOMPARE(requests.size(), std::size_t(1));
+    const httplib::Request &request = requests.front();
+    QCOMPARE(request.method, std::string("GET"));
+    QCOMPARE(request.version, std::string("HTTP/1.0"));
+    QCOMPARE(request.target, std::string("/page?a=1&b=%41"));
+    std::set<std::string> names;
+    for (const auto &[name, value] : request.headers) {
+        if (name != "REMOTE_ADDR" && name != "REMOTE_PORT" && name != "LOCAL_ADDR" && name != "LOCAL_PORT")
+            names.insert(name);
+    }
+    QCOMPARE(names, (std::set<std::string>{"Host", "User-Agent", "Accept"}));
+    QCOMPARE(request.get_header_value("User-Agent"), std::string("Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)"));
+    QCOMPARE(request.get_header_value("Accept"), std::string("*/*"));
+}
+
+void TestPageFetcher::returnsTheBodyWhateverTheStatus()
+{
+    LocalServer local;
+    local.server().Get("/missing", [](const httplib::Request &, httplib::Response &response) {
+        response.status = 404;
+        response.set_content("not here", "text/html");
+    });
+    local.server().Get("/broken", [](const httplib::Request &, httplib::Response &response) {
+        response.status = 500;
+        response.set_content("broken", "text/html");
+    });
+    local.server().Get("/empty", [](const httplib::Request &, httplib::Response &response) {
+        response.set_content("", "text/html");
+    });
+    local.start();
+    QCOMPARE(fetchBytes(local.url("/missing")), QByteArray("not here"));
+    QCOMPARE(fetchBytes(local.url("/broken")), QByteArray("broken"));
+    QCOMPARE(fetchBytes(local.url("/empty")), QByteArray());
+}
+
+void TestPageFetcher::refusedAddressesMakeNoConnection_data()
+{
+    QTest::addColumn<QByteArray>("address");
+
+    QTest::newRow("an empty address") << QByteArray();
+    QTest::newRow("another scheme") << QByteArray("ftp://127.0.0.1:%1/");
+    QTest::newRow("a file address") << QByteArray("file:///etc/hostname");
+    QTest::newRow("no scheme") << QByteArray("127.0.0.1:%1/");
+    QTest::newRow("the word null left by a feed without listing") << QByteArray("null");
+    QTest::newRow("a host of 256 bytes") << QByteArray("http://" + QByteArray(252, 'a') + ".com/");
+    QTest::newRow("an object of 2048 bytes") << QByteArray("http://127.0.0.1:%1/" + QByteArray(2047, 'a'));
+    QTest::newRow("a user name of 128 bytes") << QByteArray("http://" + QByteArray(128, 'u') + "@127.0.0.1:%1/");
+    QTest::newRow("a password of 128 bytes") << QByteArray("http://u:" + QByteArray(128, 'p') + "@127.0.0.1:%1/");
+}
+
+void TestPageFetcher::refusedAddressesMakeNoConnection()
+{
+    QFETCH(QByteArray, address);
+    LocalServer local;
+    local.server().Get(".*", [](const httplib::Request &, httplib::Response &response) {
+        response.set_content("reached", "text/plain");
+    });
+    local.start();
+    const QByteArray port = local.url("").split(':').last();
+    address.replace("%1", port);
+    QCOMPARE(fetchBytes(address), QByteArray());
+    QVERIFY(local.requests().empty());
+}
+
+void TestPageFetcher::redirectsAreFollowedOnlyToWebAddresses()
+{
+    LocalServer local;
+    local.server().Get("/moved", [](const httplib::Request &, httplib::Response &response) {
+        response.set_redirect("/target");
+    });
+    local.server().Get("/target", [](const httplib::Request &, httplib::Response &response) {
+        response.set_content("arrived", "text/html");
+    });
+    local.server().Get("/to-file", [](const httplib::Request &, httplib::Response &response) {
+        response.set_redirect("file:///etc/hostname");
+    });
+    local.server().Get("/loop", [](const httplib::Request &, httplib::Response &response) {
+        response.set_redirect("/loop");
+    });
+    local.start();
+    QCOMPARE(fetchBytes(local.url("/moved")), QByteArray("arrived"));
+    QCOMPARE(fetchBytes(local.url("/to-file")), QByteArray());
+    QCOMPARE(fetchBytes(local.url("/loop")), QByteArray());
+    QVERIFY(local.requests().size() <= 2 + 1 + 1 + std::size_t(fetchLimits().maxRedirects) + 1);
+}
+
+void TestPageFetcher::pageTextStopsAtAZeroByte()
+{
+    LocalServer local;
+    local.server().Get("/zero", [](const httplib::Request &, httplib::Response &response) {
+        response.set_content(std::string("ab\0cd", 5), "text/html");
+    });
+    local.start();
+    QCOMPARE(fetchBytes(local.url("/zero")), QByteArray("ab\0cd", 5));
+    QCOMPARE(fetchPageText(local.url("/zero")), QByteArray("ab"));
+}
+
+void TestPageFetcher::aBodyBeyondTheBoundIsCut()
+{
+    FetchLimits limits;
+    limits.maxBodyBytes = 1000;
+    setFetchLimits(limits);
+    LocalServer local;
+    local.server().Get("/big", [](const httplib::Request &, httplib::Response &response) {
+        response.set_content(std::string(100000, 'x'), "text/html");
+    });
+    local.start();
+    QCOMPARE(fetchBytes(local.url("/big")), QByteArray(1000, 'x'));
+}
+
+void TestPageFetcher::aSilentServerIsGivenUpAfterTheStallTime()
+{
+    FetchLimits limits;
+    limits.stallSeconds = 1;
+    setFetchLimits(limits);
+    SilentServer silent;
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(fetchBytes(silent.url()), QByteArray());
+    QVERIFY2(timer.elapsed() < 10000, "the stall limit must end the fetch");
+}
+
+void TestPageFetcher::aFetchCancelledFromAnotherThreadReturnsPromptly()
+{
+    SilentServer silent;
+    CancelToken cancel;
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        cancel.cancel();
+    });
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(fetchBytes(silent.url(), &cancel), QByteArray());
+    canceller.join();
+    QVERIFY2(timer.elapsed() < 5000, "a cancelled fetch must not wait for the server");
+    QCOMPARE(fetchBytes("http://127.0.0.1:1/", &cancel), QByteArray()); // cancelled: nothing more starts
+}
+
+void TestPageFetcher::aSelfSignedCertificateGivesNothing()
+{
+    QTemporaryDir dir;
+    const QString key = dir.filePath("key.pem");
+    const QString certificate = dir.filePath("cert.pem");
+    QProcess openssl; // its chatter stays in the pipe
+    openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj",
+                                                   "/CN=127.0.0.1", "-days", "1", "-keyout", key, "-out",
+                                                   certificate});
+    if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
+        QSKIP("openssl could not make a certificate");
+    httplib::SSLServer tls(certificate.toLocal8Bit().constData(), key.toLocal8Bit().constData());
+    tls.Get("/secret", [](const httplib::Request &, httplib::Response &response) {
+        response.set_content("secret", "text/html");
+    });
+    LocalServer local(&tls);
+    local.start();
+    QCOMPARE(fetchBytes(local.url("/secret", "https")), QByteArray());
+}
+
+QTEST_APPLESS_MAIN(TestPageFetcher)
+#include "test_pagefetcher.moc"
