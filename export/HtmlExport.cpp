@@ -1,0 +1,131 @@
+#include "export/HtmlExport.h"
+
+#include "core/Gbk.h"
+
+#include <array>
+#include <charconv>
+
+namespace {
+
+void appendEscaped(QByteArray &out, const QByteArray &text)
+{
+    const char *run = text.constData();
+    const char *end = run + text.size();
+    for (const char *p = run; p < end; ++p) {
+        QByteArrayView reference;
+        switch (*p) {
+        case '&':
+            reference = "&amp;";
+            break;
+        case '<':
+            reference = "&lt;";
+            break;
+        case '>':
+            reference = "&gt;";
+            break;
+        case '"':
+            reference = "&quot;";
+            break;
+        case '\'':
+            reference = "&#39;";
+            break;
+        default:
+            continue;
+        }
+        out.append(QByteArrayView(run, p - run));
+        out.append(reference);
+        run = p + 1;
+    }
+    out.append(QByteArrayView(run, end - run));
+}
+
+const QByteArray &headBlock()
+{
+    return GBK("<html>\r\n"
+               "<title>Tessarine by Velmo！</title>\r\n"
+               "<style type=\"text/css\"> \r\n"
+               " font-size:12px;\r\n"
+               "}   \r\n"
+               "</style>\r\n"
+               "<body>\r\n"
+               "<table cellspacing=\"0\" cellpadding=\"0\" width=\"100%\" border=\"1\">\r\n"
+               "<tr>\r\n"
+               "<td>序号</td>\r\n"
+               "<td>时间</td>\r\n"
+               "<td>名称</td>\r\n"
+               "<td>秒杀价格</td>\r\n"
+               "<td>原价</td>\r\n"
+               "<td>来源</td>\r\n"
+               "<td>手机秒杀</td>\r\n"
+               "<td>总库存</td>\r\n"
+               "<td width='140'>图片</td>\r\n"
+               "<td width='140'>二维码</td>\r\n"
+               "</tr>\r\n");
+}
+
+// Each cell of a row follows the markup that opens it.
+struct Piece
+{
+    QByteArrayView markup;
+    int column;
+};
+constexpr std::array<Piece, 10> RowPieces{{
+    {"</td><td> ", 0},
+    {"</td><td><a href='", 7},
+    {"' target='_blank'>", 1},
+    {"</a></td><td>", 2},
+    {"</td><td>", 10},
+    {"</td><td>", 3},
+    {"</td><td>", 4},
+    {"</td><td>", 5},
+    {"</td><td><img width='140' height='140' src='", 8},
+    {"'></td><td><img width='140' height='140' src='", 11},
+}};
+constexpr QByteArrayView RowStart("<tr><td>");
+constexpr QByteArrayView RowEnd("'></td></tr>");
+constexpr QByteArrayView Closing("</table></body></html>\r\n");
+constexpr qsizetype MaxDigits = 20;
+
+} // namespace
+
+namespace HtmlExport {
+
+QByteArray escape(const QByteArray &text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    appendEscaped(out, text);
+    return out;
+}
+
+QByteArray render(const std::vector<ItemTable::Cells> &rows)
+{
+    qsizetype fixedPerRow = RowStart.size() + MaxDigits + RowEnd.size();
+    for (const Piece &piece : RowPieces)
+        fixedPerRow += piece.markup.size();
+    // Escaping may grow the texts beyond this; the buffer then grows as it must.
+    qsizetype size = headBlock().size() + Closing.size();
+    for (size_t r = 1; r < rows.size(); ++r) {
+        size += fixedPerRow;
+        for (const Piece &piece : RowPieces)
+            size += rows[r][piece.column].size();
+    }
+
+    QByteArray out;
+    out.reserve(size);
+    out.append(headBlock());
+    for (size_t r = 1; r < rows.size(); ++r) {
+        out.append(RowStart);
+        char digits[MaxDigits];
+        out.append(digits, std::to_chars(digits, digits + MaxDigits, r).ptr - digits);
+        for (const Piece &piece : RowPieces) {
+            out.append(piece.markup);
+            appendEscaped(out, rows[r][piece.column]);
+        }
+        out.append(RowEnd);
+    }
+    out.append(Closing);
+    return out;
+}
+
+} // namespace HtmlExport

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "core/ItemTable.h"
+
+#include <QByteArray>
+
+#include <vector>
+
+namespace HtmlExport {
+// The HTML export page: a fixed head block, one table row per data row, all on one line,
+// and the closing line. rows[0] is the header row, which the head block replaces.
+QByteArray render(const std::vector<ItemTable::Cells> &rows);
+// & < > " ' become &amp; &lt; &gt; &quot; &#39;; every other byte stays. None of these
+// bytes can be the trail byte of a GBK character, so the text is scanned bytewise.
+QByteArray escape(const QByteArray &text);
+} // namespace HtmlExport
