@@ -70,7 +70,7 @@ class SilentServer
 public:
     SilentServer()
     {
-        m_socket = socket(AF_INET, SOCK_STREAM, 0);
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -81,6 +81,7 @@ public:
         m_port = ntohs(address.sin_port);
     }
     ~SilentServer() { close(m_socket); }
+    int descriptor() const { return m_socket; }
     QByteArray url() const { return "http://127.0.0.1:" + QByteArray::number(m_port) + "/"; }
 
 private:
@@ -103,6 +104,8 @@ private slots:
     void redirectsAreFollowedOnlyToWebAddresses();
     void pageTextStopsAtAZeroByte();
     void aBodyBeyondTheBoundIsCut();
+    void aConnectionResetMidBodyKeepsWhatArrived();
+    void aServerThatSendsWithoutEndIsCutAtTheBound();
     void aSilentServerIsGivenUpAfterTheStallTime();
     void aFetchCancelledFromAnotherThreadReturnsPromptly();
     void aSelfSignedCertificateGivesNothing();
@@ -227,6 +230,37 @@ void TestPageFetcher::aBodyBeyondTheBoundIsCut()
     });
     local.start();
     QCOMPARE(fetchBytes(local.url("/big")), QByteArray(1000, 'x'));
+}
+
+void TestPageFetcher::aConnectionResetMidBodyKeepsWhatArrived()
+{
+    SilentServer server;
+    std::thread peer([&] {
+        const int connection = accept(server.descriptor(), nullptr, nullptr);
+        char request[4096];
+        recv(connection, request, sizeof request, 0);
+        const char reply[] = "HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\nfirst part";
+        send(connection, reply, sizeof reply - 1, 0);
+        linger reset{1, 0}; // close with RST rather than FIN
+        setsockopt(connection, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        close(connection);
+    });
+    const QByteArray body = fetchBytes(server.url());
+    peer.join();
+    QCOMPARE(body, QByteArray("first part"));
+}
+
+void TestPageFetcher::aServerThatSendsWithoutEndIsCutAtTheBound()
+{
+    LocalServer local;
+    local.server().Get("/endless", [](const httplib::Request &, httplib::Response &response) {
+        response.set_chunked_content_provider("text/html", [](size_t, httplib::DataSink &sink) {
+            static const std::string chunk(64 * 1024, 'x');
+            return sink.write(chunk.data(), chunk.size());
+        });
+    });
+    local.start();
+    QCOMPARE(fetchBytes(local.url("/endless")).size(), fetchLimits().maxBodyBytes);
 }
 
 void TestPageFetcher::aSilentServerIsGivenUpAfterTheStallTime()
