@@ -1,0 +1,173 @@
+#include "RecordingWindowPort.h"
+#include "core/CancelToken.h"
+#include "core/Gbk.h"
+#include "core/ItemTable.h"
+#include "maintain/StockRefreshJob.h"
+
+#include <QTest>
+
+#include <httplib.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+namespace {
+
+QByteArray itemPage(const char *stock)
+{
+    return GBK("<html><body><div>库存：<span id=\"J_SpanStock\" class=\"count\">") + QByteArray(stock) +
+           GBK("</span>件</div></body></html>");
+}
+
+// Item pages on a loopback port: /stock/<n> shows a stock of n, /gone shows no stock
+// marker. `onFetch` runs inside each request, before it is answered.
+class ItemServer
+{
+public:
+    ItemServer()
+    {
+        m_server.Get(R"(/stock/(\d+))", [this](const httplib::Request &request, httplib::Response &response) {
+            onRequest(request.path);
+            response.set_content(itemPage(request.matches[1].str().c_str()).toStdString(), "text/html");
+        });
+        m_server.Get("/gone", [this](const httplib::Request &request, httplib::Response &response) {
+            onRequest(request.path);
+            response.set_content(GBK("<html><body>此商品已下架</body></html>").toStdString(), "text/html");
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        while (!m_server.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~ItemServer()
+    {
+        m_server.stop();
+        m_thread.join();
+    }
+    QByteArray url(const char *path) const { return "http://127.0.0.1:" + QByteArray::number(m_port) + path; }
+    int requestCount() const { return m_requests; }
+
+    std::function<void(const std::string &path)> onFetch; // set before the job runs
+
+private:
+    void onRequest(const std::string &path)
+    {
+        ++m_requests;
+        if (onFetch)
+            onFetch(path);
+    }
+
+    httplib::Server m_server;
+    std::thread m_thread;
+    int m_port = 0;
+    std::atomic<int> m_requests{0};
+};
+
+// A table of `addresses.size()` data rows, each with the stock "old", the mobile flag and a
+// QR-code address, which the refresh must leave alone.
+void fillTable(ItemTable &table, const QByteArrayList &addresses)
+{
+    table.writeHeader();
+    for (const QByteArray &address : addresses) {
+        const int row = table.rowCount();
+        table.insertRow("10:00", row);
+        table.setCell(row, 4, GBK("是"));
+        table.setCell(row, 5, "old");
+        table.setCell(row, 7, address);
+        table.setCell(row, 11, "http://qr.example.com/q.png");
+    }
+}
+
+QByteArrayList column(const ItemTable &table, int column)
+{
+    QByteArrayList texts;
+    for (int row = 1; row < table.rowCount(); ++row)
+        texts.append(*table.getCell(row, column));
+    return texts;
+}
+
+} // namespace
+
+class TestStockRefresh : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void rewritesEveryStockCountFromTheItemPage();
+    void headerRowAloneShowsTheMessageAndLeavesTheLabel();
+    void aCancelStopsTheRunWithoutTouchingTheRowBeingFetched();
+    void rowsRemovedMeanwhileEndTheVisit();
+};
+
+void TestStockRefresh::rewritesEveryStockCountFromTheItemPage()
+{
+    ItemServer server;
+    ItemTable table;
+    fillTable(table, {server.url("/stock/42"), server.url("/gone"), QByteArray(), server.url("/stock/0"),
+                      "http://127.0.0.1:1/closed"});
+    RecordingWindowPort window;
+    CancelToken cancel;
+    StockRefreshJob(table, window, cancel).run();
+
+    // A page without the marker, an empty address and an unreachable page all empty the count.
+    QCOMPARE(column(table, 5), (QByteArrayList{"42", "", "", "0", ""}));
+    QCOMPARE(column(table, 4), QByteArrayList(5, GBK("是")));
+    QCOMPARE(column(table, 11), QByteArrayList(5, "http://qr.example.com/q.png"));
+    QCOMPARE(server.requestCount(), 3);
+    QCOMPARE(window.labels(), (QByteArrayList{GBK("库存数据更新中..."), GBK("秒杀商品数：5")}));
+    QCOMPARE(window.messages(), QByteArrayList{GBK("库存更新完毕！")});
+}
+
+void TestStockRefresh::headerRowAloneShowsTheMessageAndLeavesTheLabel()
+{
+    ItemTable table;
+    table.writeHeader();
+    RecordingWindowPort window;
+    CancelToken cancel;
+    StockRefreshJob(table, window, cancel).run();
+
+    QCOMPARE(window.messages(), QByteArrayList{GBK("亲，还没有数据呢，不用刷新库存了！")});
+    QVERIFY(window.labels().isEmpty());
+}
+
+void TestStockRefresh::aCancelStopsTheRunWithoutTouchingTheRowBeingFetched()
+{
+    ItemServer server;
+    ItemTable table;
+    fillTable(table, {server.url("/stock/1"), server.url("/stock/2"), server.url("/stock/3")});
+    RecordingWindowPort window;
+    CancelToken cancel;
+    server.onFetch = [&cancel](const std::string &path) {
+        if (path == "/stock/2")
+            cancel.cancel();
+    };
+    StockRefreshJob(table, window, cancel).run();
+
+    QCOMPARE(column(table, 5), (QByteArrayList{"1", "old", "old"}));
+    QCOMPARE(server.requestCount(), 2);
+    QCOMPARE(window.labels(), QByteArrayList{GBK("库存数据更新中...")});
+    QVERIFY(window.messages().isEmpty());
+}
+
+void TestStockRefresh::rowsRemovedMeanwhileEndTheVisit()
+{
+    ItemServer server;
+    ItemTable table;
+    fillTable(table, {server.url("/stock/7"), server.url("/stock/8"), server.url("/stock/9")});
+    server.onFetch = [&table](const std::string &path) {
+        if (path == "/stock/7")
+            table.setRowCount(2);
+    };
+    RecordingWindowPort window;
+    CancelToken cancel;
+    StockRefreshJob(table, window, cancel).run();
+
+    QCOMPARE(column(table, 5), QByteArrayList{"7"});
+    QCOMPARE(server.requestCount(), 1);
+    QCOMPARE(window.labels(), (QByteArrayList{GBK("库存数据更新中..."), GBK("秒杀商品数：1")}));
+    QCOMPARE(window.messages(), QByteArrayList{GBK("库存更新完毕！")});
+}
+
+QTEST_GUILESS_MAIN(TestStockRefresh)
+#include "test_stockrefresh.moc"
