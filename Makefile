@@ -32,8 +32,13 @@ test: build build-asan
 run: build-demo
 	@bash scripts/run-demo.sh build-demo $(DEMO_PORT)
 
+# Short libFuzzer runs of every parser; FUZZ_SECONDS per target.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@bash scripts/run-fuzzers.sh $(FUZZ_SECONDS)
+
 bench: build
 	@bash scripts/run-benchmarks.sh build
 
 clean:
-	rm -rf build build-asan build-demo
+	rm -rf build build-asan build-demo build-fuzz build-tsan

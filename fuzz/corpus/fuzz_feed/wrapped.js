@@ -1,0 +1,1 @@
+$rundata.parameters.get('cb')({"more":"http:\/\/127.0.0.1\/list\/1.html"});
