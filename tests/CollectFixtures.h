@@ -1,0 +1,213 @@
+#pragma once
+
+// Shared by the collection tests: a fake window, builders of marketplace pages and a
+// loopback site that serves them.
+
+#include "core/Gbk.h"
+#include "core/WindowPort.h"
+
+#include <httplib.h>
+
+#include <QByteArray>
+#include <QList>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+// The window as a job sees it. Starts as the window opens: price filter checked, both
+// combos at "全部".
+class FakeWindow : public WindowPort
+{
+public:
+    bool sourceChecked = false;
+    int source = 0;
+    bool priceChecked = true;
+    int price = 0;
+    mutable std::atomic<int> priceReads{0};
+
+    bool sourceFilterChecked() const override { return sourceChecked; }
+    int sourceIndex() const override { return source; }
+    bool priceFilterChecked() const override
+    {
+        ++priceReads;
+        return priceChecked;
+    }
+    int priceIndex() const override
+    {
+        ++priceReads;
+        return price;
+    }
+    void setStatusLabel(const QByteArray &text) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_labels.append(text);
+    }
+    void setProgress(long long position) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_progress.append(position);
+    }
+    void showMessage(const QByteArray &) override {}
+
+    QList<QByteArray> labels() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_labels;
+    }
+    QList<long long> progress() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_progress;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    QList<QByteArray> m_labels;  // guarded by m_mutex
+    QList<long long> m_progress; // guarded by m_mutex
+};
+
+// What a listing page shows of one offer.
+struct PageOffer
+{
+    QByteArray startTime, name, price, regularPrice, source, itemUrl, pictureUrl;
+};
+
+inline QByteArray crlfLines(const QList<QByteArray> &lines)
+{
+    QByteArray text;
+    for (const QByteArray &line : lines)
+        text += line + "\r\n";
+    return text;
+}
+
+// The 21 lines of one offer block as the marketplace writes them (notice line first).
+inline QList<QByteArray> offerBlockLines(const PageOffer &offer, const QByteArray &noticeTail = {})
+{
+    return {
+        "<div class=\"notice\">" + offer.startTime + GBK("开始秒杀</div>") + noticeTail,
+        "<div class=\"pic\">",
+        "<a href=\"" + offer.itemUrl + "\" target=\"_blank\">",
+        "<!-- picture -->",
+        "<img src=\"" + offer.pictureUrl + "\" alt=\"\" />",
+        "</a>",
+        "</div>",
+        "<div class=\"info\">",
+        "<h3>",
+        "<!-- name -->",
+        "<em></em>",
+        "<a href=\"" + offer.itemUrl + "\" target=\"_blank\">" + offer.name + "</a>",
+        "<div class=\"price\">" + offer.price + "</div>",
+        "<div class=\"prices\">",
+        "<span class=\"original\">" + offer.regularPrice + "</span>",
+        "</div>",
+        "<div class=\"meta\">",
+        "<span class=\"time\"></span>",
+        "<span class=\"count\"></span>",
+        "</div>",
+        GBK("<span class=\"origin\">宝贝来源：") + offer.source + "</span>",
+    };
+}
+
+inline QByteArray nextPageLine(const QByteArray &address)
+{
+    return "<div class=\"pages\"><a href='" + address + GBK("'>下一页</a></div>");
+}
+
+inline QByteArray feedBody(const QByteArray &listingAddress)
+{
+    QByteArray escaped = listingAddress;
+    escaped.replace("/", "\\/");
+    return "$rundata.parameters.get('cb')({\"more\":\"" + escaped + "\",\"total\":1});";
+}
+
+inline QByteArray itemPage(const QByteArray &stock, const QByteArray &platform, const QByteArray &qrcodeUrl)
+{
+    return "<html>\r\n<script>\r\nvar seckill = {seckill_platform:" + platform + ",\r\nQrcodeImgUrl:'" +
+           qrcodeUrl + "'\r\n};\r\n</script>\r\n<span id=\"J_SpanStock\" class=\"count\">" + stock +
+           GBK("</span>件\r\n</html>");
+}
+
+// A marketplace on a loopback port serving fixed pages by request target (path and
+// query); a generator may answer targets without a fixed page.
+class LoopbackSite
+{
+public:
+    using Generator = std::function<std::optional<QByteArray>(const std::string &target)>;
+
+    LoopbackSite()
+    {
+        m_server.Get(".*", [this](const httplib::Request &request, httplib::Response &response) {
+            const std::optional<QByteArray> body = answer(request.target);
+            if (!body) {
+                response.status = 404;
+                return;
+            }
+            response.set_content(body->constData(), size_t(body->size()), "text/html; charset=gbk");
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        while (!m_server.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~LoopbackSite()
+    {
+        m_server.stop();
+        m_thread.join();
+    }
+
+    QByteArray url(const QByteArray &target) const
+    {
+        return "http://127.0.0.1:" + QByteArray::number(m_port) + target;
+    }
+    void setPage(const QByteArray &target, const QByteArray &body)
+    {
+        std::lock_guard lock(m_mutex);
+        m_pages[target.toStdString()] = body;
+    }
+    void setGenerator(Generator generator)
+    {
+        std::lock_guard lock(m_mutex);
+        m_generator = std::move(generator);
+    }
+    QList<QByteArray> requests() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_requests;
+    }
+    void clear()
+    {
+        std::lock_guard lock(m_mutex);
+        m_pages.clear();
+        m_requests.clear();
+        m_generator = nullptr;
+    }
+
+private:
+    std::optional<QByteArray> answer(const std::string &target)
+    {
+        Generator generator;
+        {
+            std::lock_guard lock(m_mutex);
+            m_requests.append(QByteArray::fromStdString(target));
+            const auto page = m_pages.find(target);
+            if (page != m_pages.end())
+                return page->second;
+            generator = m_generator;
+        }
+        return generator ? generator(target) : std::nullopt;
+    }
+
+    httplib::Server m_server;
+    std::thread m_thread;
+    int m_port = 0;
+    mutable std::mutex m_mutex;
+    std::map<std::string, QByteArray> m_pages; // guarded by m_mutex
+    Generator m_generator;                     // guarded by m_mutex
+    QList<QByteArray> m_requests;              // guarded by m_mutex
+};

@@ -1,0 +1,92 @@
+#include "collect/FeedReader.h"
+#include "core/Gbk.h"
+
+#include <QTest>
+
+class TestFeedReader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void unwrapFeed_data();
+    void unwrapFeed();
+    void feedGivesListingAddress_data();
+    void feedGivesListingAddress();
+};
+
+namespace {
+const QByteArray Opening = QByteArrayLiteral("$rundata.parameters.get('cb')(");
+} // namespace
+
+void TestFeedReader::unwrapFeed_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("a wrapped object comes out alone")
+        << Opening + "{\"more\":\"x\"});" << QByteArray("{\"more\":\"x\"}");
+    QTest::newRow("a body without the opening marker keeps its closing markers")
+        << QByteArray("{\"more\":\"a);b\"});") << QByteArray("{\"more\":\"a);b\"});");
+    QTest::newRow("every closing marker goes, those inside string values too")
+        << Opening + "{\"more\":\"a);b\"});" << QByteArray("{\"more\":\"ab\"}");
+    QTest::newRow("the opening marker twice goes in one pass")
+        << Opening + Opening + "{\"more\":\"x\"});" << QByteArray("{\"more\":\"x\"}");
+    QTest::newRow("an opening marker in capitals alone is not unwrapped")
+        << QByteArray("$RUNDATA.PARAMETERS.GET('CB')({});")
+        << QByteArray("$RUNDATA.PARAMETERS.GET('CB')({});");
+    QTest::newRow("once unwrapping starts, capital markers are removed too")
+        << Opening + "$RUNDATA.PARAMETERS.GET('CB')({});" << QByteArray("{}");
+    QTest::newRow("a marker that the removal joins together goes in a further pass")
+        << "$rundata.para" + Opening + "meters.get('cb')({});" << QByteArray("{}");
+    QTest::newRow("an empty body stays empty") << QByteArray() << QByteArray();
+}
+
+void TestFeedReader::unwrapFeed()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(::unwrapFeed(body), expected);
+}
+
+void TestFeedReader::feedGivesListingAddress_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("address");
+
+    QTest::newRow("a wrapped feed with escaped slashes gives the plain address")
+        << Opening + "{\"more\":\"http:\\/\\/m.example\\/list?a=1&b=2\",\"n\":3});"
+        << QByteArray("http://m.example/list?a=1&b=2");
+    QTest::newRow("a plain JSON body with plain slashes gives the same address")
+        << QByteArray("{\"more\":\"http://m.example/list\"}") << QByteArray("http://m.example/list");
+    QTest::newRow("a double quote inside the value leaves its backslash")
+        << QByteArray("{\"more\":\"a\\\"b\"}") << QByteArray("a\\b");
+    QTest::newRow("a backslash inside the value stays doubled")
+        << QByteArray("{\"more\":\"a\\\\b\"}") << QByteArray("a\\\\b");
+    QTest::newRow("control bytes come back as their escapes")
+        << QByteArray("{\"more\":\"a\\tb\\u0001\"}") << QByteArray("a\\tb\\u0001");
+    QTest::newRow("GBK bytes stand unchanged") << "{\"more\":\"" + GBK("秒杀") + "\"}" << GBK("秒杀");
+    QTest::newRow("a number member gives its digits") << QByteArray("{\"more\":5}") << QByteArray("5");
+    QTest::newRow("a boolean member gives its word") << QByteArray("{\"more\":true}") << QByteArray("true");
+    QTest::newRow("an object member gives its spaced JSON text without quotes")
+        << QByteArray("{\"more\":{\"a\":\"b/c\"}}") << QByteArray("{ a: b/c }");
+    QTest::newRow("an array member gives its spaced JSON text")
+        << QByteArray("{\"more\":[1,\"x\"]}") << QByteArray("[ 1, x ]");
+    QTest::newRow("a null member gives null") << QByteArray("{\"more\":null}") << QByteArray("null");
+    QTest::newRow("a missing member gives null") << QByteArray("{\"less\":\"x\"}") << QByteArray("null");
+    QTest::newRow("a member name in capitals is another member")
+        << QByteArray("{\"MORE\":\"x\"}") << QByteArray("null");
+    QTest::newRow("an array at the top gives null") << QByteArray("[{\"more\":\"x\"}]") << QByteArray("null");
+    QTest::newRow("a body that is not JSON gives null")
+        << QByteArray("<html>busy</html>") << QByteArray("null");
+    QTest::newRow("an empty body gives null") << QByteArray() << QByteArray("null");
+}
+
+void TestFeedReader::feedGivesListingAddress()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, address);
+    QCOMPARE(listingAddressFromFeed(::unwrapFeed(body)), address);
+}
+
+QTEST_APPLESS_MAIN(TestFeedReader)
+#include "test_feedreader.moc"
