@@ -1,0 +1,31 @@
+#include "reminder/ReminderClock.h"
+
+#include "core/Gbk.h"
+#include "reminder/DateTimeText.h"
+#include "reminder/StartTimeReader.h"
+
+ReminderClock::ReminderClock(const ItemTable &table, const Clock &clock) : m_table(table), m_clock(clock) {}
+
+ReminderClock::Tick ReminderClock::tick(bool reminderChecked) const
+{
+    const QDateTime now = m_clock.now();
+    Tick result{GBK("系统时间：") + dateTimeText(now), 0};
+    if (!reminderChecked)
+        return result;
+    // One indivisible copy of the time column: rows a job adds or deletes meanwhile are
+    // seen either wholly or not at all.
+    const std::vector<QByteArray> times = m_table.columnTexts(0);
+    if (times.empty())
+        return result;
+    const StartTimeReader reader(now);
+    for (const QByteArray &time : times) {
+        if (reader.startsInFiveMinutes(time))
+            ++result.alerts;
+    }
+    return result;
+}
+
+const QByteArray &ReminderClock::balloonText()
+{
+    return GBK("注意，还有５分钟就有秒杀了");
+}

@@ -1,0 +1,325 @@
+#include "core/Gbk.h"
+#include "core/ItemTable.h"
+#include "core/Text.h"
+#include "reminder/DateTimeText.h"
+#include "reminder/ReminderClock.h"
+#include "reminder/StartTimeReader.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+namespace {
+
+QDateTime at(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
+}
+
+class FixedClock : public Clock
+{
+public:
+    QDateTime now() const override { return m_now; }
+    void set(const QDateTime &now) { m_now = now; }
+
+private:
+    QDateTime m_now;
+};
+
+// Date-times compare by their wall-clock fields: an hour the clock repeats in autumn may
+// resolve to either of its two instants, depending on earlier conversions.
+QString wall(const QDateTime &t)
+{
+    return t.isValid() ? t.toString("yyyy-MM-dd HH:mm:ss") : QString("invalid");
+}
+
+// The start time exactly as written out: the whole text is built, then read.
+QDateTime plainStart(const QDateTime &now, const QByteArray &time)
+{
+    return parseDateTime(dateText(now) + replaceText(time, ":", GBK("时"), true) + GBK("分0秒"));
+}
+
+void fillTimes(ItemTable &table, const QList<QByteArray> &times)
+{
+    table.setRowCount(int(times.size()) + 1);
+    for (int row = 1; row <= times.size(); ++row)
+        table.setCell(row, 0, times[row - 1]);
+}
+
+// Texts where reading in place could part from reading the built text.
+QList<QByteArray> trickyTimes()
+{
+    return {"10:00",
+            "9:5",
+            "09:05",
+            "24:00",
+            "23:59",
+            "0:00",
+            "00:03",
+            "10:00:30",
+            "10:0030",
+            "1000",
+            "100",
+            "10",
+            "1",
+            "",
+            ":",
+            "::",
+            ":00",
+            "10:",
+            "10::00",
+            "123:00",
+            "10:000",
+            "10:60",
+            "10.00",
+            "10-00",
+            "10/00",
+            "10 00",
+            " 10:00",
+            "10:00 ",
+            "-5:00",
+            "abc",
+            "10:00abc",
+            GBK("10时00"),
+            GBK("10时00分"),
+            GBK("10分00"),
+            GBK("10秒"),
+            GBK("秒"),
+            GBK("分"),
+            GBK("10:00秒"),
+            GBK("１０：００"),
+            GBK("10：00"),
+            GBK("１０:００"),
+            GBK("10　00"),
+            GBK("十点"),
+            GBK("9时5"),
+            "\xB0",
+            "\xA3",
+            "10:0\xB0",
+            "10:0\xA3",
+            "\xB0:10",
+            "10\xB0:00",
+            "10:\xC3",
+            "10:0\xC3",
+            "\xA3\xB1\xA3\xB0:00",
+            "\x80:",
+            "9:55\xB7"};
+}
+
+QList<QDateTime> assortedNows()
+{
+    return {at(2014, 6, 6, 9, 55),        at(2014, 6, 6, 23, 58), at(2012, 2, 29, 9, 0),
+            at(1969, 12, 31, 23, 59, 59), at(100, 1, 1, 0, 5),    at(9999, 12, 31, 23, 55),
+            at(2014, 3, 30, 1, 58),       at(2014, 10, 26, 2, 25)};
+}
+
+} // namespace
+
+class TestReminderClock : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startTimeIsReadOnTheCurrentDay_data();
+    void startTimeIsReadOnTheCurrentDay();
+    void readingInPlaceMatchesReadingTheBuiltText();
+    void randomTimesReadInPlaceMatchReadingTheBuiltText();
+    void anOfferAlertsOnlyInTheSecondFiveMinutesBefore_data();
+    void anOfferAlertsOnlyInTheSecondFiveMinutesBefore();
+    void rowsWithTheSameTimeAlertEach();
+    void theUncheckedBoxKeepsTheClockAndAlertsNothing();
+    void aHeaderOnlyTableShowsTheClockOnly();
+    void theStatusTextIsTheClockLabelAndTheDateTime_data();
+    void theStatusTextIsTheClockLabelAndTheDateTime();
+    void theBalloonTextHasTheFullWidthFive();
+};
+
+void TestReminderClock::startTimeIsReadOnTheCurrentDay_data()
+{
+    QTest::addColumn<QByteArray>("time");
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QDateTime>("start");
+    const QDateTime morning = at(2014, 6, 6, 9, 0);
+    const QDateTime smallest = at(100, 1, 1);
+    QTest::newRow("10:00 is ten o'clock today") << QByteArray("10:00") << morning << at(2014, 6, 6, 10);
+    QTest::newRow("9:5 is five past nine") << QByteArray("9:5") << morning << at(2014, 6, 6, 9, 5);
+    QTest::newRow("24:00 is no time") << QByteArray("24:00") << morning << smallest;
+    QTest::newRow("a time with seconds is no time") << QByteArray("10:00:30") << morning << smallest;
+    QTest::newRow("words are no time") << GBK("上午十点") << morning << smallest;
+    QTest::newRow("an empty time is midnight today") << QByteArray() << morning << at(2014, 6, 6);
+    QTest::newRow("full-width digits and colon are read")
+        << GBK("１０：００") << morning << at(2014, 6, 6, 10);
+    QTest::newRow("00:03 seen the evening before lies in the past")
+        << QByteArray("00:03") << at(2014, 6, 6, 23, 58) << at(2014, 6, 6, 0, 3);
+    QTest::newRow("29 February of a leap year is today")
+        << QByteArray("10:00") << at(2012, 2, 29, 9) << at(2012, 2, 29, 10);
+    QTest::newRow("a dot separates hour and minutes")
+        << QByteArray("10.30") << morning << at(2014, 6, 6, 10, 30);
+    QTest::newRow("a dash separates hour and minutes")
+        << QByteArray("10-30") << morning << at(2014, 6, 6, 10, 30);
+    QTest::newRow("a slash separates hour and minutes")
+        << QByteArray("10/30") << morning << at(2014, 6, 6, 10, 30);
+    QTest::newRow("时 separates hour and minutes") << GBK("10时30") << morning << at(2014, 6, 6, 10, 30);
+    QTest::newRow("a blank is no separator after the hour") << QByteArray("10 30") << morning << smallest;
+    QTest::newRow("分 after the minutes is one 分 too many") << GBK("10:30分") << morning << smallest;
+    QTest::newRow("minutes past 59 are no time") << QByteArray("10:60") << morning << smallest;
+    QTest::newRow("year 100 keeps its date")
+        << QByteArray("0:03") << at(100, 1, 1, 0, 0, 1) << at(100, 1, 1, 0, 3);
+    QTest::newRow("a moment the clock skips is no time")
+        << QByteArray("2:30") << at(2014, 3, 30, 1, 0) << smallest;
+}
+
+void TestReminderClock::startTimeIsReadOnTheCurrentDay()
+{
+    QFETCH(QByteArray, time);
+    QFETCH(QDateTime, now);
+    QFETCH(QDateTime, start);
+    QCOMPARE(wall(plainStart(now, time)), wall(start));
+    QCOMPARE(wall(StartTimeReader(now).start(time)), wall(start));
+}
+
+void TestReminderClock::readingInPlaceMatchesReadingTheBuiltText()
+{
+    for (const QDateTime &now : assortedNows()) {
+        const StartTimeReader reader(now);
+        for (const QByteArray &time : trickyTimes()) {
+            const QDateTime expected = plainStart(now, time);
+            const QByteArray where = dateTimeText(now).toHex() + " / " + time.toHex();
+            QVERIFY2(wall(reader.start(time)) == wall(expected), where.constData());
+            QVERIFY2(reader.startsInFiveMinutes(time) == (secondsBetween(expected, now) == 300),
+                     where.constData());
+        }
+    }
+}
+
+void TestReminderClock::randomTimesReadInPlaceMatchReadingTheBuiltText()
+{
+    const QList<QByteArray> pieces = {
+        "0",       "1",       "2",       "3",    "5",    "9",       "00",      "55",      ":",
+        ":",       ".",       "-",       "/",    " ",    GBK("时"), GBK("分"), GBK("秒"), GBK("日"),
+        GBK("："), GBK("５"), GBK("　"), "\xB0", "\xA3", "\xC3",    "a"};
+    QRandomGenerator random(20140606);
+    const QList<QDateTime> nows = assortedNows();
+    for (int i = 0; i < 20000; ++i) {
+        QByteArray time;
+        for (int n = int(random.bounded(1, 7)); n > 0; --n)
+            time += pieces[random.bounded(int(pieces.size()))];
+        const QDateTime now = nows[random.bounded(int(nows.size()))];
+        const QDateTime expected = plainStart(now, time);
+        const StartTimeReader reader(now);
+        const QByteArray where = dateTimeText(now).toHex() + " / " + time.toHex();
+        QVERIFY2(wall(reader.start(time)) == wall(expected), where.constData());
+        QVERIFY2(reader.startsInFiveMinutes(time) == (secondsBetween(expected, now) == 300),
+                 where.constData());
+    }
+}
+
+void TestReminderClock::anOfferAlertsOnlyInTheSecondFiveMinutesBefore_data()
+{
+    QTest::addColumn<QByteArray>("time");
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<int>("alerts");
+    QTest::newRow("10:00 alerts at 9:55:00") << QByteArray("10:00") << at(2014, 6, 6, 9, 55) << 1;
+    QTest::newRow("10:00 is quiet at 9:54:59") << QByteArray("10:00") << at(2014, 6, 6, 9, 54, 59) << 0;
+    QTest::newRow("10:00 is quiet at 9:55:01") << QByteArray("10:00") << at(2014, 6, 6, 9, 55, 1) << 0;
+    QTest::newRow("9:5 alerts at 9:00:00") << QByteArray("9:5") << at(2014, 6, 6, 9) << 1;
+    QTest::newRow("00:03 is quiet the evening before") << QByteArray("00:03") << at(2014, 6, 6, 23, 58) << 0;
+    QTest::newRow("an empty time is quiet at 23:55") << QByteArray() << at(2014, 6, 6, 23, 55) << 0;
+    QTest::newRow("24:00 is quiet at 23:55") << QByteArray("24:00") << at(2014, 6, 6, 23, 55) << 0;
+    QTest::newRow("a row kept until the next day alerts again")
+        << QByteArray("10:00") << at(2014, 6, 7, 9, 55) << 1;
+    QTest::newRow("full-width digits alert too") << GBK("１０：００") << at(2014, 6, 6, 9, 55) << 1;
+    QTest::newRow("a start the clock skips is quiet") << QByteArray("2:03") << at(2014, 3, 30, 1, 58) << 0;
+    QTest::newRow("a start right after the skipped hour is quiet")
+        << QByteArray("3:00") << at(2014, 3, 30, 1, 55) << 0;
+    QTest::newRow("an offer on a day before 1970 alerts")
+        << QByteArray("10:00") << at(1969, 7, 20, 9, 55) << 1;
+    QTest::newRow("an offer in year 100 alerts") << QByteArray("0:10") << at(100, 1, 1, 0, 5) << 1;
+}
+
+void TestReminderClock::anOfferAlertsOnlyInTheSecondFiveMinutesBefore()
+{
+    QFETCH(QByteArray, time);
+    QFETCH(QDateTime, now);
+    QFETCH(int, alerts);
+    ItemTable table;
+    fillTimes(table, {time});
+    FixedClock clock;
+    clock.set(now);
+    QCOMPARE(ReminderClock(table, clock).tick(true).alerts, alerts);
+}
+
+void TestReminderClock::rowsWithTheSameTimeAlertEach()
+{
+    ItemTable table;
+    fillTimes(table, {"10:00", "10:30", "10:00", "garbage", "9:5"});
+    FixedClock clock;
+    clock.set(at(2014, 6, 6, 9, 55));
+    const ReminderClock reminder(table, clock);
+    QCOMPARE(reminder.tick(true).alerts, 2);
+    QCOMPARE(reminder.tick(true).alerts, 2); // the second tick in the same second alerts again
+    clock.set(at(2014, 6, 6, 9, 55, 1));
+    QCOMPARE(reminder.tick(true).alerts, 0);
+}
+
+void TestReminderClock::theUncheckedBoxKeepsTheClockAndAlertsNothing()
+{
+    ItemTable table;
+    fillTimes(table, {"10:00"});
+    FixedClock clock;
+    clock.set(at(2014, 6, 6, 9, 55));
+    const ReminderClock::Tick tick = ReminderClock(table, clock).tick(false);
+    QCOMPARE(tick.statusText, GBK("系统时间：2014年6月6日9时55分"));
+    QCOMPARE(tick.alerts, 0);
+}
+
+void TestReminderClock::aHeaderOnlyTableShowsTheClockOnly()
+{
+    ItemTable table;
+    table.writeHeader();
+    QCOMPARE(table.rowCount(), 1);
+    FixedClock clock;
+    clock.set(at(2014, 6, 6, 9, 55, 3));
+    const ReminderClock::Tick tick = ReminderClock(table, clock).tick(true);
+    QCOMPARE(tick.statusText, GBK("系统时间：2014年6月6日9时55分3秒"));
+    QCOMPARE(tick.alerts, 0);
+}
+
+void TestReminderClock::theStatusTextIsTheClockLabelAndTheDateTime_data()
+{
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QByteArray>("status");
+    QTest::newRow("9:55:00 shows no seconds")
+        << at(2014, 6, 6, 9, 55) << GBK("系统时间：2014年6月6日9时55分");
+    QTest::newRow("9:55:03 ends in seconds")
+        << at(2014, 6, 6, 9, 55, 3) << GBK("系统时间：2014年6月6日9时55分3秒");
+    QTest::newRow("9:00:07 keeps zero minutes")
+        << at(2014, 6, 6, 9, 0, 7) << GBK("系统时间：2014年6月6日9时0分7秒");
+    QTest::newRow("midnight shows the date alone") << at(2014, 6, 7) << GBK("系统时间：2014年6月7日");
+}
+
+void TestReminderClock::theStatusTextIsTheClockLabelAndTheDateTime()
+{
+    QFETCH(QDateTime, now);
+    QFETCH(QByteArray, status);
+    ItemTable table;
+    FixedClock clock;
+    clock.set(now);
+    QCOMPARE(ReminderClock(table, clock).tick(true).statusText, status);
+}
+
+void TestReminderClock::theBalloonTextHasTheFullWidthFive()
+{
+    QVERIFY(ReminderClock::balloonText().contains("\xA3\xB5"));
+    QCOMPARE(gbkToUnicode(ReminderClock::balloonText()), QString::fromUtf8("注意，还有５分钟就有秒杀了"));
+}
+
+int main(int argc, char *argv[])
+{
+    // A zone with daylight saving, so that local time is more than a fixed offset.
+    qputenv("TZ", "Europe/Berlin");
+    QCoreApplication app(argc, argv);
+    TestReminderClock test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_reminderclock.moc"
