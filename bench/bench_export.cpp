@@ -1,0 +1,101 @@
+// Export of 100,000 rows as text and as HTML: render plus atomic write to a temporary
+// folder. Goal: at most 0.5 s each.
+#include "core/Gbk.h"
+#include "core/ItemTable.h"
+#include "export/AtomicFile.h"
+#include "export/HtmlExport.h"
+#include "export/TextExport.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int Rows = 100000;
+constexpr int Runs = 5;
+
+std::vector<ItemTable::Cells> makeRows()
+{
+    std::vector<ItemTable::Cells> rows(Rows + 1);
+    const QByteArray names[] = {GBK("小米手环 新款 运动计步 防水 包邮"),
+                                GBK("羽绒服 <冬季> 加厚 & 保暖 男女同款"),
+                                GBK("不锈钢保温杯 \"500ml\" 送杯套")};
+    const QByteArray sources[] = {GBK("天猫"), GBK("淘宝网"), GBK("聚划算")};
+    for (int r = 1; r <= Rows; ++r) {
+        const QByteArray id = QByteArray::number(10000000 + r);
+        ItemTable::Cells &cells = rows[r];
+        cells[0] = "10:00";
+        cells[1] = names[r % 3];
+        cells[2] = "99.00";
+        cells[3] = sources[r % 3];
+        cells[4] = r % 2 ? GBK("是") : QByteArray();
+        cells[5] = QByteArray::number(r % 500);
+        cells[7] = "http://item.example.com/item.htm?id=" + id + "&spm=a1z10";
+        cells[8] = "http://img.example.com/bao/uploaded/i1/" + id + ".jpg_120x120.jpg";
+        cells[10] = "199.00";
+        cells[11] = "http://qr.example.com/qrcode?id=" + id + "&size=140";
+    }
+    return rows;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void measure(const char *name, const std::vector<ItemTable::Cells> &rows, const QString &path,
+             const std::function<QByteArray(const std::vector<ItemTable::Cells> &)> &render)
+{
+    std::vector<double> renderSeconds, writeSeconds;
+    qsizetype bytes = 0;
+    for (int run = 0; run < Runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        const QByteArray file = render(rows);
+        renderSeconds.push_back(timer.nsecsElapsed() / 1e9);
+        timer.restart();
+        QString reason;
+        if (!writeFileAtomically(path, file, reason)) {
+            std::printf("%s: write failed: %s\n", name, qPrintable(reason));
+            return;
+        }
+        writeSeconds.push_back(timer.nsecsElapsed() / 1e9);
+        bytes = file.size();
+    }
+    const double renderTime = median(renderSeconds);
+    const double writeTime = median(writeSeconds);
+    const double total = renderTime + writeTime;
+    std::printf(
+        "%-5s %d rows, %.1f MB: render %.3f s, write %.3f s, total %.3f s, %.0f MB/s (goal <= 0.5 s)\n", name,
+        Rows, bytes / 1e6, renderTime, writeTime, total, bytes / 1e6 / total);
+}
+
+} // namespace
+
+int main()
+{
+    const auto rows = makeRows();
+    QTemporaryDir folder;
+    std::printf("median of %d runs each\n", Runs);
+    measure("text", rows, folder.filePath("export.txt"), TextExport::render);
+    measure("HTML", rows, folder.filePath("export.html"), HtmlExport::render);
+
+    // The export copies the table once before rendering; that copy comes on top.
+    ItemTable table;
+    for (int r = 1; r <= Rows; ++r) {
+        table.insertRow(rows[r][0], r);
+        for (int column = 1; column < ItemTable::ColumnCount; ++column)
+            table.setCell(r, column, rows[r][column]);
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const auto copy = table.snapshot();
+    std::printf("table copy of %zu rows: %.3f s\n", copy.size() - 1, timer.nsecsElapsed() / 1e9);
+    return 0;
+}
