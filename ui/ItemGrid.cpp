@@ -1,0 +1,119 @@
+#include "ui/ItemGrid.h"
+
+#include "ui/ItemTableModel.h"
+
+#include <QAbstractButton>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QStyleOptionHeader>
+#include <QStylePainter>
+
+ItemGrid::ItemGrid(ItemTable &table, QWidget *parent)
+    : QTableView(parent), m_model(new ItemTableModel(table, this))
+{
+    setModel(m_model);
+    setStyleSheet("QTableView { gridline-color: rgb(192,192,192); background-color: white; color: black;"
+                  " selection-background-color: rgb(51,153,255); selection-color: black; }");
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    // A double click opens the offer, so editing starts from a click on the cursor cell or a key.
+    setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed);
+    setCornerButtonEnabled(false);
+    setWordWrap(false);
+
+    verticalHeader()->setMinimumSectionSize(8);
+    verticalHeader()->setDefaultSectionSize(ItemTable::RowHeight);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    verticalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    horizontalHeader()->setMinimumSectionSize(0);
+    horizontalHeader()->setFixedHeight(ItemTable::RowHeight);
+    horizontalHeader()->setHighlightSections(false);
+    verticalHeader()->setHighlightSections(false);
+    // Column 0 is shown by the row header.
+    setColumnHidden(0, true);
+    for (int c = 0; c < ItemTable::ColumnCount; ++c)
+        applyWidth(c, m_model->columnWidth(c));
+
+    m_corner = findChild<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly);
+    if (m_corner)
+        m_corner->installEventFilter(this);
+
+    connect(m_model, &ItemTableModel::columnWidthChanged, this, &ItemGrid::applyWidth);
+    connect(m_model, &ItemTableModel::programCursorMoved, this, &ItemGrid::showProgramCursor);
+    connect(m_model, &ItemTableModel::tableReset, verticalHeader(), &QHeaderView::reset);
+    connect(m_model, &ItemTableModel::headerDataChanged, this,
+            [this](Qt::Orientation orientation, int first) {
+                if (orientation == Qt::Horizontal && first == 0 && m_corner)
+                    m_corner->update();
+            });
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) { onCurrentChanged(current); });
+    // A click on a header cell puts the cursor on the first data cell of that column or row.
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        if (m_model->rowCount() > 0 && column > 0)
+            setCurrentIndex(m_model->index(0, column));
+    });
+    connect(verticalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int row) { setCurrentIndex(m_model->index(row, 1)); });
+}
+
+void ItemGrid::applyWidth(int column, int width)
+{
+    if (column == 0) {
+        verticalHeader()->setFixedWidth(width);
+        verticalHeader()->setVisible(width > 0);
+        return;
+    }
+    setColumnHidden(column, width == 0);
+    if (width > 0)
+        setColumnWidth(column, width);
+}
+
+void ItemGrid::showProgramCursor(int tableRow, int column)
+{
+    m_programMove = true;
+    if (tableRow < 1 || column < 1)
+        selectionModel()->clear();
+    else
+        selectionModel()->setCurrentIndex(m_model->index(tableRow - 1, column),
+                                          QItemSelectionModel::ClearAndSelect);
+    m_programMove = false;
+}
+
+void ItemGrid::onCurrentChanged(const QModelIndex &current)
+{
+    if (m_programMove || m_model->isReplaying() || !current.isValid())
+        return;
+    m_model->userMoveCursor(current);
+    emit cursorChanged();
+}
+
+void ItemGrid::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QTableView::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton)
+        emit gridDoubleClicked();
+}
+
+bool ItemGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_corner && event->type() == QEvent::Paint) {
+        paintCorner();
+        return true;
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
+// The corner is the header cell of row 0, column 0 and shows that cell's title.
+void ItemGrid::paintCorner()
+{
+    QStylePainter painter(m_corner);
+    QStyleOptionHeader option;
+    option.initFrom(m_corner);
+    option.rect = m_corner->rect();
+    option.position = QStyleOptionHeader::OnlyOneSection;
+    option.text = m_model->cornerText();
+    option.textAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    painter.drawControl(QStyle::CE_Header, option);
+}

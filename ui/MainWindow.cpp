@@ -1,0 +1,336 @@
+#include "ui/MainWindow.h"
+
+#include "collect/CollectJob.h"
+#include "collect/FeedTable.h"
+#include "core/Gbk.h"
+#include "maintain/StockRefreshJob.h"
+#include "maintain/ZeroStockFilterJob.h"
+#include "reminder/ReminderClock.h"
+#include "ui/ItemGrid.h"
+#include "ui/MainWindowPort.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+
+namespace {
+
+QString ui(const QByteArray &gbk)
+{
+    return gbkToUnicode(gbk);
+}
+
+template <class Widget> Widget *place(Widget *widget, const char *name, int x, int y, int width, int height)
+{
+    widget->setObjectName(QString::fromUtf8(name));
+    widget->setGeometry(x, y, width, height);
+    return widget;
+}
+
+QLabel *pictureBox(QWidget *parent, const char *name, int x, int y, int size, int height)
+{
+    auto *box = place(new QLabel(parent), name, x, y, size, height);
+    box->setFrameStyle(QFrame::Box | QFrame::Plain);
+    box->setLineWidth(1);
+    return box;
+}
+
+QLineEdit *editBox(QWidget *parent, const char *name, int x, int y)
+{
+    auto *edit = place(new QLineEdit(parent), name, x, y, 132, 20);
+    edit->setAlignment(Qt::AlignCenter);
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    edit->setPalette(palette);
+    return edit;
+}
+
+QComboBox *comboBox(QWidget *parent, const char *name, int x, int y, std::initializer_list<QByteArray> items)
+{
+    auto *combo = place(new QComboBox(parent), name, x, y, 100, 20);
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setCompleter(nullptr);
+    for (const QByteArray &item : items)
+        combo->addItem(ui(item));
+    combo->setCurrentIndex(-1);
+    return combo;
+}
+
+} // namespace
+
+MainWindow::MainWindow(FeedTable &feeds, Addresses addresses, QWidget *parent)
+    : QMainWindow(parent), m_feeds(feeds), m_addresses(std::move(addresses))
+{
+    setObjectName("MainWindow");
+    setWindowTitle(ui(GBK("Tessarine Powered By Velmo!")));
+    setWindowIcon(programIcon());
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    // Without a frame the client area is the whole window; fitFrame() takes off the frame once known.
+    setFixedSize(OuterWidth, OuterHeight);
+
+    auto *client = new QWidget(this);
+    setCentralWidget(client);
+    m_grid = place(new ItemGrid(m_table, client), "高级表格1", 12, 9, 648, 527);
+    buildFilterRow(client);
+    buildPanel(client);
+    buildStatusBar();
+    setTabOrders();
+    m_port = std::make_unique<MainWindowPort>(this, findChild<QLabel *>("标签秒杀统计"),
+                                              findChild<QProgressBar *>("进度条1"));
+    connectPort();
+    connectJobs();
+    onCreated();
+    centre();
+}
+
+MainWindow::~MainWindow()
+{
+    stopJobs();
+    // The model reads the table to the end of its life: it goes first.
+    delete m_grid;
+}
+
+QIcon MainWindow::programIcon()
+{
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(ui);
+        return true;
+    }();
+    Q_UNUSED(registered);
+    return QIcon(":/tessarine/tessarine.png");
+}
+
+WindowPort &MainWindow::port()
+{
+    return *m_port;
+}
+
+void MainWindow::buildFilterRow(QWidget *client)
+{
+    place(new QRadioButton(ui(GBK("来源过滤")), client), "单选框来源过滤", 17, 541, 80, 24);
+    comboBox(client, "组合框来源", 88, 543,
+             {GBK("全部"), GBK("淘宝网"), GBK("天猫"), GBK("聚划算"), GBK("淘金币")});
+    auto *price = place(new QRadioButton(ui(GBK("价格过滤")), client), "单选框价格过滤", 204, 541, 80, 24);
+    price->setChecked(true);
+    comboBox(client, "组合框价格", 277, 543, {GBK("全部"), GBK("1元秒杀"), GBK("非1元秒杀")});
+    place(new QPushButton(ui(GBK("过滤库存为0的数据")), client), "按钮过滤", 476, 543, 112, 20);
+    place(new QPushButton(ui(GBK("刷新库存")), client), "按钮刷新库存", 594, 543, 62, 20);
+    auto *progress = place(new QProgressBar(client), "进度条1", 672, 548, 192, 16);
+    progress->setRange(0, 100);
+    progress->setValue(0);
+    progress->setTextVisible(false);
+
+    auto *group = new QButtonGroup(client);
+    group->setObjectName("单选框组");
+    group->addButton(findChild<QRadioButton *>("单选框来源过滤"));
+    group->addButton(price);
+}
+
+void MainWindow::buildPanel(QWidget *client)
+{
+    auto *panel = place(new QGroupBox(client), "分组框1", 666, 2, 212, 542);
+    auto *picture = pictureBox(panel, "图片框1", 12, 13, 191, 161);
+    picture->setScaledContents(true);
+    auto *qrcode = pictureBox(panel, "图片框二维码", 41, 178, 140, 140);
+    qrcode->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    place(new QLabel(ui(GBK("秒 杀 价：")), panel), "标签1", 5, 322, 80, 24);
+    editBox(panel, "编辑框秒杀价", 69, 324);
+    place(new QLabel(ui(GBK("原    价：")), panel), "标签4", 5, 346, 80, 24);
+    editBox(panel, "编辑框原价", 69, 348);
+    place(new QLabel(ui(GBK("总 库 存：")), panel), "标签2", 5, 369, 80, 24);
+    editBox(panel, "编辑框总库存", 69, 371);
+    place(new QLabel(ui(GBK("秒杀时间：")), panel), "标签3", 5, 394, 80, 24);
+    editBox(panel, "编辑框秒杀时间", 69, 396);
+    place(new QLabel(ui(GBK("秒杀地址：")), panel), "标签5", 6, 418, 80, 24);
+    editBox(panel, "编辑框秒杀地址", 70, 419);
+
+    place(new QPushButton(ui(GBK("刷新")), panel), "按钮刷新", 11, 442, 80, 22);
+    place(new QPushButton(ui(GBK("查看物品")), panel), "按钮查看物品", 99, 442, 80, 22);
+    place(new QPushButton(ui(GBK("&A")), panel), "按钮Link", 187, 442, 16, 48);
+    place(new QPushButton(ui(GBK("导出txt")), panel), "按钮导出", 11, 468, 80, 22);
+    place(new QPushButton(ui(GBK("导出HTML")), panel), "按钮导出HTML", 100, 468, 80, 22);
+    auto *remind = place(new QCheckBox(ui(GBK("到点提醒")), panel), "提醒选择框", 73, 491, 80, 24);
+    remind->setChecked(true);
+    place(new QLabel(panel), "标签秒杀统计", 10, 515, 192, 16);
+
+    m_clock = new QTimer(panel);
+    m_clock->setObjectName("时钟1");
+    connect(m_clock, &QTimer::timeout, this, &MainWindow::onClockTick);
+}
+
+void MainWindow::buildStatusBar()
+{
+    auto *bar = new QStatusBar(this);
+    bar->setObjectName("状态条1");
+    bar->setSizeGripEnabled(false);
+    bar->setFixedHeight(20);
+    setStatusBar(bar);
+    // Panes side by side from the left edge, each beginning where the one before it ends.
+    const int widths[] = {220, 150, 510};
+    int left = 0;
+    for (int pane = 0; pane < 3; ++pane) {
+        m_panes[pane] = new QLabel(bar);
+        m_panes[pane]->setObjectName(QString("状态条1窗格%1").arg(pane));
+        m_panes[pane]->setGeometry(left, 0, widths[pane], 20);
+        m_panes[pane]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        m_panes[pane]->setIndent(3);
+        left += widths[pane];
+    }
+}
+
+void MainWindow::setTabOrders()
+{
+    const char *order[] = {
+        "高级表格1",    "单选框来源过滤", "组合框来源", "单选框价格过滤", "组合框价格",     "按钮过滤",
+        "按钮刷新库存", "编辑框秒杀价",   "编辑框原价", "编辑框总库存",   "编辑框秒杀时间", "编辑框秒杀地址",
+        "按钮刷新",     "按钮查看物品",   "按钮Link",   "按钮导出",       "按钮导出HTML",   "提醒选择框"};
+    QWidget *previous = nullptr;
+    for (const char *name : order) {
+        auto *widget = findChild<QWidget *>(QString::fromUtf8(name));
+        if (previous)
+            setTabOrder(previous, widget);
+        previous = widget;
+    }
+}
+
+// The collection reads the filter controls from its own thread: it reads copies that the
+// controls' signals keep current here.
+void MainWindow::connectPort()
+{
+    auto *source = findChild<QRadioButton *>("单选框来源过滤");
+    auto *price = findChild<QRadioButton *>("单选框价格过滤");
+    MainWindowPort *port = m_port.get();
+    port->setSourceChecked(source->isChecked());
+    port->setPriceChecked(price->isChecked());
+    connect(source, &QRadioButton::toggled, this, [port](bool on) { port->setSourceChecked(on); });
+    connect(price, &QRadioButton::toggled, this, [port](bool on) { port->setPriceChecked(on); });
+
+    auto follow = [this](QComboBox *combo, void (MainWindowPort::*set)(int)) {
+        MainWindowPort *port = m_port.get();
+        (port->*set)(combo->currentIndex());
+        connect(combo, &QComboBox::currentIndexChanged, this,
+                [port, set](int index) { (port->*set)(index); });
+        connect(combo, &QComboBox::activated, this, [port, set](int index) { (port->*set)(index); });
+        // A typed text selects the item it spells out, or none.
+        connect(combo->lineEdit(), &QLineEdit::textEdited, this, [port, set, combo](const QString &text) {
+            (port->*set)(combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+        });
+    };
+    follow(findChild<QComboBox *>("组合框来源"), &MainWindowPort::setSourceIndex);
+    follow(findChild<QComboBox *>("组合框价格"), &MainWindowPort::setPriceIndex);
+}
+
+void MainWindow::connectJobs()
+{
+    connect(findChild<QPushButton *>("按钮刷新"), &QPushButton::clicked, this, [this] {
+        startJob([this](const CancelToken &cancel) {
+            CollectJob(m_table, m_feeds, *m_port, cancel, m_addresses.index).run();
+        });
+    });
+    connect(findChild<QPushButton *>("按钮刷新库存"), &QPushButton::clicked, this, [this] {
+        startJob([this](const CancelToken &cancel) { StockRefreshJob(m_table, *m_port, cancel).run(); });
+    });
+    connect(findChild<QPushButton *>("按钮过滤"), &QPushButton::clicked, this, [this] {
+        startJob([this](const CancelToken &) { ZeroStockFilterJob(m_table, *m_port).run(); });
+    });
+}
+
+void MainWindow::startJob(JobQueue::Job job)
+{
+    m_jobs.enqueue(std::move(job));
+}
+
+// The creation handler: status bar, clock period, the filters' first items.
+void MainWindow::onCreated()
+{
+    setPaneText(0, GBK("系统时间"));
+    setPaneText(1, GBK("Version: 1.6 <20140606>"));
+    setPaneText(2, GBK("作者 Velmo，意见和建议请到 velmo.blogspot.com 留言"));
+    m_clock->start(500);
+    auto *price = findChild<QComboBox *>("组合框价格");
+    price->setCurrentIndex(price->findText(ui(GBK("全部"))));
+    auto *source = findChild<QComboBox *>("组合框来源");
+    source->setCurrentIndex(source->findText(ui(GBK("全部"))));
+}
+
+void MainWindow::onClockTick()
+{
+    static const SystemClock clock;
+    const bool remind = findChild<QCheckBox *>("提醒选择框")->isChecked();
+    setPaneText(0, ReminderClock(m_table, clock).tick(remind).statusText);
+}
+
+void MainWindow::setPaneText(int pane, const QByteArray &text)
+{
+    if (pane >= 0 && pane < int(m_panes.size()))
+        m_panes[pane]->setText(ui(text));
+}
+
+QString MainWindow::paneText(int pane) const
+{
+    return pane >= 0 && pane < int(m_panes.size()) ? m_panes[pane]->text() : QString();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent *event)
+{
+    // Reaches the window only when the focused control did not take the key itself.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    stopJobs();
+    QMainWindow::closeEvent(event);
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // A window manager frames the window only after it is shown; fit again once it has.
+    QTimer::singleShot(0, this, &MainWindow::fitFrame);
+    QTimer::singleShot(300, this, &MainWindow::fitFrame);
+}
+
+// The outer size, frame included, is fixed: the client area is what the frame leaves.
+void MainWindow::fitFrame()
+{
+    const QSize frame = frameGeometry().size() - geometry().size();
+    const QSize client = QSize(OuterWidth, OuterHeight) - frame;
+    if (client == size())
+        return;
+    setFixedSize(client);
+    centre();
+}
+
+void MainWindow::centre()
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    move(screen.x() + (screen.width() - OuterWidth) / 2, screen.y() + (screen.height() - OuterHeight) / 2);
+}
+
+// Cancels the running job (its fetch aborts), drops the queued ones and waits for the worker,
+// so no job touches the window or the table once the window closes.
+void MainWindow::stopJobs()
+{
+    m_port->release();
+    m_jobs.shutdown();
+    m_clock->stop();
+}

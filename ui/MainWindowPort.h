@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/WindowPort.h"
+
+#include <QPointer>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+
+class QLabel;
+class QMessageBox;
+class QProgressBar;
+class QWidget;
+
+// How a job reaches the window from its own thread. Filter reads come from atomics that the
+// controls keep current on the window thread; writes are handed to the window thread; a
+// message box leaves the window usable while the job waits for it.
+class MainWindowPort : public WindowPort
+{
+public:
+    MainWindowPort(QWidget *window, QLabel *label, QProgressBar *progress);
+
+    bool sourceFilterChecked() const override { return m_sourceChecked; }
+    int sourceIndex() const override { return m_sourceIndex; }
+    bool priceFilterChecked() const override { return m_priceChecked; }
+    int priceIndex() const override { return m_priceIndex; }
+
+    void setStatusLabel(const QByteArray &text) override;
+    void setProgress(long long position) override;
+    void showMessage(const QByteArray &text) override;
+
+    // Called on the window thread by the controls' signals.
+    void setSourceChecked(bool checked) { m_sourceChecked = checked; }
+    void setSourceIndex(int index) { m_sourceIndex = index; }
+    void setPriceChecked(bool checked) { m_priceChecked = checked; }
+    void setPriceIndex(int index) { m_priceIndex = index; }
+
+    // The window is closing: a job waiting for a message box goes on, and no box opens again.
+    void release();
+
+private:
+    QMessageBox *makeBox(const QByteArray &text) const;
+    void openBox(const QByteArray &text, int ticket);
+    void answer(int ticket);
+
+    QWidget *m_window;
+    QPointer<QLabel> m_label;
+    QPointer<QProgressBar> m_progress;
+    std::atomic<bool> m_sourceChecked{false};
+    std::atomic<int> m_sourceIndex{-1};
+    std::atomic<bool> m_priceChecked{false};
+    std::atomic<int> m_priceIndex{-1};
+
+    std::mutex m_mutex;
+    std::condition_variable m_answered;
+    std::set<int> m_waiting; // guarded by m_mutex: tickets of boxes not yet closed
+    int m_nextTicket = 0;    // guarded by m_mutex
+    bool m_released = false; // guarded by m_mutex
+};
