@@ -7,6 +7,7 @@
 #include <cstring>
 #include <charconv>
 #include <locale.h>
+#include <string_view>
 
 namespace {
 
@@ -32,19 +33,40 @@ bool equalsIgnoringCase(const char *a, const char *b, qsizetype count)
     return true;
 }
 
+// Start of the first byte of 0x80 or more in [i, end), or end. Pages are mostly ASCII, so
+// eight bytes are tested at a time.
+inline qsizetype skipAscii(const char *data, qsizetype i, qsizetype end)
+{
+    for (; i + 8 <= end; i += 8) {
+        quint64 word;
+        std::memcpy(&word, data + i, sizeof word);
+        if (word & 0x8080808080808080ULL)
+            break;
+    }
+    while (i < end && static_cast<unsigned char>(data[i]) < 0x80)
+        ++i;
+    return i;
+}
+
 // Exact search: a fast byte search proposes candidates, a boundary walk that only ever
 // moves forward rejects those that start inside a double-byte character.
 qsizetype findExact(const QByteArray &text, const QByteArray &sought, qsizetype from)
 {
     const char *data = text.constData();
     const qsizetype size = text.size();
+    const std::string_view haystack(data, size_t(size));
+    const std::string_view needle(sought.constData(), size_t(sought.size()));
     qsizetype boundary = from;
     qsizetype searchFrom = from;
     while (true) {
-        const qsizetype candidate = text.indexOf(sought, searchFrom);
-        if (candidate < 0)
+        const size_t found = haystack.find(needle, size_t(searchFrom));
+        if (found == std::string_view::npos)
             return -1;
+        const qsizetype candidate = qsizetype(found);
         while (boundary < candidate) {
+            boundary = skipAscii(data, boundary, candidate);
+            if (boundary == candidate)
+                break;
             const qsizetype length = charLength(data, boundary, size);
             if (length == 0)
                 return -1;
