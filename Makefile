@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 DEMO_PORT ?= 18080
 CMAKE_FLAGS = -G Ninja -Wno-dev
 
-.PHONY: run test deps build build-asan build-demo fuzz bench clean
+.PHONY: run test deps build build-asan build-demo fuzz tsan bench clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -36,6 +36,10 @@ run: build-demo
 FUZZ_SECONDS ?= 60
 fuzz: deps
 	@bash scripts/run-fuzzers.sh $(FUZZ_SECONDS)
+
+# The tests that share one table between threads, under ThreadSanitizer.
+tsan: deps
+	@bash scripts/run-tsan.sh
 
 bench: build
 	@bash scripts/run-benchmarks.sh build
