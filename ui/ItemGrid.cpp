@@ -111,6 +111,9 @@ void ItemGrid::paintCorner()
     QStylePainter painter(m_corner);
     QStyleOptionHeader option;
     option.initFrom(m_corner);
+    // The corner button is disabled (it would select the whole table); its title is not.
+    option.state |= QStyle::State_Enabled;
+    option.palette.setCurrentColorGroup(QPalette::Active);
     option.rect = m_corner->rect();
     option.position = QStyleOptionHeader::OnlyOneSection;
     option.text = m_model->cornerText();

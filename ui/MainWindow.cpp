@@ -12,6 +12,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFont>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -76,6 +77,11 @@ MainWindow::MainWindow(FeedTable &feeds, Addresses addresses, QWidget *parent)
     setObjectName("MainWindow");
     setWindowTitle(ui(GBK("Tessarine Powered By Velmo!")));
     setWindowIcon(programIcon());
+    // The layout is fixed in pixels: a font of fixed pixel size with Chinese glyphs keeps every
+    // caption inside its control.
+    QFont font(QStringLiteral("Noto Sans CJK SC"));
+    font.setPixelSize(12);
+    setFont(font);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     // Without a frame the client area is the whole window; fitFrame() takes off the frame once known.
@@ -178,6 +184,10 @@ void MainWindow::buildStatusBar()
     bar->setObjectName("状态条1");
     bar->setSizeGripEnabled(false);
     bar->setFixedHeight(20);
+    // The clock's date and time just fit pane 0 one pixel smaller than the controls' font.
+    QFont font = bar->font();
+    font.setPixelSize(11);
+    bar->setFont(font);
     setStatusBar(bar);
     // Panes side by side from the left edge, each beginning where the one before it ends.
     const int widths[] = {220, 150, 510};
@@ -187,7 +197,7 @@ void MainWindow::buildStatusBar()
         m_panes[pane]->setObjectName(QString("状态条1窗格%1").arg(pane));
         m_panes[pane]->setGeometry(left, 0, widths[pane], 20);
         m_panes[pane]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        m_panes[pane]->setIndent(3);
+        m_panes[pane]->setIndent(2);
         left += widths[pane];
     }
 }

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Starts the sample marketplace and opens Tessarine on it.
+# With a display the program opens there and the script ends when its window is closed. Without
+# one the program runs on a private Xvfb: the script clicks 刷新, waits for the collection to end,
+# saves a screenshot of the window and prints its path.
+# Usage: run-demo.sh <build folder> <port>
+set -euo pipefail
+
+build=${1:?usage: run-demo.sh <build folder> <port>}
+port=${2:?usage: run-demo.sh <build folder> <port>}
+marketplace="$build/tools/sample-marketplace/sample-marketplace"
+program="$build/app/tessarine"
+title="Tessarine Powered By Velmo!"
+work=$(mktemp -d)
+export XDG_RUNTIME_DIR="$work"
+pids=()
+
+cleanup() {
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+"$marketplace" --port "$port" >"$work/marketplace.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+    grep -q "listening on" "$work/marketplace.log" && break
+    kill -0 "${pids[0]}" 2>/dev/null || { cat "$work/marketplace.log" >&2; exit 1; }
+    sleep 0.1
+done
+grep -q "listening on" "$work/marketplace.log" || { echo "the sample marketplace did not start" >&2; exit 1; }
+echo "sample marketplace: $(cat "$work/marketplace.log")"
+
+if [ -n "${DISPLAY:-}" ]; then
+    "$program"
+    exit 0
+fi
+
+# No display: a private X server on the first free display number.
+display=99
+while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do
+    display=$((display + 1))
+done
+Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+export DISPLAY=":$display"
+for _ in $(seq 100); do
+    xdpyinfo >/dev/null 2>&1 && break
+    sleep 0.1
+done
+
+"$program" &
+program_pid=$!
+pids+=("$program_pid")
+window=$(timeout 10 xdotool search --sync --onlyvisible --name "$title" | head -n 1)
+[ -n "$window" ] || { echo "the window did not open" >&2; exit 1; }
+sleep 0.5
+
+# 刷新 sits in the right-hand panel (666, 2) at (11, 442), 80 × 22: click its middle.
+xdotool mousemove --window "$window" $((666 + 11 + 40)) $((2 + 442 + 11)) click 1
+
+# The collection has ended when the window above the status bar (whose clock keeps ticking)
+# stays the same for two seconds; 20 seconds at most.
+previous=""
+stable=0
+for _ in $(seq 40); do
+    sleep 0.5
+    current=$(import -window "$window" -crop 893x590+0+0 rgb:- 2>/dev/null | md5sum)
+    if [ "$current" = "$previous" ]; then
+        stable=$((stable + 1))
+        [ "$stable" -ge 4 ] && break
+    else
+        stable=0
+    fi
+    previous=$current
+done
+
+shot="$(cd "$build" && pwd)/tessarine-demo.png"
+import -window "$window" "$shot"
+echo "screenshot: $shot"
+
+# Esc closes the window and ends the program.
+xdotool key --window "$window" Escape 2>/dev/null || true
+for _ in $(seq 20); do
+    kill -0 "$program_pid" 2>/dev/null || exit 0
+    sleep 0.1
+done
+echo "the program did not end within 2 seconds of Esc" >&2
+exit 1

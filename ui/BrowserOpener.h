@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+// Hands a web address (scheme http or https, in any letter case) to the desktop's default
+// browser. Anything else, the empty text included, opens nothing: a file or script address
+// taken from a page or typed into the panel must not start a program. The service's own
+// result is not looked at.
+void openInBrowser(const QString &address);

@@ -1,0 +1,170 @@
+#include "ui/DetailPanel.h"
+
+#include "core/CancelToken.h"
+#include "core/Gbk.h"
+#include "core/ItemTable.h"
+#include "core/PageFetcher.h"
+#include "core/Text.h"
+#include "ui/BrowserOpener.h"
+#include "ui/ImageConverter.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+
+namespace {
+
+enum Column {
+    StartTime = 0,
+    Price = 2,
+    MobileFlag = 4,
+    Stock = 5,
+    ItemUrl = 7,
+    PictureUrl = 8,
+    RegularPrice = 10,
+    QrcodeUrl = 11,
+};
+
+void showImage(QLabel *box, const QImage &image)
+{
+    if (!box)
+        return;
+    if (image.isNull())
+        box->clear();
+    else
+        box->setPixmap(QPixmap::fromImage(image));
+}
+
+} // namespace
+
+DetailPanel::DetailPanel(ItemTable &table, QWidget *groupBox, QString programFolder)
+    : QObject(groupBox), m_table(table), m_programFolder(std::move(programFolder)),
+      m_price(groupBox->findChild<QLineEdit *>(QStringLiteral("编辑框秒杀价"))),
+      m_regularPrice(groupBox->findChild<QLineEdit *>(QStringLiteral("编辑框原价"))),
+      m_stock(groupBox->findChild<QLineEdit *>(QStringLiteral("编辑框总库存"))),
+      m_startTime(groupBox->findChild<QLineEdit *>(QStringLiteral("编辑框秒杀时间"))),
+      m_address(groupBox->findChild<QLineEdit *>(QStringLiteral("编辑框秒杀地址"))),
+      m_picture(groupBox->findChild<QLabel *>(QStringLiteral("图片框1"))),
+      m_qrCode(groupBox->findChild<QLabel *>(QStringLiteral("图片框二维码"))),
+      m_cancel(std::make_shared<CancelToken>())
+{
+    // The picture fills its box; the QR code keeps its own size from the top-left corner.
+    if (m_picture)
+        m_picture->setScaledContents(true);
+    if (m_qrCode) {
+        m_qrCode->setScaledContents(false);
+        m_qrCode->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
+    m_pool.setMaxThreadCount(4);
+}
+
+DetailPanel::~DetailPanel()
+{
+    m_cancel->cancel();
+    m_pool.waitForDone();
+}
+
+QString DetailPanel::goodsPicturePath() const
+{
+    return QDir(m_programFolder).filePath(QStringLiteral("goods.jpg"));
+}
+
+// Each read takes the cursor row of its own moment; a cell of no row (no cursor, or the row
+// removed by a job meanwhile) reads as the empty text, so the panel is cleared rather than
+// left showing another row.
+QByteArray DetailPanel::cursorCell(int column) const
+{
+    return m_table.getCell(m_table.cursorRow(), column).value_or(QByteArray());
+}
+
+void DetailPanel::setEdit(QLineEdit *edit, int column)
+{
+    const QByteArray text = cursorCell(column);
+    if (edit)
+        edit->setText(gbkToUnicode(text));
+}
+
+void DetailPanel::showDetail()
+{
+    ++m_generation;
+    m_cancel->cancel(); // the pictures of the previous move are no longer wanted
+    m_cancel = std::make_shared<CancelToken>();
+
+    setEdit(m_price, Price);
+    setEdit(m_regularPrice, RegularPrice);
+    setEdit(m_stock, Stock);
+    setEdit(m_startTime, StartTime);
+    setEdit(m_address, ItemUrl);
+
+    const QByteArray pictureUrl = cleanJsonUrl(cursorCell(PictureUrl));
+    fetchPicture(pictureUrl);
+
+    if (!textEquals(cursorCell(MobileFlag), GBK("是"))) {
+        showImage(m_qrCode, {});
+        return;
+    }
+    if (pictureUrl.isEmpty())
+        return; // the QR code box keeps what it shows
+    fetchQrCode(cursorCell(QrcodeUrl));
+}
+
+void DetailPanel::fetchPicture(const QByteArray &address)
+{
+    // Cleared at once, so the new row's fields never stand beside the old row's picture.
+    showImage(m_picture, {});
+    if (address.isEmpty())
+        return;
+    const quint64 generation = m_generation;
+    m_pool.start([this, generation, address, cancel = m_cancel] {
+        if (cancel->isCancelled())
+            return;
+        const QImage image = QImage::fromData(fetchBytes(address, cancel.get()));
+        QMetaObject::invokeMethod(
+            this, [this, generation, image] { applyPicture(generation, image); }, Qt::QueuedConnection);
+    });
+}
+
+void DetailPanel::fetchQrCode(const QByteArray &address)
+{
+    showImage(m_qrCode, {});
+    const quint64 generation = m_generation;
+    m_pool.start([this, generation, address, cancel = m_cancel] {
+        if (cancel->isCancelled())
+            return;
+        const ConvertedImage converted = convertImage(fetchBytes(address, cancel.get()), 2, QString());
+        QrResult result{converted.ok, converted.bytes, QImage::fromData(converted.bytes, "JPEG")};
+        QMetaObject::invokeMethod(
+            this, [this, generation, result] { applyQrCode(generation, result); }, Qt::QueuedConnection);
+    });
+}
+
+void DetailPanel::applyPicture(quint64 generation, const QImage &image)
+{
+    if (generation == m_generation)
+        showImage(m_picture, image);
+}
+
+// The box shows this row's own conversion or nothing: never an older goods.jpg, which would
+// be another row's QR code when this conversion failed or the folder is not writable.
+void DetailPanel::applyQrCode(quint64 generation, const QrResult &result)
+{
+    if (generation != m_generation)
+        return;
+    if (result.ok)
+        writeFileAtomically(goodsPicturePath(), result.jpeg);
+    showImage(m_qrCode, result.image);
+}
+
+void DetailPanel::openCursorRow()
+{
+    const std::optional<QByteArray> address = m_table.getCell(m_table.cursorRow(), ItemUrl);
+    if (address)
+        openInBrowser(gbkToUnicode(*address));
+}
+
+void DetailPanel::openShownAddress()
+{
+    if (m_address && !m_address->text().isEmpty())
+        openInBrowser(m_address->text());
+}

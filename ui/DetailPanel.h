@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+
+#include <memory>
+
+class CancelToken;
+class ItemTable;
+class QLabel;
+class QLineEdit;
+class QWidget;
+
+// The right-hand panel 分组框1: the cursor row's fields, picture and QR code, and the two ways
+// of opening an offer in the browser. The edit boxes are filled at once; the pictures are
+// fetched on worker threads and shown only if no newer cursor move came in meanwhile, so a
+// late reply for an earlier row never replaces the cursor row's.
+class DetailPanel : public QObject
+{
+    Q_OBJECT
+
+public:
+    DetailPanel(ItemTable &table, QWidget *groupBox, QString programFolder);
+    ~DetailPanel() override;
+
+    // The handler of the grid's cursor move.
+    void showDetail();
+    // The handler of a double click in the grid: the cursor row's item address.
+    void openCursorRow();
+    // The handler of 查看物品: whatever 编辑框秒杀地址 holds, the user's typing included.
+    void openShownAddress();
+
+    QString goodsPicturePath() const;
+
+private:
+    struct QrResult
+    {
+        bool ok = false;
+        QByteArray jpeg;
+        QImage image;
+    };
+
+    QByteArray cursorCell(int column) const;
+    void setEdit(QLineEdit *edit, int column);
+    void fetchPicture(const QByteArray &address);
+    void fetchQrCode(const QByteArray &address);
+    void applyPicture(quint64 generation, const QImage &image);
+    void applyQrCode(quint64 generation, const QrResult &result);
+
+    ItemTable &m_table;
+    const QString m_programFolder;
+    QLineEdit *m_price, *m_regularPrice, *m_stock, *m_startTime, *m_address;
+    QLabel *m_picture, *m_qrCode;
+    quint64 m_generation = 0;
+    std::shared_ptr<CancelToken> m_cancel; // the fetches of the latest move
+    QThreadPool m_pool;
+};

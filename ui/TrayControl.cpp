@@ -1,0 +1,57 @@
+#include "ui/TrayControl.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+TrayControl::TrayControl(QWidget *window, QIcon icon)
+    : QObject(window), m_window(window), m_icon(new QSystemTrayIcon(std::move(icon), this))
+{
+    m_icon->setToolTip(QStringLiteral("Tessarine"));
+    connect(m_icon, &QSystemTrayIcon::activated, this, &TrayControl::onActivated);
+    m_window->installEventFilter(this);
+}
+
+bool TrayControl::eventFilter(QObject *watched, QEvent *event)
+{
+    // Hiding inside the state change itself confuses some window managers; let it finish first.
+    if (watched == m_window && event->type() == QEvent::WindowStateChange)
+        QTimer::singleShot(0, this, &TrayControl::minimiseToTray);
+    return QObject::eventFilter(watched, event);
+}
+
+void TrayControl::minimiseToTray()
+{
+    if (!m_window->isMinimized() || !m_window->isVisible())
+        return;
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return; // hidden without an icon it could never be brought back
+    m_window->hide();
+    m_icon->show();
+}
+
+void TrayControl::onActivated(QSystemTrayIcon::ActivationReason reason)
+{
+    if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick ||
+        reason == QSystemTrayIcon::Context)
+        restoreFromTray();
+}
+
+void TrayControl::restoreFromTray()
+{
+    // The second event of a double click finds the window already back.
+    if (!m_icon->isVisible())
+        return;
+    m_window->show();
+    m_window->setWindowState(m_window->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+    m_window->raise();
+    m_window->activateWindow();
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->geometry();
+        const QSize frame = m_window->frameGeometry().size();
+        m_window->move((available.width() - frame.width()) / 2, (available.height() - frame.height()) / 2);
+    }
+    m_icon->hide();
+}
