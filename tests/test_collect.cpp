@@ -5,6 +5,7 @@
 #include "core/CancelToken.h"
 #include "core/ItemTable.h"
 #include "core/Text.h"
+#include "tools/sample-marketplace/SampleMarketplace.h"
 
 #include <QTest>
 #include <QThread>
@@ -34,6 +35,7 @@ private slots:
     void longChainCompletesOnASmallStack();
     void noRadioButtonCheckedGivesNoRows();
     void cancelStopsTheRunPromptly();
+    void sampleMarketplaceIsCollectedWhole();
 
 private:
     LoopbackSite m_site;
@@ -435,6 +437,28 @@ void TestCollect::cancelStopsTheRunPromptly()
     QCOMPARE(window.progress(), (QList<long long>{0, 50}));
     QVERIFY(!m_site.requests().contains("/item/2"));
     QVERIFY(!m_site.requests().contains("/feed2"));
+}
+
+void TestCollect::sampleMarketplaceIsCollectedWhole()
+{
+    SampleMarketplace market;
+    QVERIFY(market.start());
+    ItemTable table;
+    FeedTable feeds;
+    FakeWindow window;
+    const CancelToken cancel;
+    CollectJob(table, feeds, window, cancel, market.indexUrl()).run();
+
+    const std::vector<SampleOffer> offers = market.offers();
+    const auto rows = table.snapshot();
+    QCOMPARE(rows.size(), offers.size() + 1);
+    for (size_t i = 0; i < offers.size(); ++i) {
+        const SampleOffer &o = offers[i];
+        const ItemTable::Cells expected{{o.startTime, o.name, o.price, o.source, o.mobile ? GBK("是") : QByteArray(),
+                                         o.stock, {}, o.itemUrl, o.pictureUrl, {}, o.regularPrice, o.qrcodeUrl}};
+        QVERIFY2(rows[i + 1] == expected, qPrintable(QString("row %1 differs").arg(i + 1)));
+    }
+    QCOMPARE(window.labels().last(), GBK("秒杀商品数：") + QByteArray::number(qsizetype(offers.size())));
 }
 
 QTEST_GUILESS_MAIN(TestCollect)
