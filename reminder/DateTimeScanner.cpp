@@ -73,6 +73,12 @@ QDateTime DateTimeFields::toDateTime() const
     return local.isValid() ? local : smallestDateTime();
 }
 
+bool DateTimeScanner::atHourWith(int year, int month, int day) const
+{
+    return m_outcome == Outcome::Open && m_lead < 0 && m_field == 3 && m_digits == 0 && !m_afterDigits &&
+           m_values[0] == year && m_values[1] == month && m_values[2] == day;
+}
+
 void DateTimeScanner::feed(const char *data, qsizetype size)
 {
     for (qsizetype i = 0; i < size && m_outcome == Outcome::Open; ++i) {

@@ -36,6 +36,8 @@ public:
     void feed(const QByteArray &bytes) { feed(bytes.constData(), bytes.size()); }
     // True once the outcome is known whatever follows.
     bool settled() const { return m_outcome != Outcome::Open; }
+    // True when year, month and day have been read as given and the hour is next, no digit of it read yet.
+    bool atHourWith(int year, int month, int day) const;
     // Ends the text: the fields, or nothing when the text ended badly or they are not valid.
     std::optional<DateTimeFields> finish();
 

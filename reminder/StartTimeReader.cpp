@@ -8,6 +8,41 @@ constexpr char HourSign[] = "\xCA\xB1"; // 时
 constexpr char StartTail[] = "\xB7\xD6"
                              "0\xC3\xEB"; // 分0秒
 
+constexpr int NotPlain = -2;
+constexpr int NoTime = -1;
+
+// Most time texts are "10:00": at most two digits, optionally a ":" and at most two more.
+// Written out that is "10时00分0秒", so the two numbers are the hour and the minutes and the
+// seconds are 0. Gives the second of the day, NoTime when hour or minutes are out of range,
+// or NotPlain for a text of any other shape.
+inline int plainSecondOfDay(const QByteArray &timeText)
+{
+    const qsizetype size = timeText.size();
+    if (size > 5)
+        return NotPlain;
+    const auto *data = reinterpret_cast<const unsigned char *>(timeText.constData());
+    qsizetype colon = -1;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (data[i] == ':') {
+            if (colon >= 0)
+                return NotPlain;
+            colon = i;
+        } else if (unsigned(data[i] - '0') > 9) {
+            return NotPlain;
+        }
+    }
+    const qsizetype hourDigits = colon < 0 ? size : colon;
+    const qsizetype minuteDigits = colon < 0 ? 0 : size - colon - 1;
+    if (hourDigits > 2 || minuteDigits > 2)
+        return NotPlain;
+    const auto number = [](const unsigned char *digits, qsizetype count) {
+        return count == 0 ? 0 : count == 1 ? digits[0] - '0' : (digits[0] - '0') * 10 + (digits[1] - '0');
+    };
+    const int hour = number(data, hourDigits);
+    const int minute = number(data + colon + 1, minuteDigits);
+    return hour <= 23 && minute <= 59 ? hour * 3600 + minute * 60 : NoTime;
+}
+
 } // namespace
 
 StartTimeReader::StartTimeReader(const QDateTime &now) : m_now(now)
@@ -15,6 +50,7 @@ StartTimeReader::StartTimeReader(const QDateTime &now) : m_now(now)
     m_afterDate.feed(dateText(now));
     const QDate date = now.date();
     m_today = {date.year(), date.month(), date.day(), 0, 0, 0};
+    m_dateReadAsToday = m_afterDate.atHourWith(m_today.year, m_today.month, m_today.day);
     m_todaySeconds = date.toJulianDay() * 86400;
     m_alertSeconds = m_todaySeconds + now.time().msecsSinceStartOfDay() / 1000 + 300;
     m_smallestAlerts = secondsBetween(smallestDateTime(), now) == 300;
@@ -22,6 +58,14 @@ StartTimeReader::StartTimeReader(const QDateTime &now) : m_now(now)
 
 std::optional<DateTimeFields> StartTimeReader::startFields(const QByteArray &timeText) const
 {
+    if (m_dateReadAsToday) {
+        const int second = plainSecondOfDay(timeText);
+        if (second == NoTime)
+            return std::nullopt;
+        if (second != NotPlain)
+            return DateTimeFields{m_today.year,  m_today.month,    m_today.day,
+                                  second / 3600, second / 60 % 60, 0};
+    }
     DateTimeScanner scanner = m_afterDate;
     const char *data = timeText.constData();
     const qsizetype size = timeText.size();
@@ -54,6 +98,11 @@ bool StartTimeReader::startsInFiveMinutes(const QByteArray &timeText) const
 {
     if (m_smallestAlerts)
         return secondsBetween(start(timeText), m_now) == 300;
+    if (m_dateReadAsToday) {
+        const int second = plainSecondOfDay(timeText);
+        if (second != NotPlain && m_todaySeconds + second != m_alertSeconds)
+            return false; // NoTime never equals it: the alert time lies on or after today
+    }
     const std::optional<DateTimeFields> fields = startFields(timeText);
     if (!fields)
         return false;

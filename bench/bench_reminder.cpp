@@ -1,0 +1,100 @@
+// One reminder tick over 100,000 rows with the reminder on: milliseconds per tick, the median
+// of 50, against reading every row by building its whole date-time text.
+#include "core/Gbk.h"
+#include "core/ItemTable.h"
+#include "core/Text.h"
+#include "reminder/DateTimeText.h"
+#include "reminder/ReminderClock.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+class FixedClock : public Clock
+{
+public:
+    explicit FixedClock(QDateTime now) : m_now(std::move(now)) {}
+    QDateTime now() const override { return m_now; }
+
+private:
+    QDateTime m_now;
+};
+
+QByteArray assortedTime(int i)
+{
+    switch (i % 11) {
+    case 0:
+        return {};
+    case 1:
+        return "24:00";
+    case 2:
+        return GBK("即将开始");
+    case 3:
+        return "10:00:30";
+    default:
+        return QByteArray::number(i % 24) + ':' + QByteArray::number(i / 24 % 60).rightJustified(2, '0');
+    }
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+template <typename F> std::vector<double> timeRuns(int runs, F &&tick)
+{
+    std::vector<double> ms;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        tick();
+        ms.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    constexpr int Rows = 100000;
+    ItemTable table;
+    table.setRowCount(Rows + 1);
+    for (int row = 1; row <= Rows; ++row)
+        table.setCell(row, 0, assortedTime(row));
+
+    // 9:55:00, so that the rows of 10:00 alert and the full check runs for them.
+    const FixedClock clock(QDateTime(QDate(2014, 6, 6), QTime(9, 55)));
+    const ReminderClock reminder(table, clock);
+    int alerts = 0;
+    const double tickMs = median(timeRuns(50, [&] { alerts = reminder.tick(true).alerts; }));
+
+    std::size_t copied = 0;
+    const double copyMs = median(timeRuns(50, [&] { copied += table.columnTexts(0).size(); }));
+
+    int plainAlerts = 0;
+    const double plainMs = median(timeRuns(5, [&] {
+        plainAlerts = 0;
+        const QDateTime now = clock.now();
+        for (const QByteArray &time : table.columnTexts(0)) {
+            const QByteArray text = dateText(now) + replaceText(time, ":", GBK("时"), true) + GBK("分0秒");
+            if (secondsBetween(parseDateTime(text), clock.now()) == 300)
+                ++plainAlerts;
+        }
+    }));
+
+    std::printf("reminder tick, %d rows, box checked: %.3f ms per tick (median of 50), %d alerts\n", Rows,
+                tickMs, alerts);
+    std::printf("of which copying column 0 out of the table: %.3f ms (median of 50)\n", copyMs);
+    std::printf("building and reading each row's full text: %.3f ms per tick (median of 5), %d alerts\n",
+                plainMs, plainAlerts);
+    std::printf("speed-up: %.1fx; goal: at most 5 ms per tick\n", plainMs / tickMs);
+    return alerts == plainAlerts ? 0 : 1;
+}
