@@ -119,7 +119,10 @@ void DetailPanel::fetchPicture(const QByteArray &address)
     m_pool.start([this, generation, address, cancel = m_cancel] {
         if (cancel->isCancelled())
             return;
-        const QImage image = QImage::fromData(fetchBytes(address, cancel.get()));
+        const QByteArray bytes = fetchBytes(address, cancel.get());
+        if (cancel->isCancelled())
+            return;
+        const QImage image = QImage::fromData(bytes);
         QMetaObject::invokeMethod(
             this, [this, generation, image] { applyPicture(generation, image); }, Qt::QueuedConnection);
     });
@@ -132,7 +135,10 @@ void DetailPanel::fetchQrCode(const QByteArray &address)
     m_pool.start([this, generation, address, cancel = m_cancel] {
         if (cancel->isCancelled())
             return;
-        const ConvertedImage converted = convertImage(fetchBytes(address, cancel.get()), 2, QString());
+        const QByteArray bytes = fetchBytes(address, cancel.get());
+        if (cancel->isCancelled())
+            return; // not worth converting for a row the cursor has left
+        const ConvertedImage converted = convertImage(bytes, 2, QString());
         QrResult result{converted.ok, converted.bytes, QImage::fromData(converted.bytes, "JPEG")};
         QMetaObject::invokeMethod(
             this, [this, generation, result] { applyQrCode(generation, result); }, Qt::QueuedConnection);
@@ -141,8 +147,10 @@ void DetailPanel::fetchQrCode(const QByteArray &address)
 
 void DetailPanel::applyPicture(quint64 generation, const QImage &image)
 {
-    if (generation == m_generation)
-        showImage(m_picture, image);
+    if (generation != m_generation)
+        return;
+    showImage(m_picture, image);
+    emit pictureShown();
 }
 
 // The box shows this row's own conversion or nothing: never an older goods.jpg, which would
@@ -154,6 +162,7 @@ void DetailPanel::applyQrCode(quint64 generation, const QrResult &result)
     if (result.ok)
         writeFileAtomically(goodsPicturePath(), result.jpeg);
     showImage(m_qrCode, result.image);
+    emit qrCodeShown();
 }
 
 void DetailPanel::openCursorRow()

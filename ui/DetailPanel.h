@@ -34,6 +34,12 @@ public:
 
     QString goodsPicturePath() const;
 
+signals:
+    // A fetched picture (or its absence) has been put in its box for the cursor row; stale
+    // replies raise nothing.
+    void pictureShown();
+    void qrCodeShown();
+
 private:
     struct QrResult
     {
