@@ -41,15 +41,16 @@ QMessageBox *MainWindowPort::makeBox(const QByteArray &text) const
 
 void MainWindowPort::showMessage(const QByteArray &text)
 {
+    std::unique_lock lock(m_mutex);
+    if (m_released)
+        return;
     if (QThread::currentThread() == m_window->thread()) {
         // The window thread itself can only wait inside a modal box.
+        lock.unlock();
         std::unique_ptr<QMessageBox> box(makeBox(text));
         box->exec();
         return;
     }
-    std::unique_lock lock(m_mutex);
-    if (m_released)
-        return;
     const int ticket = ++m_nextTicket;
     m_waiting.insert(ticket);
     lock.unlock();
