@@ -92,7 +92,7 @@ int main(int argc, char *argv[])
 
     std::printf("reminder tick, %d rows, box checked: %.3f ms per tick (median of 50), %d alerts\n", Rows,
                 tickMs, alerts);
-    std::printf("of which copying column 0 out of the table: %.3f ms (median of 50)\n", copyMs);
+    std::printf("for comparison, copying column 0 out of the table: %.3f ms (median of 50)\n", copyMs);
     std::printf("building and reading each row's full text: %.3f ms per tick (median of 5), %d alerts\n",
                 plainMs, plainAlerts);
     std::printf("speed-up: %.1fx; goal: at most 5 ms per tick\n", plainMs / tickMs);

@@ -62,6 +62,17 @@ public:
     std::vector<Cells> snapshot() const;
     // Column `column` of every data row, read in one indivisible step.
     std::vector<QByteArray> columnTexts(int column) const;
+    // Calls visit(text) for column `column` of every data row, in one indivisible step and
+    // without copying; visit must not call back into the table.
+    template <typename Visit>
+    void visitColumn(int column, Visit &&visit) const
+    {
+        std::lock_guard lock(m_mutex);
+        if (!validColumn(column))
+            return;
+        for (std::size_t i = 1; i < m_rows.size(); ++i)
+            visit(m_rows[i]->cells[column]);
+    }
 
     // Turns on the change log. `notify` runs (outside the lock) whenever the log goes from
     // empty to not empty; the observer then calls takeChanges().

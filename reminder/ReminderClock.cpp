@@ -12,16 +12,13 @@ ReminderClock::Tick ReminderClock::tick(bool reminderChecked) const
     Tick result{GBK("系统时间：") + dateTimeText(now), 0};
     if (!reminderChecked)
         return result;
-    // One indivisible copy of the time column: rows a job adds or deletes meanwhile are
+    // One indivisible pass over the time column: rows a job adds or deletes meanwhile are
     // seen either wholly or not at all.
-    const std::vector<QByteArray> times = m_table.columnTexts(0);
-    if (times.empty())
-        return result;
     const StartTimeReader reader(now);
-    for (const QByteArray &time : times) {
+    m_table.visitColumn(0, [&](const QByteArray &time) {
         if (reader.startsInFiveMinutes(time))
             ++result.alerts;
-    }
+    });
     return result;
 }
 
