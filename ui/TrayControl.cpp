@@ -10,7 +10,8 @@ TrayControl::TrayControl(QWidget *window, QIcon icon)
     : QObject(window), m_window(window), m_icon(new QSystemTrayIcon(std::move(icon), this))
 {
     m_icon->setToolTip(QStringLiteral("Tessarine"));
-    connect(m_icon, &QSystemTrayIcon::activated, this, &TrayControl::onActivated);
+    // Queued: removing the icon deletes the widget whose mouse event is being delivered.
+    connect(m_icon, &QSystemTrayIcon::activated, this, &TrayControl::onActivated, Qt::QueuedConnection);
     m_window->installEventFilter(this);
 }
 
@@ -44,8 +45,10 @@ void TrayControl::restoreFromTray()
     // The second event of a double click finds the window already back.
     if (!m_icon->isVisible())
         return;
-    m_window->show();
+    // Restored before it is shown: a window shown while still minimised maps iconic, and the
+    // desktop would report it minimised again.
     m_window->setWindowState(m_window->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+    m_window->show();
     m_window->raise();
     m_window->activateWindow();
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
