@@ -52,9 +52,9 @@ void TrayControl::restoreFromTray()
     m_window->raise();
     m_window->activateWindow();
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect available = screen->geometry();
+        const QSize area = screen->size();
         const QSize frame = m_window->frameGeometry().size();
-        m_window->move((available.width() - frame.width()) / 2, (available.height() - frame.height()) / 2);
+        m_window->move((area.width() - frame.width()) / 2, (area.height() - frame.height()) / 2);
     }
     m_icon->hide();
 }
