@@ -5,11 +5,20 @@
 #include "core/Gbk.h"
 #include "maintain/StockRefreshJob.h"
 #include "maintain/ZeroStockFilterJob.h"
+#include "export/ExportFlow.h"
+#include "reminder/Clock.h"
 #include "reminder/ReminderClock.h"
+#include "ui/BalloonTip.h"
+#include "ui/BrowserOpener.h"
+#include "ui/DetailPanel.h"
 #include "ui/ItemGrid.h"
 #include "ui/MainWindowPort.h"
+#include "ui/SaveDialogExportUi.h"
+#include "ui/SoundPlayer.h"
+#include "ui/TrayControl.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFont>
@@ -98,6 +107,12 @@ MainWindow::MainWindow(FeedTable &feeds, Addresses addresses, QWidget *parent)
                                               findChild<QProgressBar *>("进度条1"));
     connectPort();
     connectJobs();
+    connectPanel();
+    connectExports();
+    m_sound = new SoundPlayer(this);
+    m_balloon = new BalloonTip(this);
+    m_balloon->setObjectName("气球提示框1");
+    new TrayControl(this, programIcon());
     onCreated();
     centre();
 }
@@ -259,6 +274,26 @@ void MainWindow::connectJobs()
     });
 }
 
+void MainWindow::connectPanel()
+{
+    m_panel = new DetailPanel(m_table, findChild<QWidget *>("分组框1"), QCoreApplication::applicationDirPath());
+    connect(m_grid, &ItemGrid::cursorChanged, m_panel, &DetailPanel::showDetail);
+    connect(m_grid, &ItemGrid::gridDoubleClicked, m_panel, &DetailPanel::openCursorRow);
+    connect(findChild<QPushButton *>("按钮查看物品"), &QPushButton::clicked, m_panel,
+            &DetailPanel::openShownAddress);
+    connect(findChild<QPushButton *>("按钮Link"), &QPushButton::clicked, this,
+            [this] { openInBrowser(ui(m_addresses.infoPage)); });
+}
+
+void MainWindow::connectExports()
+{
+    m_exportUi = std::make_unique<SaveDialogExportUi>(this);
+    connect(findChild<QPushButton *>("按钮导出"), &QPushButton::clicked, this,
+            [this] { runExport(m_table, *m_exportUi, ExportFormat::Text); });
+    connect(findChild<QPushButton *>("按钮导出HTML"), &QPushButton::clicked, this,
+            [this] { runExport(m_table, *m_exportUi, ExportFormat::Html); });
+}
+
 void MainWindow::startJob(JobQueue::Job job)
 {
     m_jobs.enqueue(std::move(job));
@@ -281,7 +316,18 @@ void MainWindow::onClockTick()
 {
     static const SystemClock clock;
     const bool remind = findChild<QCheckBox *>("提醒选择框")->isChecked();
-    setPaneText(0, ReminderClock(m_table, clock).tick(remind).statusText);
+    const ReminderClock::Tick tick = ReminderClock(m_table, clock).tick(remind);
+    setPaneText(0, tick.statusText);
+    for (int i = 0; i < tick.alerts; ++i)
+        alert();
+}
+
+// The sound from the program's folder, and the balloon at the screen's bottom right corner.
+void MainWindow::alert()
+{
+    m_sound->play(QCoreApplication::applicationDirPath() + QStringLiteral("/sound.mp3"));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    m_balloon->showMessage(ui(ReminderClock::balloonText()), QPoint(screen.width(), screen.height() - 20));
 }
 
 void MainWindow::setPaneText(int pane, const QByteArray &text)

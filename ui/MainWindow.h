@@ -8,9 +8,13 @@
 #include <array>
 #include <memory>
 
+class BalloonTip;
+class DetailPanel;
 class FeedTable;
 class ItemGrid;
 class MainWindowPort;
+class SaveDialogExportUi;
+class SoundPlayer;
 class QLabel;
 class QTimer;
 class WindowPort;
@@ -39,6 +43,7 @@ public:
     ItemTable &itemTable() { return m_table; }
     ItemGrid *grid() const { return m_grid; }
     WindowPort &port();
+    DetailPanel *detailPanel() const { return m_panel; }
     JobQueue &jobs() { return m_jobs; }
     const Addresses &addresses() const { return m_addresses; }
 
@@ -63,7 +68,10 @@ private:
     void setTabOrders();
     void connectPort();
     void connectJobs();
+    void connectPanel();
+    void connectExports();
     void onCreated();
+    void alert();
     void fitFrame();
     void centre();
     void stopJobs();
@@ -75,5 +83,9 @@ private:
     QTimer *m_clock = nullptr;
     std::array<QLabel *, 3> m_panes{};
     std::unique_ptr<MainWindowPort> m_port;
+    std::unique_ptr<SaveDialogExportUi> m_exportUi;
+    DetailPanel *m_panel = nullptr;
+    SoundPlayer *m_sound = nullptr;
+    BalloonTip *m_balloon = nullptr;
     JobQueue m_jobs;
 };
