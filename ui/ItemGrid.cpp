@@ -5,15 +5,73 @@
 #include <QAbstractButton>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QStyleOptionHeader>
 #include <QStylePainter>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// Silver grid lines.
+class GridStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == QStyle::SH_Table_GridLineColor)
+            return int(qRgb(192, 192, 192));
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// Cells drawn plainly: the selection colour, then one line of text cut with an ellipsis. The
+// style's own item drawing lays every cell's text out in full and costs several times more.
+class CellDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const bool selected = option.state & QStyle::State_Selected;
+        if (selected)
+            painter->fillRect(option.rect, option.palette.brush(QPalette::Highlight));
+        const QString text = index.data().toString();
+        if (text.isEmpty())
+            return;
+        const QRect area = option.rect.adjusted(3, 0, -3, 0);
+        const QFontMetrics &metrics = option.fontMetrics;
+        painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        const QString shown = metrics.horizontalAdvance(text) <= area.width()
+                                  ? text
+                                  : metrics.elidedText(text, Qt::ElideRight, area.width());
+        painter->drawText(
+            QPoint(area.left(), area.top() + (area.height() + metrics.ascent() - metrics.descent()) / 2),
+            shown);
+    }
+};
+
+} // namespace
 
 ItemGrid::ItemGrid(ItemTable &table, QWidget *parent)
     : QTableView(parent), m_model(new ItemTableModel(table, this))
 {
     setModel(m_model);
-    setStyleSheet("QTableView { gridline-color: rgb(192,192,192); background-color: white; color: black;"
-                  " selection-background-color: rgb(51,153,255); selection-color: black; }");
+    // A style sheet would do the same but makes every paint several times slower.
+    m_style = new GridStyle;
+    m_style->setParent(this);
+    setStyle(m_style);
+    QPalette colours = palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        colours.setColor(group, QPalette::Base, Qt::white);
+        colours.setColor(group, QPalette::Text, Qt::black);
+        colours.setColor(group, QPalette::Highlight, QColor(51, 153, 255));
+        colours.setColor(group, QPalette::HighlightedText, Qt::black);
+    }
+    setPalette(colours);
+    setItemDelegate(new CellDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     // A double click opens the offer, so editing starts from a click on the cursor cell or a key.

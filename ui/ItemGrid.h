@@ -36,6 +36,7 @@ private:
     void paintCorner();
 
     ItemTableModel *m_model;
+    QStyle *m_style;
     QAbstractButton *m_corner;
     bool m_programMove = false;
 };

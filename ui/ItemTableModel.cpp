@@ -55,9 +55,12 @@ QVariant ItemTableModel::headerData(int section, Qt::Orientation orientation, in
 
 Qt::ItemFlags ItemTableModel::flags(const QModelIndex &index) const
 {
-    if (!index.isValid() || index.column() == 0)
+    if (!index.isValid())
         return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+    // Column 0 is shown as the row header and never edited. It stays selectable: a column whose
+    // cells are all unselectable makes every selection test scan the whole table.
+    const Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    return index.column() == 0 ? flags : flags | Qt::ItemIsEditable;
 }
 
 bool ItemTableModel::setData(const QModelIndex &index, const QVariant &value, int role)

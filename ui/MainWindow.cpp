@@ -3,9 +3,9 @@
 #include "collect/CollectJob.h"
 #include "collect/FeedTable.h"
 #include "core/Gbk.h"
+#include "export/ExportFlow.h"
 #include "maintain/StockRefreshJob.h"
 #include "maintain/ZeroStockFilterJob.h"
-#include "export/ExportFlow.h"
 #include "reminder/Clock.h"
 #include "reminder/ReminderClock.h"
 #include "ui/BalloonTip.h"
@@ -18,9 +18,9 @@
 #include "ui/TrayControl.h"
 
 #include <QButtonGroup>
-#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFont>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -276,7 +276,8 @@ void MainWindow::connectJobs()
 
 void MainWindow::connectPanel()
 {
-    m_panel = new DetailPanel(m_table, findChild<QWidget *>("分组框1"), QCoreApplication::applicationDirPath());
+    m_panel =
+        new DetailPanel(m_table, findChild<QWidget *>("分组框1"), QCoreApplication::applicationDirPath());
     connect(m_grid, &ItemGrid::cursorChanged, m_panel, &DetailPanel::showDetail);
     connect(m_grid, &ItemGrid::gridDoubleClicked, m_panel, &DetailPanel::openCursorRow);
     connect(findChild<QPushButton *>("按钮查看物品"), &QPushButton::clicked, m_panel,
