@@ -15,7 +15,7 @@ build: deps
 	@cmake --build build -j $(JOBS)
 
 build-asan: deps
-	@cmake -S . -B build-asan $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DTESSARINE_SANITIZE=ON -DTESSARINE_GUI=OFF >/dev/null
+	@cmake -S . -B build-asan $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DTESSARINE_SANITIZE=ON >/dev/null
 	@cmake --build build-asan -j $(JOBS)
 
 build-demo: deps
@@ -23,11 +23,11 @@ build-demo: deps
 	  -DTESSARINE_INDEX_URL=http://127.0.0.1:$(DEMO_PORT)/ >/dev/null
 	@cmake --build build-demo -j $(JOBS)
 
-# The whole suite in the normal build, then the core, collection, maintenance, export and
-# reminder tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The whole suite in the normal build, then again under AddressSanitizer (leaks included)
+# and UndefinedBehaviorSanitizer.
 test: build build-asan
 	@ctest --test-dir build --output-on-failure -j $(JOBS)
-	@ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+	@LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
 run: build-demo
 	@bash scripts/run-demo.sh build-demo $(DEMO_PORT)

@@ -1,0 +1,48 @@
+// Closing the window while a job runs ends the process promptly and cleanly, for every kind
+// of job: a collection and a stock refresh stuck on a server that never answers, and a
+// zero-stock filter waiting for the user to close its message.
+#include "LocalServers.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTest>
+
+class TestExit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void closingEndsTheProcessPromptly_data();
+    void closingEndsTheProcessPromptly();
+};
+
+void TestExit::closingEndsTheProcessPromptly_data()
+{
+    QTest::addColumn<QString>("job");
+    QTest::newRow("while a collection waits for the index page") << "collect";
+    QTest::newRow("while a stock refresh waits for an item page") << "refresh";
+    QTest::newRow("while the zero-stock filter shows its message") << "filter";
+}
+
+void TestExit::closingEndsTheProcessPromptly()
+{
+    QFETCH(QString, job);
+    testing::SilentServer silent;
+    QProcess probe;
+    probe.start(QStringLiteral(TESSARINE_EXIT_PROBE), {job, QString::fromLatin1(silent.url())});
+    QVERIFY(probe.waitForStarted());
+    QVERIFY(probe.waitForReadyRead(20000));
+    QVERIFY(probe.readLine().startsWith("closing"));
+    QElapsedTimer sinceClose;
+    sinceClose.start();
+    QVERIFY2(probe.waitForFinished(10000), "the process did not end");
+    const qint64 elapsed = sinceClose.elapsed();
+    const QByteArray errors = probe.readAllStandardError();
+    QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(probe.exitCode(), 0);
+    QVERIFY2(!errors.contains("Sanitizer"), errors.constData());
+    QVERIFY2(elapsed < 2000, qPrintable(QStringLiteral("ended %1 ms after the close").arg(elapsed)));
+}
+
+QTEST_GUILESS_MAIN(TestExit)
+#include "test_exit.moc"
