@@ -35,6 +35,8 @@ private slots:
     void longChainCompletesOnASmallStack();
     void noRadioButtonCheckedGivesNoRows();
     void cancelStopsTheRunPromptly();
+    void feedNamingANonWebAddressReadsNothing_data();
+    void feedNamingANonWebAddressReadsNothing();
     void sampleMarketplaceIsCollectedWhole();
 
 private:
@@ -437,6 +439,29 @@ void TestCollect::cancelStopsTheRunPromptly()
     QCOMPARE(window.progress(), (QList<long long>{0, 50}));
     QVERIFY(!m_site.requests().contains("/item/2"));
     QVERIFY(!m_site.requests().contains("/feed2"));
+}
+
+void TestCollect::feedNamingANonWebAddressReadsNothing_data()
+{
+    QTest::addColumn<QByteArray>("listing");
+    QTest::newRow("a local file") << QByteArray("file:///etc/hostname");
+    QTest::newRow("an ftp address") << QByteArray("ftp://127.0.0.1/list.html");
+}
+
+void TestCollect::feedNamingANonWebAddressReadsNothing()
+{
+    QFETCH(QByteArray, listing);
+    m_site.setPage("/", crlfLines({feedLine(m_site.url("/feed.js"))}));
+    m_site.setPage("/feed.js", feedBody(listing));
+    ItemTable table;
+    FeedTable feeds;
+    FakeWindow window;
+    const CancelToken cancel;
+    CollectJob(table, feeds, window, cancel, m_site.url("/")).run();
+
+    QCOMPARE(table.rowCount(), 1);
+    QCOMPARE(window.labels().last(), GBK("秒杀商品数：0"));
+    QCOMPARE(m_site.requests(), (QList<QByteArray>{"/", "/feed.js"}));
 }
 
 void TestCollect::sampleMarketplaceIsCollectedWhole()

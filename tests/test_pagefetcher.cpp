@@ -121,12 +121,16 @@ void TestPageFetcher::redirectsAreFollowedOnlyToWebAddresses()
     local.server().Get("/to-file", [](const httplib::Request &, httplib::Response &response) {
         response.set_redirect("file:///etc/hostname");
     });
+    local.server().Get("/to-ftp", [](const httplib::Request &, httplib::Response &response) {
+        response.set_redirect("ftp://127.0.0.1/list.html");
+    });
     local.server().Get("/loop", [](const httplib::Request &, httplib::Response &response) {
         response.set_redirect("/loop");
     });
     local.start();
     QCOMPARE(fetchBytes(local.url("/moved")), QByteArray("arrived"));
     QCOMPARE(fetchBytes(local.url("/to-file")), QByteArray());
+    QCOMPARE(fetchBytes(local.url("/to-ftp")), QByteArray());
     QCOMPARE(fetchBytes(local.url("/loop")), QByteArray());
     QVERIFY(local.requests().size() <= 2 + 1 + 1 + std::size_t(fetchLimits().maxRedirects) + 1);
 }
