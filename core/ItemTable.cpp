@@ -240,21 +240,27 @@ quint64 ItemTable::rowId(int row) const
     return validRow(row) ? m_rows[row]->id : 0;
 }
 
-int ItemTable::indexOfId(quint64 id) const
+int ItemTable::indexOfId(quint64 id, int hint) const
 {
-    for (int i = 0; i < int(m_rows.size()); ++i) {
+    const int count = int(m_rows.size());
+    // The grid lags behind the table: a row it shows at `hint` has at most moved up since.
+    for (int i = std::min(hint, count - 1); i >= 0; --i) {
+        if (m_rows[i]->id == id)
+            return i;
+    }
+    for (int i = std::max(hint + 1, 0); i < count; ++i) {
         if (m_rows[i]->id == id)
             return i;
     }
     return -1;
 }
 
-void ItemTable::userSetCell(quint64 rowId, int column, const QByteArray &text)
+void ItemTable::userSetCell(quint64 rowId, int rowHint, int column, const QByteArray &text)
 {
     bool wasEmpty = false;
     {
         std::lock_guard lock(m_mutex);
-        const int row = indexOfId(rowId);
+        const int row = indexOfId(rowId, rowHint);
         if (row < 1 || column < 1 || column >= ColumnCount)
             return;
         setCellLocked(row, column, text);
@@ -263,10 +269,10 @@ void ItemTable::userSetCell(quint64 rowId, int column, const QByteArray &text)
     notifyIf(wasEmpty);
 }
 
-void ItemTable::userMoveCursor(quint64 rowId, int column)
+void ItemTable::userMoveCursor(quint64 rowId, int rowHint, int column)
 {
     std::lock_guard lock(m_mutex);
-    const int row = indexOfId(rowId);
+    const int row = indexOfId(rowId, rowHint);
     if (row < 1 || column < 1 || column >= ColumnCount)
         return;
     // The grid already shows this move; it is not logged back to it.

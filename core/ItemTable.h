@@ -53,10 +53,11 @@ public:
     void writeHeader();
 
     // The user's actions in the grid, addressed by row identity so that a row a job has
-    // moved or removed meanwhile is never mistaken for another.
+    // moved or removed meanwhile is never mistaken for another. `rowHint` is where the grid
+    // shows the row; the row is looked for there first.
     quint64 rowId(int row) const;
-    void userSetCell(quint64 rowId, int column, const QByteArray &text);
-    void userMoveCursor(quint64 rowId, int column);
+    void userSetCell(quint64 rowId, int rowHint, int column, const QByteArray &text);
+    void userMoveCursor(quint64 rowId, int rowHint, int column);
 
     // A consistent copy of every row, the header row first.
     std::vector<Cells> snapshot() const;
@@ -89,7 +90,7 @@ private:
     bool validRow(int row) const { return row >= 0 && row < int(m_rows.size()); }
     static bool validColumn(int column) { return column >= 0 && column < ColumnCount; }
     std::unique_ptr<Row> makeRow();
-    int indexOfId(quint64 id) const;
+    int indexOfId(quint64 id, int hint) const;
     void setCellLocked(int row, int column, const QByteArray &text);
     void setColumnWidthLocked(int column, int width);
     void moveCursorLocked(int row, int column);

@@ -25,9 +25,11 @@ public:
     explicit LocalServer(httplib::Server *server = nullptr)
         : m_server(server ? server : &m_own)
     {
-        m_server->set_logger([this](const httplib::Request &request, const httplib::Response &) {
+        // Recorded before the handler runs, so the client cannot see the reply before the record.
+        m_server->set_pre_routing_handler([this](const httplib::Request &request, httplib::Response &) {
             std::lock_guard lock(m_mutex);
             m_requests.push_back(request);
+            return httplib::Server::HandlerResponse::Unhandled;
         });
     }
     ~LocalServer()

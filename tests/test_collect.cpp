@@ -391,24 +391,29 @@ void TestCollect::noRadioButtonCheckedGivesNoRows()
     const CancelToken cancel;
     CollectJob(table, feeds, window, cancel, m_site.url("/")).run();
     QCOMPARE(table.rowCount(), 1);
-    QCOMPARE(window.labels().last(), GBK("秒杀商品数：0"));
+    QCOMPARE(window.labels(), (QList<QByteArray>{GBK("数据载入中..."), GBK("秒杀商品数：0")}));
 }
 
 void TestCollect::cancelStopsTheRunPromptly()
 {
     // The first item page stalls until the test ends; cancelling must end the run without
-    // waiting for it and without touching the window again.
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool stalled = false;
-    bool released = false;
-    m_site.setGenerator([&](const std::string &target) -> std::optional<QByteArray> {
+    // waiting for it and without touching the window again. The server's thread may still be
+    // inside the stalled reply when the test returns: it owns its share of the state.
+    struct Stall
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool stalled = false;  // guarded by mutex
+        bool released = false; // guarded by mutex
+    };
+    const auto stall = std::make_shared<Stall>();
+    m_site.setGenerator([stall](const std::string &target) -> std::optional<QByteArray> {
         if (target != "/item/1")
             return std::nullopt;
-        std::unique_lock lock(mutex);
-        stalled = true;
-        changed.notify_all();
-        changed.wait_for(lock, std::chrono::seconds(60), [&] { return released; });
+        std::unique_lock lock(stall->mutex);
+        stall->stalled = true;
+        stall->changed.notify_all();
+        stall->changed.wait_for(lock, std::chrono::seconds(60), [&] { return stall->released; });
         return QByteArray();
     });
     m_site.setPage("/", crlfLines({feedLine(m_site.url("/feed")), feedLine(m_site.url("/feed2"))}));
@@ -423,15 +428,15 @@ void TestCollect::cancelStopsTheRunPromptly()
     std::unique_ptr<QThread> thread(QThread::create([&] { job.run(); }));
     thread->start();
     {
-        std::unique_lock lock(mutex);
-        QVERIFY(changed.wait_for(lock, std::chrono::seconds(30), [&] { return stalled; }));
+        std::unique_lock lock(stall->mutex);
+        QVERIFY(stall->changed.wait_for(lock, std::chrono::seconds(30), [&] { return stall->stalled; }));
     }
     cancel.cancel();
     const bool ended = thread->wait(QDeadlineTimer(10000));
     {
-        std::lock_guard lock(mutex);
-        released = true;
-        changed.notify_all();
+        std::lock_guard lock(stall->mutex);
+        stall->released = true;
+        stall->changed.notify_all();
     }
     thread->wait();
     QVERIFY(ended);
@@ -460,7 +465,7 @@ void TestCollect::feedNamingANonWebAddressReadsNothing()
     CollectJob(table, feeds, window, cancel, m_site.url("/")).run();
 
     QCOMPARE(table.rowCount(), 1);
-    QCOMPARE(window.labels().last(), GBK("秒杀商品数：0"));
+    QCOMPARE(window.labels(), (QList<QByteArray>{GBK("数据载入中..."), GBK("秒杀商品数：0")}));
     QCOMPARE(m_site.requests(), (QList<QByteArray>{"/", "/feed.js"}));
 }
 

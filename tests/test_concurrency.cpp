@@ -81,8 +81,8 @@ void TestConcurrency::everyKindOfWorkOnOneTableAtOnce()
         while (collecting) {
             const int rows = table.rowCount();
             if (rows > 1) {
-                table.userSetCell(table.rowId(rows / 2), 1, "edited");
-                table.userMoveCursor(table.rowId(rows - 1), 2);
+                table.userSetCell(table.rowId(rows / 2), rows / 2, 1, "edited");
+                table.userMoveCursor(table.rowId(rows - 1), rows - 1, 2);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }

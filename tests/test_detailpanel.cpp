@@ -238,8 +238,8 @@ private slots:
         DetailPanel panel(*m_table, m_box.get(), notAFolder);
 
         QSignalSpy qrShown(&panel, &DetailPanel::qrCodeShown);
-        m_table->userMoveCursor(m_table->rowId(addMobileRow(m_server->jsonUrl("pa"), m_server->url("qc"))),
-                                1);
+        const int row = addMobileRow(m_server->jsonUrl("pa"), m_server->url("qc"));
+        m_table->userMoveCursor(m_table->rowId(row), row, 1);
         panel.showDetail();
         QVERIFY(qrShown.wait(5000));
         QCOMPARE(shownSize(qrBox()), QrC);
@@ -311,7 +311,7 @@ private slots:
         QFETCH(QByteArray, address);
         QFETCH(QString, opened);
         const int row = addRow({"10:00", "1", "", "5", address, "", "", ""});
-        m_table->userMoveCursor(m_table->rowId(row), 2);
+        m_table->userMoveCursor(m_table->rowId(row), row, 2);
         m_panel->openCursorRow();
         QCOMPARE(openedUrls(), opened.isEmpty() ? QStringList() : QStringList{opened});
     }
@@ -345,8 +345,8 @@ private slots:
     {
         QWidget empty;
         DetailPanel panel(*m_table, &empty, m_folder->path());
-        m_table->userMoveCursor(m_table->rowId(addMobileRow(m_server->jsonUrl("pa"), m_server->url("qa"))),
-                                1);
+        const int row = addMobileRow(m_server->jsonUrl("pa"), m_server->url("qa"));
+        m_table->userMoveCursor(m_table->rowId(row), row, 1);
         QSignalSpy qrShown(&panel, &DetailPanel::qrCodeShown);
         panel.showDetail();
         QVERIFY(qrShown.wait(5000));
@@ -374,7 +374,7 @@ private:
     }
     void moveTo(int row)
     {
-        m_table->userMoveCursor(m_table->rowId(row), 1);
+        m_table->userMoveCursor(m_table->rowId(row), row, 1);
         m_panel->showDetail();
     }
     void showQrOf(int row)

@@ -139,7 +139,7 @@ void TestItemTable::deleteRowMovesTheCursor()
     QFETCH(int, expectedShown);
     ItemTable table;
     fill(table, rows);
-    table.userMoveCursor(table.rowId(cursor), 2);
+    table.userMoveCursor(table.rowId(cursor), cursor, 2);
     table.deleteRow(deleted);
     QCOMPARE(table.cursorRow(), expectedCursor);
     if (expectedShown > 0) {
@@ -153,7 +153,7 @@ void TestItemTable::setRowCountKeepsTheHeaderAndDropsACursorOnARemovedRow()
     ItemTable table;
     table.writeHeader();
     fill(table, 10);
-    table.userMoveCursor(table.rowId(7), 1);
+    table.userMoveCursor(table.rowId(7), 7, 1);
     table.setRowCount(1);
     QCOMPARE(table.rowCount(), 1);
     QCOMPARE(table.getCell(0, 1), std::optional<QByteArray>(GBK("名称")));
@@ -165,7 +165,7 @@ void TestItemTable::resetTableEmptiesCellsAndWidthsButKeepsRows()
     ItemTable table;
     table.writeHeader();
     fill(table, 10);
-    table.userMoveCursor(table.rowId(3), 1);
+    table.userMoveCursor(table.rowId(3), 3, 1);
     table.resetTable();
     QCOMPARE(table.rowCount(), 10);
     QCOMPARE(table.cursorRow(), -1);
@@ -182,13 +182,13 @@ void TestItemTable::userEditsFollowTheRowWhenAJobMovedIt()
     const quint64 fourth = table.rowId(4);
     const quint64 second = table.rowId(2);
     table.deleteRow(1); // a job removes a row while the user edits row 4 as the grid still shows it
-    table.userSetCell(fourth, 5, "edited");
+    table.userSetCell(fourth, 4, 5, "edited");
     QCOMPARE(table.getCell(3, 5), std::optional<QByteArray>("edited"));
     table.deleteRow(1);
-    table.userSetCell(second, 5, "lost"); // that row is gone: the edit goes nowhere
+    table.userSetCell(second, 2, 5, "lost"); // that row is gone: the edit goes nowhere
     for (const auto &row : table.snapshot())
         QVERIFY(row[5] != "lost");
-    table.userSetCell(table.rowId(0), 1, "header"); // header cells are not the user's
+    table.userSetCell(table.rowId(0), 0, 1, "header"); // header cells are not the user's
     QCOMPARE(table.getCell(0, 1), std::optional<QByteArray>(QByteArray()));
 }
 
@@ -202,7 +202,7 @@ void TestItemTable::changeLogReplaysEveryChangeInOrder()
     table.insertRow("a", 1);
     table.insertRow("b", 2);
     table.setCell(2, 1, "name");
-    table.userMoveCursor(table.rowId(2), 1);
+    table.userMoveCursor(table.rowId(2), 2, 1);
     table.deleteRow(1);
     QCOMPARE(notifications, 1); // one notification until the observer drains the log
 

@@ -69,7 +69,7 @@ bool ItemTableModel::setData(const QModelIndex &index, const QVariant &value, in
         return false;
     Row &row = m_rows[index.row() + 1];
     row.cells[index.column()] = unicodeToGbk(value.toString());
-    m_table.userSetCell(row.id, index.column(), row.cells[index.column()]);
+    m_table.userSetCell(row.id, index.row() + 1, index.column(), row.cells[index.column()]);
     emit dataChanged(index, index);
     return true;
 }
@@ -85,7 +85,7 @@ void ItemTableModel::userMoveCursor(const QModelIndex &index)
         return;
     m_cursorRow = index.row() + 1;
     m_cursorColumn = index.column();
-    m_table.userMoveCursor(m_rows[m_cursorRow].id, m_cursorColumn);
+    m_table.userMoveCursor(m_rows[m_cursorRow].id, m_cursorRow, m_cursorColumn);
 }
 
 void ItemTableModel::drain()
