@@ -1,6 +1,7 @@
 #include "ui/MainWindowPort.h"
 
 #include "core/Gbk.h"
+#include "ui/InfoMessageBox.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -33,12 +34,6 @@ void MainWindowPort::setProgress(long long position)
     });
 }
 
-QMessageBox *MainWindowPort::makeBox(const QByteArray &text) const
-{
-    return new QMessageBox(QMessageBox::NoIcon, gbkToUnicode(GBK("信息：")), gbkToUnicode(text),
-                           QMessageBox::Ok, m_window);
-}
-
 void MainWindowPort::showMessage(const QByteArray &text)
 {
     std::unique_lock lock(m_mutex);
@@ -47,7 +42,7 @@ void MainWindowPort::showMessage(const QByteArray &text)
     if (QThread::currentThread() == m_window->thread()) {
         // The window thread itself can only wait inside a modal box.
         lock.unlock();
-        std::unique_ptr<QMessageBox> box(makeBox(text));
+        std::unique_ptr<QMessageBox> box(makeInfoBox(text, m_window));
         box->exec();
         return;
     }
@@ -69,7 +64,7 @@ void MainWindowPort::openBox(const QByteArray &text, int ticket)
         if (m_released)
             return;
     }
-    QMessageBox *box = makeBox(text);
+    QMessageBox *box = makeInfoBox(text, m_window);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     QObject::connect(box, &QMessageBox::finished, box, [this, ticket] { answer(ticket); });

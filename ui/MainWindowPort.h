@@ -41,7 +41,6 @@ public:
     void release();
 
 private:
-    QMessageBox *makeBox(const QByteArray &text) const;
     void openBox(const QByteArray &text, int ticket);
     void answer(int ticket);
 
