@@ -109,40 +109,43 @@ void DetailPanel::showDetail()
     fetchQrCode(cursorCell(QrcodeUrl));
 }
 
+template <typename Prepare, typename Result>
+void DetailPanel::fetchInBackground(const QByteArray &address, Prepare prepare,
+                                    void (DetailPanel::*apply)(quint64, const Result &))
+{
+    const quint64 generation = m_generation;
+    m_pool.start([this, generation, address, prepare, apply, cancel = m_cancel] {
+        if (cancel->isCancelled())
+            return;
+        const QByteArray bytes = fetchBytes(address, cancel.get());
+        if (cancel->isCancelled())
+            return; // not worth preparing for a row the cursor has left
+        const Result result = prepare(bytes);
+        QMetaObject::invokeMethod(
+            this, [this, generation, result, apply] { (this->*apply)(generation, result); }, Qt::QueuedConnection);
+    });
+}
+
 void DetailPanel::fetchPicture(const QByteArray &address)
 {
     // Cleared at once, so the new row's fields never stand beside the old row's picture.
     showImage(m_picture, {});
     if (address.isEmpty())
         return;
-    const quint64 generation = m_generation;
-    m_pool.start([this, generation, address, cancel = m_cancel] {
-        if (cancel->isCancelled())
-            return;
-        const QByteArray bytes = fetchBytes(address, cancel.get());
-        if (cancel->isCancelled())
-            return;
-        const QImage image = QImage::fromData(bytes);
-        QMetaObject::invokeMethod(
-            this, [this, generation, image] { applyPicture(generation, image); }, Qt::QueuedConnection);
-    });
+    fetchInBackground(address, [](const QByteArray &bytes) { return QImage::fromData(bytes); },
+                      &DetailPanel::applyPicture);
 }
 
 void DetailPanel::fetchQrCode(const QByteArray &address)
 {
     showImage(m_qrCode, {});
-    const quint64 generation = m_generation;
-    m_pool.start([this, generation, address, cancel = m_cancel] {
-        if (cancel->isCancelled())
-            return;
-        const QByteArray bytes = fetchBytes(address, cancel.get());
-        if (cancel->isCancelled())
-            return; // not worth converting for a row the cursor has left
-        const ConvertedImage converted = convertImage(bytes, 2, QString());
-        QrResult result{converted.ok, converted.bytes, QImage::fromData(converted.bytes, "JPEG")};
-        QMetaObject::invokeMethod(
-            this, [this, generation, result] { applyQrCode(generation, result); }, Qt::QueuedConnection);
-    });
+    fetchInBackground(
+        address,
+        [](const QByteArray &bytes) {
+            const ConvertedImage converted = convertImage(bytes, 2, QString());
+            return QrResult{converted.ok, converted.bytes, QImage::fromData(converted.bytes, "JPEG")};
+        },
+        &DetailPanel::applyQrCode);
 }
 
 void DetailPanel::applyPicture(quint64 generation, const QImage &image)

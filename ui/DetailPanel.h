@@ -50,6 +50,11 @@ private:
 
     QByteArray cursorCell(int column) const;
     void setEdit(QLineEdit *edit, int column);
+    // Fetches on the pool and hands what `prepare` makes of the bytes to `apply` on the window
+    // thread; nothing is fetched or prepared once a newer cursor move has come in.
+    template <typename Prepare, typename Result>
+    void fetchInBackground(const QByteArray &address, Prepare prepare,
+                           void (DetailPanel::*apply)(quint64, const Result &));
     void fetchPicture(const QByteArray &address);
     void fetchQrCode(const QByteArray &address);
     void applyPicture(quint64 generation, const QImage &image);
