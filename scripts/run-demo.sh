@@ -79,6 +79,11 @@ for _ in $(seq 40); do
     previous=$current
 done
 
+# Select the second offer, a mobile flash sale, so the panel shows its picture and QR code:
+# the grid stands at (12, 9), its header row and each data row 24 pixels high.
+xdotool mousemove --window "$window" $((12 + 200)) $((9 + 24 + 24 + 12)) click 1
+sleep 1.5
+
 shot="$(cd "$build" && pwd)/tessarine-demo.png"
 import -window "$window" "$shot"
 echo "screenshot: $shot"
