@@ -3,22 +3,19 @@
 // Shared by the collection tests: a fake window, builders of marketplace pages and a
 // loopback site that serves them.
 
+#include "LocalServers.h"
 #include "core/Gbk.h"
 #include "core/WindowPort.h"
-
-#include <httplib.h>
 
 #include <QByteArray>
 #include <QList>
 
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 // The window as a job sees it. Starts as the window opens: price filter checked, both
 // combos at "全部".
@@ -142,7 +139,7 @@ public:
 
     LoopbackSite()
     {
-        m_server.Get(".*", [this](const httplib::Request &request, httplib::Response &response) {
+        m_local.server().Get(".*", [this](const httplib::Request &request, httplib::Response &response) {
             const std::optional<QByteArray> body = answer(request.target);
             if (!body) {
                 response.status = 404;
@@ -150,21 +147,10 @@ public:
             }
             response.set_content(body->constData(), size_t(body->size()), "text/html; charset=gbk");
         });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~LoopbackSite()
-    {
-        m_server.stop();
-        m_thread.join();
+        m_local.start();
     }
 
-    QByteArray url(const QByteArray &target) const
-    {
-        return "http://127.0.0.1:" + QByteArray::number(m_port) + target;
-    }
+    QByteArray url(const QByteArray &target) const { return m_local.url(target); }
     void setPage(const QByteArray &target, const QByteArray &body)
     {
         std::lock_guard lock(m_mutex);
@@ -203,11 +189,9 @@ private:
         return generator ? generator(target) : std::nullopt;
     }
 
-    httplib::Server m_server;
-    std::thread m_thread;
-    int m_port = 0;
     mutable std::mutex m_mutex;
     std::map<std::string, QByteArray> m_pages; // guarded by m_mutex
     Generator m_generator;                     // guarded by m_mutex
     QList<QByteArray> m_requests;              // guarded by m_mutex
+    testing::LocalServer m_local;              // last: stops before the state its handler reads goes
 };

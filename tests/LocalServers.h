@@ -22,8 +22,7 @@ namespace testing {
 class LocalServer
 {
 public:
-    explicit LocalServer(httplib::Server *server = nullptr)
-        : m_server(server ? server : &m_own)
+    explicit LocalServer(httplib::Server *server = nullptr) : m_server(server ? server : &m_own)
     {
         // Recorded before the handler runs, so the client cannot see the reply before the record.
         m_server->set_pre_routing_handler([this](const httplib::Request &request, httplib::Response &) {
@@ -46,7 +45,7 @@ public:
         while (!m_server->is_running())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    QByteArray url(const char *path, const char *scheme = "http") const
+    QByteArray url(const QByteArray &path, const char *scheme = "http") const
     {
         return QByteArray(scheme) + "://127.0.0.1:" + QByteArray::number(m_port) + path;
     }

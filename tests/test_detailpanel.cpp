@@ -1,3 +1,4 @@
+#include "LocalServers.h"
 #include "core/Gbk.h"
 #include "core/ItemTable.h"
 #include "ui/DetailPanel.h"
@@ -14,8 +15,6 @@
 #include <QTest>
 #include <QUrl>
 #include <QWidget>
-
-#include <httplib.h>
 
 #include <map>
 #include <mutex>
@@ -48,7 +47,8 @@ public:
                       {"pc", png(PictureC, Qt::blue)},         {"qa", png(QrA, Qt::black)},
                       {"qb", png(QrB, Qt::darkGray)},          {"qc", png(QrC, Qt::gray)},
                       {"junk", "<html>no picture here</html>"}};
-        m_server.Get(R"(/img/(\w+))", [this](const httplib::Request &request, httplib::Response &response) {
+        httplib::Server &server = m_local.server();
+        server.Get(R"(/img/(\w+))", [this](const httplib::Request &request, httplib::Response &response) {
             {
                 std::lock_guard lock(m_mutex);
                 m_requests.push_back(request.matches[1].str());
@@ -63,20 +63,9 @@ public:
             }
             response.set_content(found->second.toStdString(), "image/png");
         });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        m_local.start();
     }
-    ~PictureServer()
-    {
-        m_server.stop();
-        m_thread.join();
-    }
-    QByteArray url(const QByteArray &nameAndQuery) const
-    {
-        return "http://127.0.0.1:" + QByteArray::number(m_port) + "/img/" + nameAndQuery;
-    }
+    QByteArray url(const QByteArray &nameAndQuery) const { return m_local.url("/img/" + nameAndQuery); }
     // The picture address as item pages store it: in quotes, every slash written as \/.
     QByteArray jsonUrl(const QByteArray &nameAndQuery) const
     {
@@ -90,11 +79,9 @@ public:
 
 private:
     std::map<std::string, QByteArray> m_pictures; // fixed before the server starts
-    httplib::Server m_server;
-    std::thread m_thread;
-    int m_port = 0;
     std::mutex m_mutex;
     std::vector<std::string> m_requests; // guarded by m_mutex
+    testing::LocalServer m_local;        // last: stops before the state its handler reads goes
 };
 
 struct Row

@@ -1,3 +1,4 @@
+#include "LocalServers.h"
 #include "RecordingWindowPort.h"
 #include "core/CancelToken.h"
 #include "core/Gbk.h"
@@ -6,11 +7,8 @@
 
 #include <QTest>
 
-#include <httplib.h>
-
 #include <atomic>
 #include <functional>
-#include <thread>
 
 namespace {
 
@@ -27,25 +25,18 @@ class ItemServer
 public:
     ItemServer()
     {
-        m_server.Get(R"(/stock/(\d+))", [this](const httplib::Request &request, httplib::Response &response) {
+        httplib::Server &server = m_local.server();
+        server.Get(R"(/stock/(\d+))", [this](const httplib::Request &request, httplib::Response &response) {
             onRequest(request.path);
             response.set_content(itemPage(request.matches[1].str().c_str()).toStdString(), "text/html");
         });
-        m_server.Get("/gone", [this](const httplib::Request &request, httplib::Response &response) {
+        server.Get("/gone", [this](const httplib::Request &request, httplib::Response &response) {
             onRequest(request.path);
             response.set_content(GBK("<html><body>此商品已下架</body></html>").toStdString(), "text/html");
         });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        m_local.start();
     }
-    ~ItemServer()
-    {
-        m_server.stop();
-        m_thread.join();
-    }
-    QByteArray url(const char *path) const { return "http://127.0.0.1:" + QByteArray::number(m_port) + path; }
+    QByteArray url(const char *path) const { return m_local.url(path); }
     int requestCount() const { return m_requests; }
 
     std::function<void(const std::string &path)> onFetch; // set before the job runs
@@ -58,10 +49,8 @@ private:
             onFetch(path);
     }
 
-    httplib::Server m_server;
-    std::thread m_thread;
-    int m_port = 0;
     std::atomic<int> m_requests{0};
+    testing::LocalServer m_local; // last: stops before the state its handlers read goes
 };
 
 // A table of `addresses.size()` data rows, each with the stock "old", the mobile flag and a
