@@ -89,8 +89,8 @@ void ItemTable::setRowCount(int count)
         }
         while (int(m_rows.size()) < count) {
             m_rows.push_back(makeRow());
-            wasEmpty |= record({TableChange::Kind::RowInserted, int(m_rows.size()) - 1, -1, {}, 0,
-                                m_rows.back()->id});
+            wasEmpty |= record(
+                {TableChange::Kind::RowInserted, int(m_rows.size()) - 1, -1, {}, 0, m_rows.back()->id});
         }
     }
     notifyIf(wasEmpty);

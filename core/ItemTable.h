@@ -14,7 +14,8 @@
 struct TableChange
 {
     enum class Kind { Reset, RowsTruncated, RowInserted, RowDeleted, CellSet, WidthSet, CursorMoved };
-    TableChange(Kind kind, int row = -1, int column = -1, QByteArray text = {}, int width = 0, quint64 rowId = 0)
+    TableChange(Kind kind, int row = -1, int column = -1, QByteArray text = {}, int width = 0,
+                quint64 rowId = 0)
         : kind(kind), row(row), column(column), text(std::move(text)), width(width), rowId(rowId)
     {
     }
@@ -65,8 +66,7 @@ public:
     std::vector<QByteArray> columnTexts(int column) const;
     // Calls visit(text) for column `column` of every data row, in one indivisible step and
     // without copying; visit must not call back into the table.
-    template <typename Visit>
-    void visitColumn(int column, Visit &&visit) const
+    template <typename Visit> void visitColumn(int column, Visit &&visit) const
     {
         std::lock_guard lock(m_mutex);
         if (!validColumn(column))
@@ -98,12 +98,12 @@ private:
     void notifyIf(bool wasEmpty);
 
     mutable std::mutex m_mutex;
-    std::vector<std::unique_ptr<Row>> m_rows;          // guarded by m_mutex
-    std::array<int, ColumnCount> m_widths{};           // guarded by m_mutex
-    int m_cursorRow = -1;                              // guarded by m_mutex
-    int m_cursorColumn = -1;                           // guarded by m_mutex
-    quint64 m_nextId = 1;                              // guarded by m_mutex
-    bool m_logging = false;                            // guarded by m_mutex
-    std::vector<TableChange> m_changes;                // guarded by m_mutex
-    std::function<void()> m_notify;                    // set once, before jobs run
+    std::vector<std::unique_ptr<Row>> m_rows; // guarded by m_mutex
+    std::array<int, ColumnCount> m_widths{};  // guarded by m_mutex
+    int m_cursorRow = -1;                     // guarded by m_mutex
+    int m_cursorColumn = -1;                  // guarded by m_mutex
+    quint64 m_nextId = 1;                     // guarded by m_mutex
+    bool m_logging = false;                   // guarded by m_mutex
+    std::vector<TableChange> m_changes;       // guarded by m_mutex
+    std::function<void()> m_notify;           // set once, before jobs run
 };

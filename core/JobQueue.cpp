@@ -1,9 +1,6 @@
 #include "core/JobQueue.h"
 
-JobQueue::JobQueue()
-    : m_worker([this] { run(); })
-{
-}
+JobQueue::JobQueue() : m_worker([this] { run(); }) {}
 
 JobQueue::~JobQueue()
 {

@@ -36,7 +36,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_idle;
-    std::deque<Job> m_jobs; // guarded by m_mutex
+    std::deque<Job> m_jobs;  // guarded by m_mutex
     bool m_running = false;  // guarded by m_mutex
     bool m_stopping = false; // guarded by m_mutex
     std::thread m_worker;

@@ -8,8 +8,8 @@ class CancelToken;
 struct FetchLimits
 {
     long connectTimeoutMs = 15000;
-    long stallSeconds = 30;       // less than one byte a second for this long ends the transfer
-    long totalSeconds = 180;      // no fetch takes longer than this
+    long stallSeconds = 30;  // less than one byte a second for this long ends the transfer
+    long totalSeconds = 180; // no fetch takes longer than this
     qsizetype maxBodyBytes = 32 * 1024 * 1024;
     long maxRedirects = 10;
 };

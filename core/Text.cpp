@@ -2,10 +2,10 @@
 
 #include "core/Gbk.h"
 
+#include <charconv>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <charconv>
 #include <locale.h>
 #include <string_view>
 

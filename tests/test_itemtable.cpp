@@ -144,7 +144,8 @@ void TestItemTable::deleteRowMovesTheCursor()
     QCOMPARE(table.cursorRow(), expectedCursor);
     if (expectedShown > 0) {
         QCOMPARE(table.cursorColumn(), 2);
-        QCOMPARE(table.getCell(expectedCursor, 1), std::optional<QByteArray>(QByteArray::number(expectedShown)));
+        QCOMPARE(table.getCell(expectedCursor, 1),
+                 std::optional<QByteArray>(QByteArray::number(expectedShown)));
     }
 }
 
@@ -211,7 +212,8 @@ void TestItemTable::changeLogReplaysEveryChangeInOrder()
     QList<K> kinds;
     for (const auto &change : changes)
         kinds << change.kind;
-    QCOMPARE(kinds, (QList<K>{K::Reset, K::RowInserted, K::RowInserted, K::CellSet, K::RowDeleted, K::CursorMoved}));
+    QCOMPARE(kinds,
+             (QList<K>{K::Reset, K::RowInserted, K::RowInserted, K::CellSet, K::RowDeleted, K::CursorMoved}));
     QCOMPARE(changes[2].text, QByteArray("b"));
     QCOMPARE(changes[3].row, 2);
     QCOMPARE(changes[5].row, 1); // the cursor stood on the last row and moved up

@@ -56,7 +56,8 @@ void TestPageFetcher::sendsTheExactRequestForm()
             names.insert(name);
     }
     QCOMPARE(names, (std::set<std::string>{"Host", "User-Agent", "Accept"}));
-    QCOMPARE(request.get_header_value("User-Agent"), std::string("Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)"));
+    QCOMPARE(request.get_header_value("User-Agent"),
+             std::string("Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)"));
     QCOMPARE(request.get_header_value("Accept"), std::string("*/*"));
 }
 
@@ -91,8 +92,10 @@ void TestPageFetcher::refusedAddressesMakeNoConnection_data()
     QTest::newRow("the word null left by a feed without listing") << QByteArray("null");
     QTest::newRow("a host of 256 bytes") << QByteArray("http://" + QByteArray(252, 'a') + ".com/");
     QTest::newRow("an object of 2048 bytes") << QByteArray("http://127.0.0.1:%1/" + QByteArray(2047, 'a'));
-    QTest::newRow("a user name of 128 bytes") << QByteArray("http://" + QByteArray(128, 'u') + "@127.0.0.1:%1/");
-    QTest::newRow("a password of 128 bytes") << QByteArray("http://u:" + QByteArray(128, 'p') + "@127.0.0.1:%1/");
+    QTest::newRow("a user name of 128 bytes")
+        << QByteArray("http://" + QByteArray(128, 'u') + "@127.0.0.1:%1/");
+    QTest::newRow("a password of 128 bytes")
+        << QByteArray("http://u:" + QByteArray(128, 'p') + "@127.0.0.1:%1/");
 }
 
 void TestPageFetcher::refusedAddressesMakeNoConnection()
@@ -224,9 +227,8 @@ void TestPageFetcher::aSelfSignedCertificateGivesNothing()
     const QString key = dir.filePath("key.pem");
     const QString certificate = dir.filePath("cert.pem");
     QProcess openssl; // its chatter stays in the pipe
-    openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj",
-                                                   "/CN=127.0.0.1", "-days", "1", "-keyout", key, "-out",
-                                                   certificate});
+    openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1",
+                              "-days", "1", "-keyout", key, "-out", certificate});
     if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
         QSKIP("openssl could not make a certificate");
     httplib::SSLServer tls(certificate.toLocal8Bit().constData(), key.toLocal8Bit().constData());

@@ -44,7 +44,9 @@ void TestText::findTextStepsOverDoubleByteCharacters_data()
     QTest::newRow("a trail byte is never the start of a match")
         << GBK("丁") + QByteArray("x") << QByteArray("\xA1x") << 1 << false << -1;
     QTest::newRow("a candidate inside a character is skipped for a later real one")
-        << QByteArray("\xB6\x41" "A") << QByteArray("A") << 1 << false << 3;
+        << QByteArray("\xB6\x41"
+                      "A")
+        << QByteArray("A") << 1 << false << 3;
     QTest::newRow("a lead byte at the very end ends the stepping")
         << QByteArray("ab\xB6") << QByteArray("\xB6") << 1 << false << -1;
     QTest::newRow("letters match in either case when asked")
@@ -54,8 +56,8 @@ void TestText::findTextStepsOverDoubleByteCharacters_data()
     QTest::newRow("a start below 1 counts as 1") << QByteArray("abc") << QByteArray("a") << -5 << false << 1;
     QTest::newRow("a start beyond the end fails") << QByteArray("abc") << QByteArray("c") << 4 << false << -1;
     QTest::newRow("an empty sought text gives 1") << QByteArray("abc") << QByteArray() << 2 << false << 1;
-    QTest::newRow("an empty sought text in an empty text fails") << QByteArray() << QByteArray() << 1 << false
-                                                                  << -1;
+    QTest::newRow("an empty sought text in an empty text fails")
+        << QByteArray() << QByteArray() << 1 << false << -1;
 }
 
 void TestText::findTextStepsOverDoubleByteCharacters()
@@ -75,12 +77,12 @@ void TestText::extractBetween_data()
     QTest::addColumn<QByteArray>("end");
     QTest::addColumn<QByteArray>("expected");
 
-    QTest::newRow("the text between the markers") << QByteArray("aXbYc") << QByteArray("X") << QByteArray("Y")
-                                                  << QByteArray("b");
-    QTest::newRow("a missing end marker gives nothing") << QByteArray("aXbc") << QByteArray("X")
-                                                        << QByteArray("Y") << QByteArray();
-    QTest::newRow("markers match in any case") << QByteArray("aXbYc") << QByteArray("x") << QByteArray("y")
-                                               << QByteArray("b");
+    QTest::newRow("the text between the markers")
+        << QByteArray("aXbYc") << QByteArray("X") << QByteArray("Y") << QByteArray("b");
+    QTest::newRow("a missing end marker gives nothing")
+        << QByteArray("aXbc") << QByteArray("X") << QByteArray("Y") << QByteArray();
+    QTest::newRow("markers match in any case")
+        << QByteArray("aXbYc") << QByteArray("x") << QByteArray("y") << QByteArray("b");
     QTest::newRow("an end marker right behind the start gives nothing")
         << QByteArray("aXYc") << QByteArray("X") << QByteArray("Y") << QByteArray();
     QTest::newRow("the first start marker and the next end marker count")
@@ -108,13 +110,14 @@ void TestText::splitText_data()
 
     QTest::newRow("empty pieces between separators stay, a last empty piece does not")
         << QByteArray("a\r\n\r\nb\r\n") << QByteArray("\r\n") << QList<QByteArray>{"a", "", "b"};
-    QTest::newRow("a separator alone gives one empty piece") << QByteArray("\r\n") << QByteArray("\r\n")
-                                                             << QList<QByteArray>{""};
-    QTest::newRow("an empty text gives no piece") << QByteArray() << QByteArray("\r\n") << QList<QByteArray>{};
-    QTest::newRow("lines ended by LF alone stay one piece") << QByteArray("a\nb\n") << QByteArray("\r\n")
-                                                            << QList<QByteArray>{"a\nb\n"};
-    QTest::newRow("an empty separator gives the whole text") << QByteArray("ab") << QByteArray()
-                                                             << QList<QByteArray>{"ab"};
+    QTest::newRow("a separator alone gives one empty piece")
+        << QByteArray("\r\n") << QByteArray("\r\n") << QList<QByteArray>{""};
+    QTest::newRow("an empty text gives no piece")
+        << QByteArray() << QByteArray("\r\n") << QList<QByteArray>{};
+    QTest::newRow("lines ended by LF alone stay one piece")
+        << QByteArray("a\nb\n") << QByteArray("\r\n") << QList<QByteArray>{"a\nb\n"};
+    QTest::newRow("an empty separator gives the whole text")
+        << QByteArray("ab") << QByteArray() << QList<QByteArray>{"ab"};
     QTest::newRow("a separator byte inside a double-byte character does not split")
         << QByteArray("\xB6|x|y") << QByteArray("|") << QList<QByteArray>{"\xB6|x", "y"};
 }
@@ -139,14 +142,14 @@ void TestText::replaceText_data()
                                                   << QByteArray("&") << false << QByteArray("a&b&c");
     QTest::newRow("without case sensitivity capitals match too")
         << QByteArray("a&AMP;b") << QByteArray("&amp;") << QByteArray("&") << false << QByteArray("a&b");
-    QTest::newRow("with case sensitivity capitals stay") << QByteArray("a&AMP;b") << QByteArray("&amp;")
-                                                         << QByteArray("&") << true << QByteArray("a&AMP;b");
-    QTest::newRow("inserted text is not searched again") << QByteArray("aa") << QByteArray("a")
-                                                         << QByteArray("aa") << true << QByteArray("aaaa");
-    QTest::newRow("replacements never overlap") << QByteArray("aaa") << QByteArray("aa") << QByteArray("b")
-                                                << true << QByteArray("ba");
-    QTest::newRow("an empty old text changes nothing") << QByteArray("abc") << QByteArray() << QByteArray("x")
-                                                       << true << QByteArray("abc");
+    QTest::newRow("with case sensitivity capitals stay")
+        << QByteArray("a&AMP;b") << QByteArray("&amp;") << QByteArray("&") << true << QByteArray("a&AMP;b");
+    QTest::newRow("inserted text is not searched again")
+        << QByteArray("aa") << QByteArray("a") << QByteArray("aa") << true << QByteArray("aaaa");
+    QTest::newRow("replacements never overlap")
+        << QByteArray("aaa") << QByteArray("aa") << QByteArray("b") << true << QByteArray("ba");
+    QTest::newRow("an empty old text changes nothing")
+        << QByteArray("abc") << QByteArray() << QByteArray("x") << true << QByteArray("abc");
 }
 
 void TestText::replaceText()
@@ -210,9 +213,10 @@ void TestText::blanks_data()
     QTest::addColumn<QByteArray>("trimmed");
 
     const QByteArray wide = GBK("　");
-    QTest::newRow("blanks on both sides go in both") << QByteArray("  a b  ") << QByteArray("a b")
-                                                     << QByteArray("a b");
-    QTest::newRow("a leading tab stays in both") << QByteArray("\ta") << QByteArray("\ta") << QByteArray("\ta");
+    QTest::newRow("blanks on both sides go in both")
+        << QByteArray("  a b  ") << QByteArray("a b") << QByteArray("a b");
+    QTest::newRow("a leading tab stays in both")
+        << QByteArray("\ta") << QByteArray("\ta") << QByteArray("\ta");
     QTest::newRow("a full-width blank goes only in trimText")
         << QByteArray(wide + "a" + wide) << QByteArray(wide + "a" + wide) << QByteArray("a");
     QTest::newRow("all blanks give the empty text") << QByteArray("   ") << QByteArray() << QByteArray();

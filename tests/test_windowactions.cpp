@@ -61,7 +61,10 @@ private slots:
 
 private:
     void fillTable();
-    QPushButton *button(const char *name) { return m_window->findChild<QPushButton *>(QString::fromUtf8(name)); }
+    QPushButton *button(const char *name)
+    {
+        return m_window->findChild<QPushButton *>(QString::fromUtf8(name));
+    }
 
     FeedTable m_feeds;
     std::unique_ptr<MainWindow> m_window;
@@ -71,8 +74,8 @@ private:
 
 void TestWindowActions::init()
 {
-    m_window = std::make_unique<MainWindow>(m_feeds, MainWindow::Addresses{"http://127.0.0.1:9/",
-                                                                          "https://info.example/velmo"});
+    m_window = std::make_unique<MainWindow>(
+        m_feeds, MainWindow::Addresses{"http://127.0.0.1:9/", "https://info.example/velmo"});
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }

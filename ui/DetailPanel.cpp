@@ -122,7 +122,8 @@ void DetailPanel::fetchInBackground(const QByteArray &address, Prepare prepare,
             return; // not worth preparing for a row the cursor has left
         const Result result = prepare(bytes);
         QMetaObject::invokeMethod(
-            this, [this, generation, result, apply] { (this->*apply)(generation, result); }, Qt::QueuedConnection);
+            this, [this, generation, result, apply] { (this->*apply)(generation, result); },
+            Qt::QueuedConnection);
     });
 }
 
@@ -132,8 +133,8 @@ void DetailPanel::fetchPicture(const QByteArray &address)
     showImage(m_picture, {});
     if (address.isEmpty())
         return;
-    fetchInBackground(address, [](const QByteArray &bytes) { return QImage::fromData(bytes); },
-                      &DetailPanel::applyPicture);
+    fetchInBackground(
+        address, [](const QByteArray &bytes) { return QImage::fromData(bytes); }, &DetailPanel::applyPicture);
 }
 
 void DetailPanel::fetchQrCode(const QByteArray &address)

@@ -6,6 +6,6 @@
 
 QMessageBox *makeInfoBox(const QByteArray &text, QWidget *parent)
 {
-    return new QMessageBox(QMessageBox::NoIcon, gbkToUnicode(GBK("信息：")), gbkToUnicode(text), QMessageBox::Ok,
-                           parent);
+    return new QMessageBox(QMessageBox::NoIcon, gbkToUnicode(GBK("信息：")), gbkToUnicode(text),
+                           QMessageBox::Ok, parent);
 }

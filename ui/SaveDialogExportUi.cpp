@@ -19,10 +19,7 @@ QString qtFilter(const QByteArray &filter)
 
 } // namespace
 
-SaveDialogExportUi::SaveDialogExportUi(QWidget *parent)
-    : m_parent(parent)
-{
-}
+SaveDialogExportUi::SaveDialogExportUi(QWidget *parent) : m_parent(parent) {}
 
 std::optional<QString> SaveDialogExportUi::askSavePath(const QByteArray &filter, const QString &defaultSuffix)
 {
