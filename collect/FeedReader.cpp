@@ -29,9 +29,12 @@ QByteArray unwrapFeed(const QByteArray &body)
 {
     static const QByteArray opening = QByteArrayLiteral("$rundata.parameters.get('cb')(");
     static const QByteArray closing = QByteArrayLiteral(");");
+    // A real feed is unwrapped in one pass. A body built so that every removal joins a new
+    // opening marker would take a pass per level of nesting, each over the whole body: hours
+    // for a few megabytes, holding the collection and the program's exit. It gets no more.
+    constexpr int MaxPasses = 8;
     QByteArray unwrapped = body;
-    // Each pass removes at least one marker, so the loop ends.
-    while (findText(unwrapped, opening) > 0) {
+    for (int pass = 0; pass < MaxPasses && findText(unwrapped, opening) > 0; ++pass) {
         unwrapped = replaceText(unwrapped, opening, {}, false);
         unwrapped = replaceText(unwrapped, closing, {}, false);
     }

@@ -16,6 +16,16 @@ private slots:
 
 namespace {
 const QByteArray Opening = QByteArrayLiteral("$rundata.parameters.get('cb')(");
+
+// The marker nested in itself `levels` deep: each removal joins the outer halves into a new one.
+QByteArray nestedMarkers(int levels)
+{
+    QByteArray body = Opening;
+    const qsizetype half = Opening.size() / 2;
+    for (int level = 1; level < levels; ++level)
+        body = Opening.left(half) + body + Opening.mid(half);
+    return body;
+}
 } // namespace
 
 void TestFeedReader::unwrapFeed_data()
@@ -38,6 +48,9 @@ void TestFeedReader::unwrapFeed_data()
         << Opening + "$RUNDATA.PARAMETERS.GET('CB')({});" << QByteArray("{}");
     QTest::newRow("a marker that the removal joins together goes in a further pass")
         << "$rundata.para" + Opening + "meters.get('cb')({});" << QByteArray("{}");
+    QTest::newRow("markers nested eight deep still unwrap") << nestedMarkers(8) + "{}" << QByteArray("{}");
+    QTest::newRow("deeper nesting stops after eight passes")
+        << nestedMarkers(9) + "{}" << QByteArray(Opening + "{}");
     QTest::newRow("an empty body stays empty") << QByteArray() << QByteArray();
 }
 
