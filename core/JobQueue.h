@@ -27,7 +27,6 @@ public:
     void waitUntilIdle();
     // Cancels the running job, drops the queued ones and joins the worker.
     void shutdown();
-    const CancelToken &cancelToken() const { return m_cancel; }
 
 private:
     void run();
