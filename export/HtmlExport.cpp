@@ -69,9 +69,10 @@ struct Piece
     QByteArrayView markup;
     int column;
 };
+constexpr int AddressColumn = 7;
 constexpr std::array<Piece, 10> RowPieces{{
     {"</td><td> ", 0},
-    {"</td><td><a href='", 7},
+    {"</td><td><a href='", AddressColumn},
     {"' target='_blank'>", 1},
     {"</a></td><td>", 2},
     {"</td><td>", 10},
@@ -84,7 +85,26 @@ constexpr std::array<Piece, 10> RowPieces{{
 constexpr QByteArrayView RowStart("<tr><td>");
 constexpr QByteArrayView RowEnd("'></td></tr>");
 constexpr QByteArrayView Closing("</table></body></html>\r\n");
+// An address that is no web address (javascript:, data:, file: ...) is kept as the link's
+// title instead of its href: the name shows as before but a click runs and opens nothing.
+constexpr QByteArrayView InertLinkMarkup("</td><td><a title='");
 constexpr qsizetype MaxDigits = 20;
+
+bool startsWithCaseless(const QByteArray &text, QByteArrayView prefix)
+{
+    return text.size() >= prefix.size() && qstrnicmp(text.constData(), prefix.data(), prefix.size()) == 0;
+}
+
+// Only an address that begins with the scheme itself becomes a live link; a browser would
+// also strip blanks and controls in front of a scheme, so those make an address inert. The
+// empty address stays an empty href, which leads nowhere else.
+QByteArrayView markupBefore(const Piece &piece, const QByteArray &text)
+{
+    if (piece.column != AddressColumn || text.isEmpty() || startsWithCaseless(text, "http:") ||
+        startsWithCaseless(text, "https:"))
+        return piece.markup;
+    return InertLinkMarkup;
+}
 
 } // namespace
 
@@ -119,8 +139,9 @@ QByteArray render(const std::vector<ItemTable::Cells> &rows)
         char digits[MaxDigits];
         out.append(digits, std::to_chars(digits, digits + MaxDigits, r).ptr - digits);
         for (const Piece &piece : RowPieces) {
-            out.append(piece.markup);
-            appendEscaped(out, rows[r][piece.column]);
+            const QByteArray &text = rows[r][piece.column];
+            out.append(markupBefore(piece, text));
+            appendEscaped(out, text);
         }
         out.append(RowEnd);
     }

@@ -8,7 +8,8 @@
 
 namespace HtmlExport {
 // The HTML export page: a fixed head block, one table row per data row, all on one line,
-// and the closing line. rows[0] is the header row, which the head block replaces.
+// and the closing line. rows[0] is the header row, which the head block replaces. Only an
+// empty, http or https item address becomes the name's href; any other is its title instead.
 QByteArray render(const std::vector<ItemTable::Cells> &rows);
 // & < > " ' become &amp; &lt; &gt; &quot; &#39;; every other byte stays. None of these
 // bytes can be the trail byte of a GBK character, so the text is scanned bytewise.
