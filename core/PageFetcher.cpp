@@ -4,6 +4,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -55,21 +57,49 @@ bool isWebScheme(CURLU *url)
     return web;
 }
 
-// Splits the address and applies the size rules; null when it may not be fetched.
-UrlHandle parseAddress(const QByteArray &address)
+// The path and query as the address writes them, "/" in front when the path is empty. The
+// address has already split as a web address, so the part behind "scheme:" and its slashes
+// is the authority up to the first slash or question mark.
+QByteArray rawObject(const QByteArray &address)
+{
+    qsizetype at = address.indexOf(':') + 1;
+    while (at < address.size() && address[at] == '/')
+        ++at;
+    while (at < address.size() && address[at] != '/' && address[at] != '?')
+        ++at;
+    const QByteArray object = address.mid(at);
+    return object.startsWith('/') ? object : '/' + object;
+}
+
+// libcurl percent-encodes blanks and bytes above 0x7F in the path and query it sends; such
+// an object has to be given to it as the literal request target.
+bool needsLiteralTarget(const QByteArray &object)
+{
+    return std::any_of(object.begin(), object.end(), [](char c) { return c == ' ' || (c & 0x80) != 0; });
+}
+
+struct ParsedAddress
+{
+    UrlHandle url;
+    QByteArray object;
+};
+
+// Splits the address and applies the size rules; no url when it may not be fetched. Dot
+// segments stay and blanks are accepted, so the address is taken as it stands.
+ParsedAddress parseAddress(const QByteArray &address)
 {
     UrlHandle url(curl_url());
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, address.constData(), 0) != CURLUE_OK)
-        return nullptr;
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, address.constData(),
+                             CURLU_PATH_AS_IS | CURLU_ALLOW_SPACE) != CURLUE_OK)
+        return {};
     if (!isWebScheme(url.get()))
-        return nullptr;
-    const qsizetype query = partLength(url.get(), CURLUPART_QUERY);
-    const qsizetype object = partLength(url.get(), CURLUPART_PATH) + (query > 0 ? query + 1 : 0);
-    if (partLength(url.get(), CURLUPART_HOST) >= MaxHostBytes || object >= MaxObjectBytes ||
+        return {};
+    QByteArray object = rawObject(address);
+    if (partLength(url.get(), CURLUPART_HOST) >= MaxHostBytes || object.size() >= MaxObjectBytes ||
         partLength(url.get(), CURLUPART_USER) >= MaxCredentialBytes ||
         partLength(url.get(), CURLUPART_PASSWORD) >= MaxCredentialBytes)
-        return nullptr;
-    return url;
+        return {};
+    return {std::move(url), std::move(object)};
 }
 
 struct Transfer
@@ -98,44 +128,15 @@ int checkCancel(void *userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return transfer->cancel && transfer->cancel->isCancelled() ? 1 : 0;
 }
 
-} // namespace
-
-void setFetchLimits(const FetchLimits &limits)
+// A handle with the request form and the limits every fetch uses; the caller adds the address.
+EasyHandle newTransfer(const FetchLimits &limits, Transfer &transfer)
 {
-    std::lock_guard lock(g_limitsMutex);
-    g_limits = limits;
-}
-
-FetchLimits fetchLimits()
-{
-    std::lock_guard lock(g_limitsMutex);
-    return g_limits;
-}
-
-QByteArray fetchBytes(const QByteArray &address, const CancelToken *cancel)
-{
-    if (address.isEmpty() || (cancel && cancel->isCancelled()))
-        return {};
-    const qsizetype hash = address.indexOf('#');
-    const QByteArray target = hash < 0 ? address : address.left(hash);
-    if (target.contains('\0'))
-        return {};
-
-    initialiseClientOnce();
-    UrlHandle url = parseAddress(target);
-    if (!url)
-        return {};
     EasyHandle easy(curl_easy_init());
     if (!easy)
-        return {};
-
-    const FetchLimits limits = fetchLimits();
-    Transfer transfer{{}, limits.maxBodyBytes, cancel};
+        return easy;
     CURL *h = easy.get();
-    curl_easy_setopt(h, CURLOPT_CURLU, url.get());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, limits.maxRedirects);
     curl_easy_setopt(h, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
     curl_easy_setopt(h, CURLOPT_USERAGENT, UserAgent);
@@ -151,8 +152,128 @@ QByteArray fetchBytes(const QByteArray &address, const CancelToken *cancel)
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, checkCancel);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_perform(h);
-    return transfer.body;
+    return easy;
+}
+
+long responseStatus(CURL *h)
+{
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    return status;
+}
+
+FetchError errorOf(CURL *h, CURLcode code)
+{
+    switch (code) {
+    case CURLE_OK:
+        return FetchError::None;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return FetchError::HostNotFound;
+    case CURLE_COULDNT_CONNECT: {
+        long osError = 0;
+        curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &osError);
+        return osError == ECONNREFUSED ? FetchError::ConnectionRefused : FetchError::CouldNotConnect;
+    }
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_USE_SSL_FAILED:
+        return FetchError::SecureConnection;
+    case CURLE_OPERATION_TIMEDOUT:
+        return FetchError::TimedOut;
+    case CURLE_TOO_MANY_REDIRECTS:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return FetchError::BadRedirect;
+    case CURLE_ABORTED_BY_CALLBACK:
+        return FetchError::Cancelled;
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_WRITE_ERROR:
+        return FetchError::Interrupted;
+    default:
+        return FetchError::Other;
+    }
+}
+
+FetchResult finish(CURL *h, CURLcode code, Transfer &transfer)
+{
+    return {std::move(transfer.body), responseStatus(h), errorOf(h, code)};
+}
+
+} // namespace
+
+void setFetchLimits(const FetchLimits &limits)
+{
+    std::lock_guard lock(g_limitsMutex);
+    g_limits = limits;
+}
+
+FetchLimits fetchLimits()
+{
+    std::lock_guard lock(g_limitsMutex);
+    return g_limits;
+}
+
+FetchResult fetchWithStatus(const QByteArray &address, const CancelToken *cancel)
+{
+    if (cancel && cancel->isCancelled())
+        return {{}, 0, FetchError::Cancelled};
+    const qsizetype hash = address.indexOf('#');
+    const QByteArray target = hash < 0 ? address : address.left(hash);
+    if (target.isEmpty() || target.contains('\0'))
+        return {{}, 0, FetchError::InvalidAddress};
+
+    initialiseClientOnce();
+    const ParsedAddress parsed = parseAddress(target);
+    if (!parsed.url)
+        return {{}, 0, FetchError::InvalidAddress};
+    const FetchLimits limits = fetchLimits();
+    Transfer transfer{{}, limits.maxBodyBytes, cancel};
+    if (!needsLiteralTarget(parsed.object)) {
+        EasyHandle easy = newTransfer(limits, transfer);
+        if (!easy)
+            return {{}, 0, FetchError::Other};
+        curl_easy_setopt(easy.get(), CURLOPT_CURLU, parsed.url.get());
+        curl_easy_setopt(easy.get(), CURLOPT_FOLLOWLOCATION, 1L);
+        return finish(easy.get(), curl_easy_perform(easy.get()), transfer);
+    }
+
+    // libcurl would send the literal target again after a redirect, so it follows none on
+    // this first request; a redirect goes on as an ordinary fetch of the address it names.
+    EasyHandle first = newTransfer(limits, transfer);
+    if (!first)
+        return {{}, 0, FetchError::Other};
+    curl_easy_setopt(first.get(), CURLOPT_CURLU, parsed.url.get());
+    curl_easy_setopt(first.get(), CURLOPT_REQUEST_TARGET, parsed.object.constData());
+    const CURLcode code = curl_easy_perform(first.get());
+    char *location = nullptr;
+    if (code != CURLE_OK || curl_easy_getinfo(first.get(), CURLINFO_REDIRECT_URL, &location) != CURLE_OK ||
+        !location)
+        return finish(first.get(), code, transfer);
+    if (limits.maxRedirects < 1)
+        return {{}, responseStatus(first.get()), FetchError::BadRedirect};
+    const QByteArray next(location);
+    transfer.body.clear();
+    EasyHandle easy = newTransfer(limits, transfer);
+    if (!easy)
+        return {{}, 0, FetchError::Other};
+    curl_easy_setopt(easy.get(), CURLOPT_URL, next.constData());
+    curl_easy_setopt(easy.get(), CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy.get(), CURLOPT_MAXREDIRS, limits.maxRedirects - 1);
+    return finish(easy.get(), curl_easy_perform(easy.get()), transfer);
+}
+
+QByteArray fetchBytes(const QByteArray &address, const CancelToken *cancel)
+{
+    return fetchWithStatus(address, cancel).body;
 }
 
 QByteArray fetchPageText(const QByteArray &address, const CancelToken *cancel)

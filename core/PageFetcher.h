@@ -18,6 +18,32 @@ struct FetchLimits
 void setFetchLimits(const FetchLimits &limits);
 FetchLimits fetchLimits();
 
+// Why a fetch gave no page, or only part of one.
+enum class FetchError {
+    None,
+    InvalidAddress,    // not an http or https address, or one the size rules refuse
+    HostNotFound,      // the host name does not resolve
+    ConnectionRefused, // nothing listens on the port
+    CouldNotConnect,   // the host cannot be reached
+    SecureConnection,  // the TLS handshake or the certificate check failed
+    TimedOut,          // no connection in time, a stalled transfer, or the total time limit
+    Interrupted,       // the transfer broke off, or the body reached its size bound
+    BadRedirect,       // too many redirects, or one to another scheme
+    Cancelled,
+    Other,
+};
+
+struct FetchResult
+{
+    QByteArray body; // what fetchBytes returns
+    long status = 0; // the last response's HTTP status; 0 when none came
+    FetchError error = FetchError::None;
+};
+
+// The path and query go out exactly as the address holds them (after dropping the fragment):
+// no dot segment is removed, nothing is percent-encoded or decoded.
+FetchResult fetchWithStatus(const QByteArray &address, const CancelToken *cancel = nullptr);
+
 // The body of an HTTP GET of the address, whatever the status; empty on any failure,
 // or the bytes received before a transfer broke off. `cancel` aborts a running transfer.
 QByteArray fetchBytes(const QByteArray &address, const CancelToken *cancel = nullptr);

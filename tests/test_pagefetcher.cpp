@@ -14,6 +14,67 @@
 using testing::LocalServer;
 using testing::SilentServer;
 
+namespace {
+
+// Records the request line of every request exactly as it arrives, before any parser could
+// refuse or normalise it. A target holding "moved" is redirected to /target; others get "ok".
+class RawServer
+{
+public:
+    RawServer()
+    {
+        m_thread = std::thread([this] {
+            for (;;) {
+                const int connection = accept(m_silent.descriptor(), nullptr, nullptr);
+                if (connection < 0)
+                    return;
+                answer(connection);
+                close(connection);
+            }
+        });
+    }
+    ~RawServer()
+    {
+        shutdown(m_silent.descriptor(), SHUT_RDWR); // ends the accept
+        m_thread.join();
+    }
+    QByteArray url(const QByteArray &object) const { return m_silent.url().chopped(1) + object; }
+    QByteArrayList requestLines()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_lines;
+    }
+
+private:
+    void answer(int connection)
+    {
+        QByteArray request;
+        char buffer[4096];
+        while (!request.contains("\r\n\r\n")) {
+            const ssize_t count = recv(connection, buffer, sizeof buffer, 0);
+            if (count <= 0)
+                return;
+            request.append(buffer, count);
+        }
+        const QByteArray line = request.left(request.indexOf("\r\n"));
+        {
+            std::lock_guard lock(m_mutex);
+            m_lines.append(line);
+        }
+        const QByteArray reply = line.contains("moved")
+                                     ? "HTTP/1.0 302 Found\r\nLocation: /target\r\nContent-Length: 0\r\n\r\n"
+                                     : "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok";
+        send(connection, reply.constData(), reply.size(), MSG_NOSIGNAL);
+    }
+
+    SilentServer m_silent;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    QByteArrayList m_lines; // guarded by m_mutex
+};
+
+} // namespace
+
 class TestPageFetcher : public QObject
 {
     Q_OBJECT
@@ -21,6 +82,9 @@ class TestPageFetcher : public QObject
 private slots:
     void init() { setFetchLimits({}); }
     void sendsTheExactRequestForm();
+    void thePathAndQueryGoOutAsTheAddressHoldsThem_data();
+    void thePathAndQueryGoOutAsTheAddressHoldsThem();
+    void anAddressSentLiterallyStillFollowsARedirect();
     void returnsTheBodyWhateverTheStatus();
     void refusedAddressesMakeNoConnection_data();
     void refusedAddressesMakeNoConnection();
@@ -61,6 +125,59 @@ void TestPageFetcher::sendsTheExactRequestForm()
     QCOMPARE(request.get_header_value("Accept"), std::string("*/*"));
 }
 
+void TestPageFetcher::thePathAndQueryGoOutAsTheAddressHoldsThem_data()
+{
+    QTest::addColumn<QByteArray>("object");
+    QTest::addColumn<QByteArray>("requestLine");
+
+    QTest::newRow("dot segments stay") << QByteArray("/a/../b/./c") << QByteArray("GET /a/../b/./c HTTP/1.0");
+    QTest::newRow("a path that climbs above the root stays")
+        << QByteArray("/../x/..") << QByteArray("GET /../x/.. HTTP/1.0");
+    QTest::newRow("raw GBK bytes in path and query are not encoded")
+        << QByteArray("/\xd6\xd0/\xce\xc4?q=\xd6\xd0")
+        << QByteArray("GET /\xd6\xd0/\xce\xc4?q=\xd6\xd0 HTTP/1.0");
+    QTest::newRow("raw blanks in path and query are sent")
+        << QByteArray("/a b?c d") << QByteArray("GET /a b?c d HTTP/1.0");
+    QTest::newRow("a blank with dot segments and GBK bytes")
+        << QByteArray("/x/../\xd6\xd0 y/./") << QByteArray("GET /x/../\xd6\xd0 y/./ HTTP/1.0");
+    QTest::newRow("percent escapes are not decoded, broken ones not repaired")
+        << QByteArray("/%41%2f%zz?x=%2F&y=%") << QByteArray("GET /%41%2f%zz?x=%2F&y=% HTTP/1.0");
+    QTest::newRow("repeated slashes stay") << QByteArray("//a//b") << QByteArray("GET //a//b HTTP/1.0");
+    QTest::newRow("characters outside the URL set stay")
+        << QByteArray("/{a}|b^c`d\\e\"") << QByteArray("GET /{a}|b^c`d\\e\" HTTP/1.0");
+    QTest::newRow("the fragment is dropped, blank or not")
+        << QByteArray("/p q?r#s t") << QByteArray("GET /p q?r HTTP/1.0");
+    QTest::newRow("a query without a path gets the root path")
+        << QByteArray("?q=1") << QByteArray("GET /?q=1 HTTP/1.0");
+    QTest::newRow("no path at all asks for the root") << QByteArray() << QByteArray("GET / HTTP/1.0");
+    QTest::newRow("an empty query keeps its question mark")
+        << QByteArray("/p?") << QByteArray("GET /p? HTTP/1.0");
+}
+
+void TestPageFetcher::thePathAndQueryGoOutAsTheAddressHoldsThem()
+{
+    QFETCH(QByteArray, object);
+    QFETCH(QByteArray, requestLine);
+    RawServer server;
+    QCOMPARE(fetchBytes(server.url(object)), QByteArray("ok"));
+    QCOMPARE(server.requestLines(), QByteArrayList{requestLine});
+}
+
+void TestPageFetcher::anAddressSentLiterallyStillFollowsARedirect()
+{
+    RawServer server;
+    const FetchResult result = fetchWithStatus(server.url("/moved \xd6\xd0"));
+    QCOMPARE(result.body, QByteArray("ok"));
+    QCOMPARE(result.status, 200L);
+    QCOMPARE(result.error, FetchError::None);
+    QCOMPARE(server.requestLines(), (QByteArrayList{"GET /moved \xd6\xd0 HTTP/1.0", "GET /target HTTP/1.0"}));
+
+    FetchLimits limits;
+    limits.maxRedirects = 0;
+    setFetchLimits(limits);
+    QCOMPARE(fetchWithStatus(server.url("/moved again")).error, FetchError::BadRedirect);
+}
+
 void TestPageFetcher::returnsTheBodyWhateverTheStatus()
 {
     LocalServer local;
@@ -90,6 +207,8 @@ void TestPageFetcher::refusedAddressesMakeNoConnection_data()
     QTest::newRow("a file address") << QByteArray("file:///etc/hostname");
     QTest::newRow("no scheme") << QByteArray("127.0.0.1:%1/");
     QTest::newRow("the word null left by a feed without listing") << QByteArray("null");
+    QTest::newRow("a line break in the path") << QByteArray("http://127.0.0.1:%1/a\r\nX-Injected: 1");
+    QTest::newRow("a tab in the path") << QByteArray("http://127.0.0.1:%1/a\tb");
     QTest::newRow("a host of 256 bytes") << QByteArray("http://" + QByteArray(252, 'a') + ".com/");
     QTest::newRow("an object of 2048 bytes") << QByteArray("http://127.0.0.1:%1/" + QByteArray(2047, 'a'));
     QTest::newRow("a user name of 128 bytes")
