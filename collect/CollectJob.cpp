@@ -29,6 +29,37 @@ struct ListingPage
     qsizetype nextLine = 0;
 };
 
+// Why the index page could not be read, in a few words; empty when it was read. An error
+// status counts: its body is the server's error page, not the index.
+QByteArray indexPageFailure(const FetchResult &result)
+{
+    switch (result.error) {
+    case FetchError::None:
+        return result.status >= 400 ? GBK("服务器返回错误 ") + numberToText(double(result.status))
+                                    : QByteArray();
+    case FetchError::InvalidAddress:
+        return GBK("地址无效");
+    case FetchError::HostNotFound:
+        return GBK("找不到服务器");
+    case FetchError::ConnectionRefused:
+        return GBK("连接被拒绝");
+    case FetchError::CouldNotConnect:
+        return GBK("无法连接服务器");
+    case FetchError::SecureConnection:
+        return GBK("安全连接失败");
+    case FetchError::TimedOut:
+        return GBK("连接超时");
+    case FetchError::Interrupted:
+        return GBK("传输中断");
+    case FetchError::BadRedirect:
+        return GBK("页面跳转无效");
+    case FetchError::Cancelled:
+    case FetchError::Other:
+        break;
+    }
+    return GBK("网络错误");
+}
+
 } // namespace
 
 CollectJob::CollectJob(ItemTable &table, FeedTable &feeds, WindowPort &window, const CancelToken &cancel,
@@ -53,14 +84,18 @@ void CollectJob::run()
     if (cancelled())
         return;
     m_window.setStatusLabel(GBK("秒杀商品数：") + numberToText(m_table.rowCount() - 1));
+    // Without this a marketplace out of reach would look like a day without offers.
+    if (!m_indexFailure.isEmpty())
+        m_window.showMessage(GBK("无法读取秒杀首页：") + m_indexFailure);
 }
 
 int CollectJob::discoverFeeds()
 {
-    const QByteArray page = fetchPageText(m_indexUrl, &m_cancel);
+    const FetchResult index = fetchWithStatus(m_indexUrl, &m_cancel);
     if (cancelled())
         return 0;
-    const QList<QByteArray> lines = splitText(page, LineBreak);
+    m_indexFailure = indexPageFailure(index);
+    const QList<QByteArray> lines = splitText(bytesToText(index.body), LineBreak);
     m_table.writeHeader();
     m_window.setProgress(0);
     int feedCount = 0;

@@ -11,7 +11,8 @@ class WindowPort;
 
 // The job behind 刷新: reads the index page, its feeds and their listing pages, and fills
 // the table with the offers that pass the window's filter. Runs on a job thread; reaches
-// the window only through WindowPort. A cancelled run stops at the next fetch and writes
+// the window only through WindowPort. An index page that could not be read is reported in a
+// message box once the label shows the count. A cancelled run stops at the next fetch and writes
 // nothing more to the window.
 class CollectJob
 {
@@ -36,4 +37,5 @@ private:
     WindowPort &m_window;
     const CancelToken &m_cancel;
     const QByteArray m_indexUrl;
+    QByteArray m_indexFailure; // why the last discoverFeeds could not read the index page
 };

@@ -1,4 +1,5 @@
 #include "CollectFixtures.h"
+#include "RecordingWindowPort.h"
 
 #include "collect/CollectJob.h"
 #include "collect/FeedTable.h"
@@ -24,6 +25,8 @@ private slots:
     void discoverFeeds_data();
     void discoverFeeds();
     void indexWithoutFeedsLeavesHeaderAndCountZero();
+    void anIndexPageThatCannotBeReadIsReportedOnce_data();
+    void anIndexPageThatCannotBeReadIsReportedOnce();
     void rowsFollowTheCrawlOrderAcrossNextPages();
     void itemPageCompletesTheRow_data();
     void itemPageCompletesTheRow();
@@ -61,6 +64,20 @@ QList<QByteArray> names(const ItemTable &table)
     for (const QByteArray &name : table.columnTexts(1))
         result.append(name);
     return result;
+}
+
+// A loopback address on which nothing listens: the port was free a moment ago.
+QByteArray closedPortUrl()
+{
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(probe, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length);
+    close(probe);
+    return "http://127.0.0.1:" + QByteArray::number(ntohs(address.sin_port)) + "/";
 }
 
 } // namespace
@@ -142,6 +159,45 @@ void TestCollect::indexWithoutFeedsLeavesHeaderAndCountZero()
     QCOMPARE(window.progress(), QList<long long>{0});
     QCOMPARE(window.labels(), (QList<QByteArray>{GBK("数据载入中..."), GBK("秒杀商品数：0")}));
     QCOMPARE(m_site.requests(), QList<QByteArray>{"/missing"});
+}
+
+void TestCollect::anIndexPageThatCannotBeReadIsReportedOnce_data()
+{
+    QTest::addColumn<QByteArray>("indexUrl");
+    QTest::addColumn<QByteArrayList>("messages");
+
+    const QByteArray https = m_site.url("/").replace("http://", "https://");
+    QTest::newRow("a refused connection")
+        << closedPortUrl() << QByteArrayList{GBK("无法读取秒杀首页：连接被拒绝")};
+    QTest::newRow("a host name that does not resolve")
+        << QByteArray("http://no-such-host.invalid/")
+        << QByteArrayList{GBK("无法读取秒杀首页：找不到服务器")};
+    QTest::newRow("a TLS handshake that fails")
+        << https << QByteArrayList{GBK("无法读取秒杀首页：安全连接失败")};
+    QTest::newRow("an error status") << m_site.url("/missing")
+                                     << QByteArrayList{GBK("无法读取秒杀首页：服务器返回错误 404")};
+    QTest::newRow("a page that names no feed stays silent") << m_site.url("/plain") << QByteArrayList{};
+    QTest::newRow("an empty page stays silent") << m_site.url("/empty") << QByteArrayList{};
+}
+
+void TestCollect::anIndexPageThatCannotBeReadIsReportedOnce()
+{
+    QFETCH(QByteArray, indexUrl);
+    QFETCH(QByteArrayList, messages);
+    m_site.setPage("/plain", "<html>\r\n<p>no offers today</p>\r\n</html>\r\n");
+    m_site.setPage("/empty", "");
+    ItemTable table;
+    FeedTable feeds;
+    feeds.setSlot(1, m_site.url("/old-feed"));
+    RecordingWindowPort window;
+    const CancelToken cancel;
+    CollectJob(table, feeds, window, cancel, indexUrl).run();
+
+    QCOMPARE(table.rowCount(), 1);
+    QCOMPARE(table.getCell(0, 0), GBK("时间"));
+    QCOMPARE(window.labels(), (QByteArrayList{GBK("数据载入中..."), GBK("秒杀商品数：0")}));
+    QCOMPARE(window.messages(), messages);
+    QVERIFY(!m_site.requests().contains("/old-feed"));
 }
 
 void TestCollect::rowsFollowTheCrawlOrderAcrossNextPages()
