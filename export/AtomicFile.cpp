@@ -21,8 +21,11 @@ bool writeAll(QSaveFile &file, const QByteArray &bytes)
 
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString &reason)
 {
-    // An unfinished QSaveFile discards its temporary file when it goes out of scope.
+    // An unfinished QSaveFile discards its temporary file when it goes out of scope. Where the
+    // folder refuses the temporary file but the file itself may be written, it is rewritten in
+    // place, as the user could do with any editor.
     QSaveFile file(path);
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly) || !writeAll(file, bytes) || !file.flush() || !file.commit()) {
         reason = file.errorString();
         return false;

@@ -1,15 +1,18 @@
 #include "LocalServers.h"
+#include "UnprivilegedUser.h"
 #include "core/Gbk.h"
 #include "core/ItemTable.h"
 #include "ui/DetailPanel.h"
 
 #include <QBuffer>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -232,21 +235,37 @@ private slots:
         QCOMPARE(shownSize(qrBox()), QrC);
     }
 
-    void readOnlyFolderShowsNoEarlierGoodsJpg()
+    void aFolderWithoutWriteAccess_data()
     {
+        QTest::addColumn<bool>("goodsJpgWritable");
+        QTest::addColumn<QSize>("goodsJpgSize");
+        QTest::newRow("gets a writable goods.jpg rewritten in place") << true << QrC;
+        QTest::newRow("keeps a read-only goods.jpg, and the box shows no earlier QR code") << false << QrA;
+    }
+    void aFolderWithoutWriteAccess()
+    {
+        QFETCH(bool, goodsJpgWritable);
+        QFETCH(QSize, goodsJpgSize);
         writeGoodsJpg(png(QrA, Qt::black));
-        QFile::setPermissions(m_folder->path(), QFile::ReadOwner | QFile::ExeOwner);
-        const bool writable = QFile(m_folder->filePath("probe")).open(QIODevice::WriteOnly);
-        if (writable) {
-            QFile::setPermissions(m_folder->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            QSKIP("this user can write into read-only folders");
+        const QFile::Permissions readable = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+        const QFile::Permissions writable = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+        const QFile::Permissions traversable = QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+        QFile::setPermissions(goodsJpg(), goodsJpgWritable ? readable | writable : readable);
+        QFile::setPermissions(m_folder->path(), readable | traversable);
+        const auto restore = qScopeGuard([this, all = readable | writable | traversable] {
+            QFile::setPermissions(m_folder->path(), all);
+        });
+        {
+            const testing::UnprivilegedUser user;
+            if (!user.failure().isEmpty())
+                QSKIP(user.failure().constData());
+            QSignalSpy qrShown(m_panel.get(), &DetailPanel::qrCodeShown);
+            moveTo(addMobileRow(m_server->jsonUrl("pa"), m_server->url("qc")));
+            QVERIFY(qrShown.wait(5000));
         }
-        QSignalSpy qrShown(m_panel.get(), &DetailPanel::qrCodeShown);
-        moveTo(addMobileRow(m_server->jsonUrl("pa"), m_server->url("qc")));
-        QVERIFY(qrShown.wait(5000));
         QCOMPARE(shownSize(qrBox()), QrC);
-        QCOMPARE(QImage::fromData(readFile(goodsJpg())).size(), QrA);
-        QFile::setPermissions(m_folder->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(QImage::fromData(readFile(goodsJpg())).size(), goodsJpgSize);
+        QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"goods.jpg"});
     }
 
     // Replies for the rows passed over come in last, and must not replace the cursor row's.

@@ -1,4 +1,5 @@
 #include "ExportSampleTable.h"
+#include "UnprivilegedUser.h"
 #include "core/Gbk.h"
 #include "core/ItemTable.h"
 #include "export/ExportFlow.h"
@@ -63,7 +64,50 @@ struct Restore
     std::function<void()> undo;
 };
 
-enum class Failure { ReadOnlyFolder, ReadOnlyFile, FullDisk };
+enum class Failure { ReadOnlyFolderAndFile, ReadOnlyFile, FullDisk };
+
+constexpr QFile::Permissions ReadOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+constexpr QFile::Permissions Traversable = QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+constexpr QFile::Permissions Writable = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+
+// Sets the permissions until `restore` runs; open to every user, so that a test that leaves
+// the superuser still reaches the folder.
+void setPermissionsFor(Restore &restore, const QString &path, QFile::Permissions permissions)
+{
+    const auto previous = QFile::permissions(path);
+    QFile::setPermissions(path, permissions);
+    restore.undo = [path, previous, undo = std::move(restore.undo)] {
+        QFile::setPermissions(path, previous);
+        if (undo)
+            undo();
+    };
+}
+
+// Makes writes beyond 4 KiB fail with EFBIG, as a full disk fails them with ENOSPC; it works
+// for every user and needs no mount.
+void limitFileSizeFor(Restore &restore)
+{
+    rlimit previous{};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit limited = previous;
+    limited.rlim_cur = 4096;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    restore.undo = [previous, previousHandler, undo = std::move(restore.undo)] {
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+        if (undo)
+            undo();
+    };
+}
+
+// A table whose export is well beyond the file size limit above.
+void fillLargeTable(ItemTable &table)
+{
+    fillSampleTable(table);
+    for (int row = 0; row < 500; ++row)
+        table.insertRow(QByteArray(100, 'n'), table.rowCount());
+}
 
 } // namespace
 
@@ -82,8 +126,10 @@ private slots:
     void cancellingTheDialogTouchesNothing();
     void rowsAddedWhileTheDialogIsOpenAreExported();
     void aTableEmptiedWhileTheDialogIsOpenLeavesTheFileAlone();
-    void aFailedWriteKeepsTheOldFileAndSaysWhy_data();
-    void aFailedWriteKeepsTheOldFileAndSaysWhy();
+    void aFolderWithoutWriteAccessGetsTheFileRewrittenInPlace_data();
+    void aFolderWithoutWriteAccessGetsTheFileRewrittenInPlace();
+    void aFailedWriteIsReportedWithItsReason_data();
+    void aFailedWriteIsReportedWithItsReason();
 };
 
 void TestExportFlow::headerRowAloneShowsNoDataWithoutADialog_data()
@@ -193,68 +239,90 @@ void TestExportFlow::aTableEmptiedWhileTheDialogIsOpenLeavesTheFileAlone()
     QCOMPARE(ui.messages, QByteArrayList{GBK("表格没有数据")});
 }
 
-void TestExportFlow::aFailedWriteKeepsTheOldFileAndSaysWhy_data()
+void TestExportFlow::aFolderWithoutWriteAccessGetsTheFileRewrittenInPlace_data()
 {
-    QTest::addColumn<Failure>("failure");
-    QTest::newRow("a folder without write access") << Failure::ReadOnlyFolder;
-    QTest::newRow("a read-only file") << Failure::ReadOnlyFile;
-    QTest::newRow("a disk that fills up during the write") << Failure::FullDisk;
+    QTest::addColumn<ExportFormat>("format");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("text export") << ExportFormat::Text << readTestData("export_small.txt");
+    QTest::newRow("HTML export") << ExportFormat::Html << readTestData("export_small.html");
 }
 
-void TestExportFlow::aFailedWriteKeepsTheOldFileAndSaysWhy()
+// The user may write the file but make no new file beside it, so no temporary file can be
+// renamed over it: the file itself is emptied and written.
+void TestExportFlow::aFolderWithoutWriteAccessGetsTheFileRewrittenInPlace()
+{
+    QFETCH(ExportFormat, format);
+    QFETCH(QByteArray, expected);
+    QTemporaryDir folder;
+    const QString path = folder.filePath("export");
+    writeFile(path, QByteArray(100000, 'x'));
+    ItemTable table;
+    fillSampleTable(table);
+    FakeExportUi ui;
+    ui.answer = path;
+
+    Restore restore;
+    setPermissionsFor(restore, path, ReadOnly | Writable);
+    setPermissionsFor(restore, folder.path(), ReadOnly | Traversable);
+    {
+        const testing::UnprivilegedUser user;
+        if (!user.failure().isEmpty())
+            QSKIP(user.failure().constData());
+        runExport(table, ui, format);
+    }
+
+    QCOMPARE(ui.messages, QByteArrayList{GBK("数据导出成功！")});
+    QCOMPARE(readFile(path), expected);
+    QCOMPARE(filesIn(folder.path()), QStringList{"export"});
+}
+
+void TestExportFlow::aFailedWriteIsReportedWithItsReason_data()
+{
+    QTest::addColumn<Failure>("failure");
+    QTest::addColumn<bool>("folderWritable");
+    QTest::addColumn<bool>("oldFileKept");
+    QTest::newRow("a read-only file in a folder without write access")
+        << Failure::ReadOnlyFolderAndFile << false << true;
+    QTest::newRow("a read-only file") << Failure::ReadOnlyFile << true << true;
+    QTest::newRow("a disk that fills up during the write") << Failure::FullDisk << true << true;
+    // Rewritten in place, the file has lost its old content once the write begins.
+    QTest::newRow("a disk that fills up while the file is rewritten in place")
+        << Failure::FullDisk << false << false;
+}
+
+void TestExportFlow::aFailedWriteIsReportedWithItsReason()
 {
     QFETCH(Failure, failure);
+    QFETCH(bool, folderWritable);
+    QFETCH(bool, oldFileKept);
 
     QTemporaryDir folder;
     const QString path = folder.filePath("export.html");
     const QByteArray old = "the earlier export, which must survive";
     writeFile(path, old);
     ItemTable table;
-    fillSampleTable(table);
-    for (int row = 0; row < 500; ++row) // well beyond the file size limit below
-        table.insertRow(QByteArray(100, 'n'), table.rowCount());
-
-    Restore restore;
-    switch (failure) {
-    case Failure::ReadOnlyFolder:
-    case Failure::ReadOnlyFile: {
-        const QString target = failure == Failure::ReadOnlyFolder ? folder.path() : path;
-        const auto permissions = QFile::permissions(target);
-        QFile::setPermissions(target, QFile::ReadOwner | QFile::ExeOwner);
-        restore.undo = [target, permissions] { QFile::setPermissions(target, permissions); };
-        // The superuser writes regardless of permissions; only a real refusal tests anything.
-        QFile probe(failure == Failure::ReadOnlyFolder ? folder.filePath("probe") : path);
-        if (probe.open(QIODevice::WriteOnly | QIODevice::Append)) {
-            probe.close();
-            if (failure == Failure::ReadOnlyFolder)
-                probe.remove();
-            QSKIP("permissions do not stop writes for this user (the superuser)");
-        }
-        break;
-    }
-    case Failure::FullDisk: {
-        // A file size limit makes writes beyond it fail with EFBIG, as a full disk fails
-        // them with ENOSPC; it works for every user and needs no mount.
-        rlimit previous{};
-        getrlimit(RLIMIT_FSIZE, &previous);
-        rlimit limited = previous;
-        limited.rlim_cur = 4096;
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        restore.undo = [previous, previousHandler] {
-            setrlimit(RLIMIT_FSIZE, &previous);
-            std::signal(SIGXFSZ, previousHandler);
-        };
-        break;
-    }
-    }
+    fillLargeTable(table);
     FakeExportUi ui;
     ui.answer = path;
-    runExport(table, ui, ExportFormat::Html);
+
+    Restore restore;
+    const bool fileWritable = failure == Failure::FullDisk;
+    setPermissionsFor(restore, path, fileWritable ? ReadOnly | Writable : ReadOnly);
+    setPermissionsFor(restore, folder.path(),
+                      folderWritable ? ReadOnly | Writable | Traversable : ReadOnly | Traversable);
+    if (failure == Failure::FullDisk)
+        limitFileSizeFor(restore);
+    {
+        const testing::UnprivilegedUser user;
+        if (!user.failure().isEmpty())
+            QSKIP(user.failure().constData());
+        runExport(table, ui, ExportFormat::Html);
+    }
     restore.undo();
     restore.undo = nullptr;
 
-    QCOMPARE(readFile(path), old);
+    if (oldFileKept)
+        QCOMPARE(readFile(path), old);
     QCOMPARE(filesIn(folder.path()), QStringList{"export.html"});
     QCOMPARE(ui.messages.size(), 1);
     const QByteArray prefix = GBK("导出失败：") + unicodeToGbk(path) + GBK("：");

@@ -2,11 +2,11 @@
 
 #include "core/Gbk.h"
 #include "core/Text.h"
+#include "export/AtomicFile.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
-#include <QSaveFile>
 
 namespace {
 
@@ -53,6 +53,6 @@ ConvertedImage convertImage(const QByteArray &bytes, int formatCode, const QStri
 
 bool writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    QString reason;
+    return writeFileAtomically(path, bytes, reason);
 }

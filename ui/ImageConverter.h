@@ -16,5 +16,6 @@ struct ConvertedImage
 // and write nothing.
 ConvertedImage convertImage(const QByteArray &bytes, int formatCode, const QString &path);
 
-// Creates or replaces the file as a whole, so a reader never sees half of it.
+// Creates or replaces the file as a whole, so a reader never sees half of it; in a folder
+// where no new file may be made, an existing file that may be written is rewritten in place.
 bool writeFileAtomically(const QString &path, const QByteArray &bytes);
