@@ -137,7 +137,6 @@ EasyHandle newTransfer(const FetchLimits &limits, Transfer &transfer)
     CURL *h = easy.get();
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, limits.maxRedirects);
     curl_easy_setopt(h, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
     curl_easy_setopt(h, CURLOPT_USERAGENT, UserAgent);
     curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
@@ -208,6 +207,50 @@ FetchResult finish(CURL *h, CURLcode code, Transfer &transfer)
     return {std::move(transfer.body), responseStatus(h), errorOf(h, code)};
 }
 
+void setAddress(CURL *h, CURLU *url)
+{
+    curl_easy_setopt(h, CURLOPT_CURLU, url);
+}
+
+void setAddress(CURL *h, const char *url)
+{
+    curl_easy_setopt(h, CURLOPT_URL, url);
+}
+
+// One transfer that follows up to `redirects` redirects itself.
+template <typename Address>
+FetchResult fetchFollowing(Address address, long redirects, const FetchLimits &limits, Transfer &transfer)
+{
+    EasyHandle easy = newTransfer(limits, transfer);
+    if (!easy)
+        return {{}, 0, FetchError::Other};
+    setAddress(easy.get(), address);
+    curl_easy_setopt(easy.get(), CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy.get(), CURLOPT_MAXREDIRS, redirects);
+    return finish(easy.get(), curl_easy_perform(easy.get()), transfer);
+}
+
+// libcurl would send the literal target again after a redirect, so it follows none on this
+// first request; a redirect goes on as an ordinary fetch of the address it names.
+FetchResult fetchLiteralTarget(const ParsedAddress &parsed, const FetchLimits &limits, Transfer &transfer)
+{
+    EasyHandle first = newTransfer(limits, transfer);
+    if (!first)
+        return {{}, 0, FetchError::Other};
+    setAddress(first.get(), parsed.url.get());
+    curl_easy_setopt(first.get(), CURLOPT_REQUEST_TARGET, parsed.object.constData());
+    const CURLcode code = curl_easy_perform(first.get());
+    char *location = nullptr;
+    if (code != CURLE_OK || curl_easy_getinfo(first.get(), CURLINFO_REDIRECT_URL, &location) != CURLE_OK ||
+        !location)
+        return finish(first.get(), code, transfer);
+    if (limits.maxRedirects < 1)
+        return {{}, responseStatus(first.get()), FetchError::BadRedirect};
+    const QByteArray next(location);
+    transfer.body.clear();
+    return fetchFollowing(next.constData(), limits.maxRedirects - 1, limits, transfer);
+}
+
 } // namespace
 
 void setFetchLimits(const FetchLimits &limits)
@@ -237,38 +280,9 @@ FetchResult fetchWithStatus(const QByteArray &address, const CancelToken *cancel
         return {{}, 0, FetchError::InvalidAddress};
     const FetchLimits limits = fetchLimits();
     Transfer transfer{{}, limits.maxBodyBytes, cancel};
-    if (!needsLiteralTarget(parsed.object)) {
-        EasyHandle easy = newTransfer(limits, transfer);
-        if (!easy)
-            return {{}, 0, FetchError::Other};
-        curl_easy_setopt(easy.get(), CURLOPT_CURLU, parsed.url.get());
-        curl_easy_setopt(easy.get(), CURLOPT_FOLLOWLOCATION, 1L);
-        return finish(easy.get(), curl_easy_perform(easy.get()), transfer);
-    }
-
-    // libcurl would send the literal target again after a redirect, so it follows none on
-    // this first request; a redirect goes on as an ordinary fetch of the address it names.
-    EasyHandle first = newTransfer(limits, transfer);
-    if (!first)
-        return {{}, 0, FetchError::Other};
-    curl_easy_setopt(first.get(), CURLOPT_CURLU, parsed.url.get());
-    curl_easy_setopt(first.get(), CURLOPT_REQUEST_TARGET, parsed.object.constData());
-    const CURLcode code = curl_easy_perform(first.get());
-    char *location = nullptr;
-    if (code != CURLE_OK || curl_easy_getinfo(first.get(), CURLINFO_REDIRECT_URL, &location) != CURLE_OK ||
-        !location)
-        return finish(first.get(), code, transfer);
-    if (limits.maxRedirects < 1)
-        return {{}, responseStatus(first.get()), FetchError::BadRedirect};
-    const QByteArray next(location);
-    transfer.body.clear();
-    EasyHandle easy = newTransfer(limits, transfer);
-    if (!easy)
-        return {{}, 0, FetchError::Other};
-    curl_easy_setopt(easy.get(), CURLOPT_URL, next.constData());
-    curl_easy_setopt(easy.get(), CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy.get(), CURLOPT_MAXREDIRS, limits.maxRedirects - 1);
-    return finish(easy.get(), curl_easy_perform(easy.get()), transfer);
+    if (needsLiteralTarget(parsed.object))
+        return fetchLiteralTarget(parsed, limits, transfer);
+    return fetchFollowing(parsed.url.get(), limits.maxRedirects, limits, transfer);
 }
 
 QByteArray fetchBytes(const QByteArray &address, const CancelToken *cancel)

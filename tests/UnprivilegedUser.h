@@ -8,6 +8,7 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <vector>
@@ -53,6 +54,8 @@ private:
         setresuid(0, 0, 0);
         setresgid(0, 0, 0);
         setgroups(m_groups.size(), m_groups.data());
+        // A change of user clears the flag; the leak checker needs it to inspect the process.
+        prctl(PR_SET_DUMPABLE, 1);
     }
 
     std::vector<gid_t> m_groups;
