@@ -85,12 +85,12 @@ void CollectJob::readFeeds(int feedCount)
         const QByteArray feedAddress = m_feeds.slot(slot);
         if (feedAddress.isEmpty())
             continue;
-        const QByteArray body = fetchPageText(feedAddress, &m_cancel);
+        QByteArray body = fetchPageText(feedAddress, &m_cancel);
         if (cancelled())
             return;
         // Slots left by earlier runs lie above feedCount and give positions above 100.
         m_window.setProgress(static_cast<long long>(double(slot) / double(feedCount) * 100.0));
-        crawlListingPage(listingAddressFromFeed(unwrapFeed(body)));
+        crawlListingPage(feedListingAddress(std::move(body)));
     }
 }
 
