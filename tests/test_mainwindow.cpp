@@ -1,6 +1,8 @@
 #include "collect/FeedTable.h"
 #include "core/Gbk.h"
 #include "core/WindowPort.h"
+#include "reminder/Clock.h"
+#include "ui/BalloonTip.h"
 #include "ui/ItemGrid.h"
 #include "ui/ItemTableModel.h"
 #include "ui/MainWindow.h"
@@ -115,6 +117,16 @@ void typeText(QWidget *widget, const QString &typed)
     QApplication::sendEvent(widget, &press);
 }
 
+class FixedClock : public Clock
+{
+public:
+    explicit FixedClock(QDateTime now) : m_now(std::move(now)) {}
+    QDateTime now() const override { return m_now; }
+
+private:
+    QDateTime m_now;
+};
+
 void appendRows(ItemTable &table, int count)
 {
     for (int i = 0; i < count; ++i) {
@@ -140,6 +152,7 @@ private slots:
     void windowOpensWithItsStartingStates();
     void windowOpensCentredWithItsOuterSize();
     void clockShowsTheTimeAfterHalfASecond();
+    void offersStartingTogetherAlertOncePerTick();
     void radioButtonsFormOneGroup();
     void comboIndexesFollowTheUser();
     void escapeClosesTheWindow_data();
@@ -332,6 +345,31 @@ void TestMainWindow::clockShowsTheTimeAfterHalfASecond()
     QTRY_VERIFY_WITH_TIMEOUT(window.paneText(0) != text(GBK("系统时间")), 2000);
     QVERIFY(window.paneText(0).startsWith(text(GBK("系统时间："))));
     QCOMPARE(window.paneText(1), QString("Version: 1.6 <20140606>"));
+}
+
+void TestMainWindow::offersStartingTogetherAlertOncePerTick()
+{
+    MainWindow &window = openWindow();
+    control<QTimer>("时钟1")->stop();
+    const FixedClock clock(QDateTime(QDate(2014, 6, 6), QTime(9, 55)));
+    window.setClock(clock);
+    constexpr int Together = 20000;
+    ItemTable &table = window.itemTable();
+    table.setRowCount(Together + 2);
+    for (int row = 1; row <= Together; ++row)
+        table.setCell(row, 0, "10:00");
+    table.setCell(Together + 1, 0, "10:01");
+    QSignalSpy alerted(&window, &MainWindow::alerted);
+
+    // Both ticks of the alerting second alert, each once for all its rows.
+    window.onClockTick();
+    window.onClockTick();
+    QCOMPARE(alerted.count(), 2);
+    for (const QList<QVariant> &tick : alerted)
+        QCOMPARE(tick.at(0).value<QByteArrayList>(), QByteArrayList(Together, "10:00"));
+    auto *balloon = window.findChild<BalloonTip *>("气球提示框1");
+    QVERIFY(balloon->isVisible());
+    QCOMPARE(balloon->text(), text(GBK("注意，还有５分钟就有秒杀了")));
 }
 
 void TestMainWindow::radioButtonsFormOneGroup()
