@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -163,6 +164,8 @@ private slots:
     void closingCancelsTheRunningCollection();
     void messageBoxFromAJobLeavesTheWindowUsable();
     void closingReleasesAJobWaitingForItsMessage();
+    void aJobsClosingMessageLetsTheNextJobRun_data();
+    void aJobsClosingMessageLetsTheNextJobRun();
     void jobWritesReachLabelAndProgress_data();
     void jobWritesReachLabelAndProgress();
     void gridMirrorsRowsAppendedInOneStep();
@@ -533,6 +536,45 @@ void TestMainWindow::closingReleasesAJobWaitingForItsMessage()
     QVERIFY(!openMessageBox(&window));
     // A message asked for after the close returns at once and shows nothing.
     window.port().showMessage(GBK("没有数据"));
+}
+
+void TestMainWindow::aJobsClosingMessageLetsTheNextJobRun_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("the stock refresh's closing message")
+        << 1 << QString::fromUtf8("按钮刷新库存") << GBK("库存更新完毕！");
+    QTest::newRow("the stock refresh's message on an empty table")
+        << 0 << QString::fromUtf8("按钮刷新库存") << GBK("亲，还没有数据呢，不用刷新库存了！");
+    QTest::newRow("the zero-stock filter's message on an empty table")
+        << 0 << QString::fromUtf8("按钮过滤") << GBK("亲，还没有数据呢，不用过滤了！");
+}
+
+void TestMainWindow::aJobsClosingMessageLetsTheNextJobRun()
+{
+    QFETCH(int, rows);
+    QFETCH(QString, button);
+    QFETCH(QByteArray, message);
+    MainWindow &window = openWindow();
+    // A row without an address: its stock is read from an empty page at once.
+    window.itemTable().setRowCount(rows + 1);
+    window.findChild<QPushButton *>(button)->click();
+    QMessageBox *box = nullptr;
+    QTRY_VERIFY((box = openMessageBox(&window)));
+    QCOMPARE(box->text(), text(message));
+
+    std::atomic<bool> nextRan{false};
+    window.startJob([&](const CancelToken &) { nextRan = true; });
+    QTRY_VERIFY(nextRan);
+    QTRY_COMPARE(window.jobs().pendingCount(), 0);
+    QVERIFY(box->isVisible());
+
+    // Closing the window closes the box left open.
+    QPointer<QMessageBox> open(box);
+    window.close();
+    QVERIFY(!window.isVisible());
+    QTRY_VERIFY(!open || !open->isVisible());
 }
 
 void TestMainWindow::jobWritesReachLabelAndProgress_data()
