@@ -1,5 +1,7 @@
 // One reminder tick over 100,000 rows with the reminder on: milliseconds per tick, the median
-// of 50, against reading every row by building its whole date-time text.
+// of 50, against reading every row by building its whole date-time text. Then a tick over twelve
+// rows whose start texts are 10 MB long, against the same rows cut to their first 16 bytes
+// (goal: the same cost, whatever the length).
 #include "core/Gbk.h"
 #include "core/ItemTable.h"
 #include "core/Text.h"
@@ -59,6 +61,32 @@ template <typename F> std::vector<double> timeRuns(int runs, F &&tick)
     return ms;
 }
 
+// Start texts of many shapes, each `length` bytes long.
+QList<QByteArray> longTimes(qsizetype length)
+{
+    const QList<QByteArray> heads = {"10:00", GBK("10:00分0秒"), "1", ":", "x", GBK("１"), "10:", " "};
+    const QList<char> fills = {'x', 'x', '1', ':', 'x', '\xA3', '\xB0', ' '};
+    QList<QByteArray> times;
+    for (int i = 0; i < 12; ++i) {
+        const int shape = i % int(heads.size());
+        QByteArray time = heads[shape] + QByteArray(length, fills[shape]);
+        time.truncate(length);
+        times.append(time);
+    }
+    return times;
+}
+
+double longTimesTickMs(qsizetype length, const Clock &clock, int &alerts)
+{
+    ItemTable table;
+    const QList<QByteArray> times = longTimes(length);
+    table.setRowCount(int(times.size()) + 1);
+    for (int row = 1; row <= times.size(); ++row)
+        table.setCell(row, 0, times[row - 1]);
+    const ReminderClock reminder(table, clock);
+    return median(timeRuns(5, [&] { alerts = int(reminder.tick(true).alertTimes.size()); }));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -74,7 +102,7 @@ int main(int argc, char *argv[])
     const FixedClock clock(QDateTime(QDate(2014, 6, 6), QTime(9, 55)));
     const ReminderClock reminder(table, clock);
     int alerts = 0;
-    const double tickMs = median(timeRuns(50, [&] { alerts = reminder.tick(true).alerts; }));
+    const double tickMs = median(timeRuns(50, [&] { alerts = int(reminder.tick(true).alertTimes.size()); }));
 
     std::size_t copied = 0;
     const double copyMs = median(timeRuns(50, [&] { copied += table.columnTexts(0).size(); }));
@@ -96,5 +124,14 @@ int main(int argc, char *argv[])
     std::printf("building and reading each row's full text: %.3f ms per tick (median of 5), %d alerts\n",
                 plainMs, plainAlerts);
     std::printf("speed-up: %.1fx; goal: at most 5 ms per tick\n", plainMs / tickMs);
-    return alerts == plainAlerts ? 0 : 1;
+
+    int longAlerts = 0;
+    int shortAlerts = 0;
+    const double longMs = longTimesTickMs(10 << 20, clock, longAlerts);
+    const double shortMs = longTimesTickMs(16, clock, shortAlerts);
+    std::printf("tick over 12 rows of 10 MB start texts: %.3f ms (median of 5), %d alerts\n", longMs,
+                longAlerts);
+    std::printf("the same rows cut to 16 bytes: %.3f ms, %d alerts; goal: the same cost\n", shortMs,
+                shortAlerts);
+    return alerts == plainAlerts && longAlerts == shortAlerts ? 0 : 1;
 }

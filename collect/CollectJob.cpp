@@ -24,7 +24,6 @@ enum PriceChoice { AllPrices, OneYuan, NotOneYuan };
 // One page of a next-page chain while it is being read.
 struct ListingPage
 {
-    QByteArray address;
     QList<QByteArray> lines;
     qsizetype nextLine = 0;
 };
@@ -120,37 +119,38 @@ void CollectJob::readFeeds(int feedCount)
         const QByteArray feedAddress = m_feeds.slot(slot);
         if (feedAddress.isEmpty())
             continue;
-        const QByteArray body = fetchPageText(feedAddress, &m_cancel);
+        QByteArray body = fetchPageText(feedAddress, &m_cancel);
         if (cancelled())
             return;
         // Slots left by earlier runs lie above feedCount and give positions above 100.
         m_window.setProgress(static_cast<long long>(double(slot) / double(feedCount) * 100.0));
-        crawlListingPage(listingAddressFromFeed(unwrapFeed(body)));
+        crawlListingPage(feedListingAddress(std::move(body)));
     }
 }
 
 void CollectJob::crawlListingPage(const QByteArray &address)
 {
     // The chain is walked with a stack of its pages rather than by recursion, so a long
-    // chain cannot exhaust the thread's stack; an address already on the chain is not
-    // entered again, so a chain that loops back ends.
+    // chain cannot exhaust the thread's stack. A page already read in this walk is not read
+    // again: pages that link to their next page twice (at the top and at the bottom) would
+    // otherwise be read once per path, twice as often at every level, and a chain that loops
+    // back would never end.
     std::vector<ListingPage> chain;
-    QSet<QByteArray> onChain;
+    QSet<QByteArray> read;
     const auto enter = [&](const QByteArray &pageAddress) {
-        if (onChain.contains(pageAddress))
+        if (read.contains(pageAddress))
             return;
         const QByteArray text = fetchPageText(pageAddress, &m_cancel);
         if (cancelled())
             return;
-        onChain.insert(pageAddress);
-        chain.push_back({pageAddress, splitText(text, LineBreak)});
+        read.insert(pageAddress);
+        chain.push_back({splitText(text, LineBreak)});
     };
 
     enter(address);
     while (!chain.empty() && !cancelled()) {
         ListingPage &page = chain.back();
         if (page.nextLine == page.lines.size()) {
-            onChain.remove(page.address);
             chain.pop_back();
             continue;
         }

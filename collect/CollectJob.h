@@ -24,7 +24,8 @@ public:
     int discoverFeeds();
     void readFeeds(int feedCount);
     // Reads the page and the chain of its next pages, depth first: the rows of a next page
-    // come before those of later blocks on the page that links to it.
+    // come before those of later blocks on the page that links to it. Each page is read at
+    // most once per call, however many links lead to it.
     void crawlListingPage(const QByteArray &address);
     bool blockPassesFilter(const ListingBlock &block) const;
     void appendItem(const ListingBlock &block);

@@ -4,7 +4,33 @@
 
 #include <json-c/json.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
+
+const QByteArray Unreadable = QByteArrayLiteral("null");
+
+// Above this a body is no ordinary feed, and what it took is worth giving back at once.
+constexpr qsizetype TrimAfterBytes = 64 * 1024;
+
+bool worthParsing(const QByteArray &body)
+{
+    if (body.size() > MaxFeedBytes)
+        return false;
+    const qsizetype separators = body.count(',') + body.count(':') + body.count('[');
+    return separators < MaxFeedValues;
+}
+
+// The allocator keeps freed memory for reuse; a big body and its parse would otherwise stay
+// counted against the program long after.
+void giveBackFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 
 // json-c's own printed form of the member "more", "null" when there is none.
 QByteArray moreMemberText(const QByteArray &body)
@@ -43,7 +69,19 @@ QByteArray unwrapFeed(const QByteArray &body)
 
 QByteArray listingAddressFromFeed(const QByteArray &unwrappedBody)
 {
+    if (!worthParsing(unwrappedBody))
+        return Unreadable;
     const QByteArray plainSlashes =
         replaceText(moreMemberText(unwrappedBody), QByteArrayLiteral("\\/"), QByteArrayLiteral("/"), true);
     return cleanJsonUrl(plainSlashes);
+}
+
+QByteArray feedListingAddress(QByteArray body)
+{
+    const qsizetype size = body.size();
+    const QByteArray address = size > MaxFeedBytes ? Unreadable : listingAddressFromFeed(unwrapFeed(body));
+    body = QByteArray();
+    if (size > TrimAfterBytes)
+        giveBackFreedMemory();
+    return address;
 }

@@ -22,7 +22,7 @@ void StockRefreshJob::run()
 {
     const int rowCount = m_table.rowCount();
     if (rowCount < 2) {
-        m_window.showMessage(GBK("亲，还没有数据呢，不用刷新库存了！"));
+        m_window.showClosingMessage(GBK("亲，还没有数据呢，不用刷新库存了！"));
         return;
     }
     m_window.setStatusLabel(GBK("库存数据更新中..."));
@@ -41,5 +41,5 @@ void StockRefreshJob::run()
         m_table.setCell(row, StockColumn, stock);
     }
     m_window.setStatusLabel(GBK("秒杀商品数：") + numberToText(m_table.rowCount() - 1));
-    m_window.showMessage(GBK("库存更新完毕！"));
+    m_window.showClosingMessage(GBK("库存更新完毕！"));
 }

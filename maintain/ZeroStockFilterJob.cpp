@@ -21,7 +21,7 @@ void ZeroStockFilterJob::run()
 {
     const int rowCount = m_table.rowCount();
     if (rowCount < 2) {
-        m_window.showMessage(GBK("亲，还没有数据呢，不用过滤了！"));
+        m_window.showClosingMessage(GBK("亲，还没有数据呢，不用过滤了！"));
         return;
     }
     // Bottom up, so that a deletion never moves a row still to be visited.

@@ -9,7 +9,7 @@ ReminderClock::ReminderClock(const ItemTable &table, const Clock &clock) : m_tab
 ReminderClock::Tick ReminderClock::tick(bool reminderChecked) const
 {
     const QDateTime now = m_clock.now();
-    Tick result{GBK("系统时间：") + dateTimeText(now), 0};
+    Tick result{GBK("系统时间：") + dateTimeText(now), {}};
     if (!reminderChecked)
         return result;
     // One indivisible pass over the time column: rows a job adds or deletes meanwhile are
@@ -17,7 +17,7 @@ ReminderClock::Tick ReminderClock::tick(bool reminderChecked) const
     const StartTimeReader reader(now);
     m_table.visitColumn(0, [&](const QByteArray &time) {
         if (reader.startsInFiveMinutes(time))
-            ++result.alerts;
+            result.alertTimes.append(time);
     });
     return result;
 }

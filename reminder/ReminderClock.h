@@ -4,9 +4,10 @@
 #include "reminder/Clock.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 
 // The tick of the window's clock timer: the clock text for the status bar and, while the
-// reminder is on, how many offers start exactly five minutes from now.
+// reminder is on, which offers start exactly five minutes from now.
 class ReminderClock
 {
 public:
@@ -15,7 +16,10 @@ public:
     struct Tick
     {
         QByteArray statusText; // "系统时间：" and the current date and time
-        int alerts = 0; // offers starting in 300 seconds; each one plays the sound and shows the balloon
+        // The time text (column 0) of every row whose offer starts in 300 seconds, in row
+        // order. However many there are, the tick alerts once: what the user would hear and
+        // see after that many alerts in a row is one sound from its beginning and one balloon.
+        QByteArrayList alertTimes;
     };
 
     // Reads the clock once, so the status text and the alerts of one tick agree.

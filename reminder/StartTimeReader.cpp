@@ -54,6 +54,13 @@ StartTimeReader::StartTimeReader(const QDateTime &now) : m_now(now)
     m_todaySeconds = date.toJulianDay() * 86400;
     m_alertSeconds = m_todaySeconds + now.time().msecsSinceStartOfDay() / 1000 + 300;
     m_smallestAlerts = secondsBetween(smallestDateTime(), now) == 300;
+    // Every text read as the wall time five minutes on names that one moment: whether the
+    // local clock has it is settled here once, not again for each of many rows that alert.
+    const QDate alertDate = QDate::fromJulianDay(m_alertSeconds / 86400);
+    const int alertSecond = int(m_alertSeconds % 86400);
+    const DateTimeFields alert{alertDate.year(),   alertDate.month(),     alertDate.day(),
+                               alertSecond / 3600, alertSecond / 60 % 60, alertSecond % 60};
+    m_alertMomentExists = secondsBetween(alert.toDateTime(), now) == 300;
 }
 
 std::optional<DateTimeFields> StartTimeReader::startFields(const QByteArray &timeText) const
@@ -69,8 +76,11 @@ std::optional<DateTimeFields> StartTimeReader::startFields(const QByteArray &tim
     DateTimeScanner scanner = m_afterDate;
     const char *data = timeText.constData();
     const qsizetype size = timeText.size();
-    // A ":" counts only where a character starts; a byte of 0x80 or more starts a
-    // two-byte character whatever follows it.
+    // The scanner settles within a few dozen characters, and what follows cannot change its
+    // outcome: the text is fed in short pieces and read no further once it has settled, so a
+    // cell of any length costs the same. A ":" counts only where a character starts; a byte
+    // of 0x80 or more starts a two-byte character whatever follows it.
+    constexpr qsizetype Piece = 16;
     qsizetype pending = 0;
     for (qsizetype i = 0; i < size && !scanner.settled(); ++i) {
         const auto byte = static_cast<unsigned char>(data[i]);
@@ -81,8 +91,12 @@ std::optional<DateTimeFields> StartTimeReader::startFields(const QByteArray &tim
             scanner.feed(HourSign, 2);
             pending = i + 1;
         }
+        if (i + 1 - pending >= Piece) {
+            scanner.feed(data + pending, std::min(i + 1, size) - pending);
+            pending = std::min(i + 1, size);
+        }
     }
-    if (pending < size)
+    if (pending < size && !scanner.settled())
         scanner.feed(data + pending, size - pending);
     scanner.feed(StartTail, sizeof(StartTail) - 1);
     return scanner.finish();
@@ -110,6 +124,5 @@ bool StartTimeReader::startsInFiveMinutes(const QByteArray &timeText) const
         fields->year == m_today.year && fields->month == m_today.month && fields->day == m_today.day;
     const qint64 seconds = today ? m_todaySeconds + fields->hour * 3600 + fields->minute * 60 + fields->second
                                  : fields->wallSeconds();
-    // The full check also rules out a moment that the local clock skips.
-    return seconds == m_alertSeconds && secondsBetween(fields->toDateTime(), m_now) == 300;
+    return seconds == m_alertSeconds && m_alertMomentExists;
 }

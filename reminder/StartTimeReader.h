@@ -27,9 +27,10 @@ private:
     QDateTime m_now;
     DateTimeScanner m_afterDate;
     DateTimeFields m_today;
-    bool m_dateReadAsToday = false; // the date part read back as today, the hour next
-    qint64 m_todaySeconds = 0;      // wall seconds of midnight of m_today
-    qint64 m_alertSeconds = 0;      // wall seconds of now + 300
+    bool m_dateReadAsToday = false;   // the date part read back as today, the hour next
+    qint64 m_todaySeconds = 0;        // wall seconds of midnight of m_today
+    qint64 m_alertSeconds = 0;        // wall seconds of now + 300
+    bool m_alertMomentExists = false; // the local clock has that wall time (no skipped hour)
     // Only when now is five minutes after the smallest date-time can a text that does not
     // read as a date-time alert; then every row takes the plain path.
     bool m_smallestAlerts = false;

@@ -35,6 +35,9 @@ private slots:
     void progressOfSlot29Of100Is28();
     void chainThatComesBackEnds_data();
     void chainThatComesBackEnds();
+    void pagesReachedTwiceAreReadOnce_data();
+    void pagesReachedTwiceAreReadOnce();
+    void twoFeedsNamingOneListingGiveItsRowsTwice();
     void longChainCompletesOnASmallStack();
     void noRadioButtonCheckedGivesNoRows();
     void cancelStopsTheRunPromptly();
@@ -403,6 +406,73 @@ void TestCollect::chainThatComesBackEnds()
     CollectJob(table, feeds, window, cancel, {}).crawlListingPage(m_site.url("/list/a"));
     QCOMPARE(names(table), rows);
     QCOMPARE(m_site.requests().size(), rows.size());
+}
+
+void TestCollect::pagesReachedTwiceAreReadOnce_data()
+{
+    QTest::addColumn<QList<QByteArray>>("pages");
+    QTest::addColumn<QList<QByteArray>>("rows");
+
+    // Each page as its name and the pages it links to. A page's first link stands above its
+    // offer, its further links below it.
+    QList<QByteArray> twice;
+    QList<QByteArray> levels;
+    for (char page = 'a'; page < 'j'; ++page) {
+        const QByteArray next(1, char(page + 1));
+        twice.append(QByteArray(1, page) + '>' + next + ',' + next);
+        levels.prepend(QByteArray(1, page));
+    }
+    twice.append("j>");
+    levels.prepend("j");
+    QTest::newRow("ten pages each linking twice to the next are read once each") << twice << levels;
+    QTest::newRow("two paths to one page read it once, on the first")
+        << QList<QByteArray>{"a>b,c", "b>d", "c>d", "d>"} << QList<QByteArray>{"d", "b", "a", "c"};
+    QTest::newRow("a page linking to itself twice is read once")
+        << QList<QByteArray>{"a>a,a"} << QList<QByteArray>{"a"};
+}
+
+void TestCollect::pagesReachedTwiceAreReadOnce()
+{
+    QFETCH(QList<QByteArray>, pages);
+    QFETCH(QList<QByteArray>, rows);
+
+    for (const QByteArray &page : pages) {
+        const QByteArray name = page.left(page.indexOf('>'));
+        const QList<QByteArray> links = page.mid(page.indexOf('>') + 1).split(',');
+        QList<QByteArray> lines;
+        for (qsizetype k = 0; k < links.size(); ++k) {
+            if (k == 1)
+                lines += offerBlockLines(offer(name, {}));
+            if (!links.at(k).isEmpty())
+                lines.append(nextPageLine(m_site.url("/list/" + links.at(k))));
+        }
+        if (links.size() < 2)
+            lines += offerBlockLines(offer(name, {}));
+        m_site.setPage("/list/" + name, crlfLines(lines));
+    }
+    ItemTable table;
+    FeedTable feeds;
+    FakeWindow window;
+    const CancelToken cancel;
+    CollectJob(table, feeds, window, cancel, {}).crawlListingPage(m_site.url("/list/a"));
+    QCOMPARE(names(table), rows);
+    QCOMPARE(m_site.requests().size(), pages.size());
+}
+
+void TestCollect::twoFeedsNamingOneListingGiveItsRowsTwice()
+{
+    m_site.setPage("/", crlfLines({feedLine(m_site.url("/feed1")), feedLine(m_site.url("/feed2"))}));
+    m_site.setPage("/feed1", feedBody(m_site.url("/list")));
+    m_site.setPage("/feed2", feedBody(m_site.url("/list")));
+    m_site.setPage("/list", crlfLines(QList<QByteArray>{nextPageLine(m_site.url("/list/2"))} +
+                                      offerBlockLines(offer("first", {}))));
+    m_site.setPage("/list/2", crlfLines(offerBlockLines(offer("second", {}))));
+    ItemTable table;
+    FeedTable feeds;
+    FakeWindow window;
+    const CancelToken cancel;
+    CollectJob(table, feeds, window, cancel, m_site.url("/")).run();
+    QCOMPARE(names(table), (QList<QByteArray>{"second", "first", "second", "first"}));
 }
 
 void TestCollect::longChainCompletesOnASmallStack()

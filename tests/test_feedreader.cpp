@@ -12,6 +12,8 @@ private slots:
     void unwrapFeed();
     void feedGivesListingAddress_data();
     void feedGivesListingAddress();
+    void feedBeyondTheBoundsIsUnreadable_data();
+    void feedBeyondTheBoundsIsUnreadable();
 };
 
 namespace {
@@ -25,6 +27,21 @@ QByteArray nestedMarkers(int levels)
     for (int level = 1; level < levels; ++level)
         body = Opening.left(half) + body + Opening.mid(half);
     return body;
+}
+
+// A feed naming "x" whose body holds exactly `separators` of the bytes ',', ':' and '['.
+QByteArray feedWithSeparators(qsizetype separators)
+{
+    QByteArray zeros = QByteArray("0,").repeated(separators - 3);
+    zeros.chop(1);
+    return "{\"more\":\"x\",\"x\":[" + zeros + "]}";
+}
+
+// A feed naming "x", padded with blanks to `size` bytes.
+QByteArray feedOfSize(qsizetype size)
+{
+    const QByteArray feed = "{\"more\":\"x\"}";
+    return feed + QByteArray(size - feed.size(), ' ');
 }
 } // namespace
 
@@ -99,6 +116,31 @@ void TestFeedReader::feedGivesListingAddress()
     QFETCH(QByteArray, body);
     QFETCH(QByteArray, address);
     QCOMPARE(listingAddressFromFeed(::unwrapFeed(body)), address);
+}
+
+void TestFeedReader::feedBeyondTheBoundsIsUnreadable_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("address");
+
+    QTest::newRow("a body of the largest size is read") << feedOfSize(MaxFeedBytes) << QByteArray("x");
+    QTest::newRow("a body one byte larger is unreadable")
+        << feedOfSize(MaxFeedBytes + 1) << QByteArray("null");
+    QTest::newRow("a wrapped body is measured before it is unwrapped")
+        << Opening + feedOfSize(MaxFeedBytes) + ");" << QByteArray("null");
+    QTest::newRow("a body with one separator fewer than the bound is read")
+        << feedWithSeparators(MaxFeedValues - 1) << QByteArray("x");
+    QTest::newRow("a body with as many separators as the bound is unreadable")
+        << feedWithSeparators(MaxFeedValues) << QByteArray("null");
+    QTest::newRow("separators inside strings count as well")
+        << "{\"more\":\"x\",\"y\":\"" + QByteArray(MaxFeedValues, ',') + "\"}" << QByteArray("null");
+}
+
+void TestFeedReader::feedBeyondTheBoundsIsUnreadable()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, address);
+    QCOMPARE(feedListingAddress(body), address);
 }
 
 QTEST_APPLESS_MAIN(TestFeedReader)

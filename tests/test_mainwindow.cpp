@@ -1,6 +1,8 @@
 #include "collect/FeedTable.h"
 #include "core/Gbk.h"
 #include "core/WindowPort.h"
+#include "reminder/Clock.h"
+#include "ui/BalloonTip.h"
 #include "ui/ItemGrid.h"
 #include "ui/ItemTableModel.h"
 #include "ui/MainWindow.h"
@@ -13,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -115,6 +118,16 @@ void typeText(QWidget *widget, const QString &typed)
     QApplication::sendEvent(widget, &press);
 }
 
+class FixedClock : public Clock
+{
+public:
+    explicit FixedClock(QDateTime now) : m_now(std::move(now)) {}
+    QDateTime now() const override { return m_now; }
+
+private:
+    QDateTime m_now;
+};
+
 void appendRows(ItemTable &table, int count)
 {
     for (int i = 0; i < count; ++i) {
@@ -140,6 +153,7 @@ private slots:
     void windowOpensWithItsStartingStates();
     void windowOpensCentredWithItsOuterSize();
     void clockShowsTheTimeAfterHalfASecond();
+    void offersStartingTogetherAlertOncePerTick();
     void radioButtonsFormOneGroup();
     void comboIndexesFollowTheUser();
     void escapeClosesTheWindow_data();
@@ -150,6 +164,8 @@ private slots:
     void closingCancelsTheRunningCollection();
     void messageBoxFromAJobLeavesTheWindowUsable();
     void closingReleasesAJobWaitingForItsMessage();
+    void aJobsClosingMessageLetsTheNextJobRun_data();
+    void aJobsClosingMessageLetsTheNextJobRun();
     void jobWritesReachLabelAndProgress_data();
     void jobWritesReachLabelAndProgress();
     void gridMirrorsRowsAppendedInOneStep();
@@ -334,6 +350,31 @@ void TestMainWindow::clockShowsTheTimeAfterHalfASecond()
     QCOMPARE(window.paneText(1), QString("Version: 1.6 <20140606>"));
 }
 
+void TestMainWindow::offersStartingTogetherAlertOncePerTick()
+{
+    MainWindow &window = openWindow();
+    control<QTimer>("时钟1")->stop();
+    const FixedClock clock(QDateTime(QDate(2014, 6, 6), QTime(9, 55)));
+    window.setClock(clock);
+    constexpr int Together = 20000;
+    ItemTable &table = window.itemTable();
+    table.setRowCount(Together + 2);
+    for (int row = 1; row <= Together; ++row)
+        table.setCell(row, 0, "10:00");
+    table.setCell(Together + 1, 0, "10:01");
+    QSignalSpy alerted(&window, &MainWindow::alerted);
+
+    // Both ticks of the alerting second alert, each once for all its rows.
+    window.onClockTick();
+    window.onClockTick();
+    QCOMPARE(alerted.count(), 2);
+    for (const QList<QVariant> &tick : alerted)
+        QCOMPARE(tick.at(0).value<QByteArrayList>(), QByteArrayList(Together, "10:00"));
+    auto *balloon = window.findChild<BalloonTip *>("气球提示框1");
+    QVERIFY(balloon->isVisible());
+    QCOMPARE(balloon->text(), text(GBK("注意，还有５分钟就有秒杀了")));
+}
+
 void TestMainWindow::radioButtonsFormOneGroup()
 {
     MainWindow &window = openWindow();
@@ -495,6 +536,45 @@ void TestMainWindow::closingReleasesAJobWaitingForItsMessage()
     QVERIFY(!openMessageBox(&window));
     // A message asked for after the close returns at once and shows nothing.
     window.port().showMessage(GBK("没有数据"));
+}
+
+void TestMainWindow::aJobsClosingMessageLetsTheNextJobRun_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("the stock refresh's closing message")
+        << 1 << QString::fromUtf8("按钮刷新库存") << GBK("库存更新完毕！");
+    QTest::newRow("the stock refresh's message on an empty table")
+        << 0 << QString::fromUtf8("按钮刷新库存") << GBK("亲，还没有数据呢，不用刷新库存了！");
+    QTest::newRow("the zero-stock filter's message on an empty table")
+        << 0 << QString::fromUtf8("按钮过滤") << GBK("亲，还没有数据呢，不用过滤了！");
+}
+
+void TestMainWindow::aJobsClosingMessageLetsTheNextJobRun()
+{
+    QFETCH(int, rows);
+    QFETCH(QString, button);
+    QFETCH(QByteArray, message);
+    MainWindow &window = openWindow();
+    // A row without an address: its stock is read from an empty page at once.
+    window.itemTable().setRowCount(rows + 1);
+    window.findChild<QPushButton *>(button)->click();
+    QMessageBox *box = nullptr;
+    QTRY_VERIFY((box = openMessageBox(&window)));
+    QCOMPARE(box->text(), text(message));
+
+    std::atomic<bool> nextRan{false};
+    window.startJob([&](const CancelToken &) { nextRan = true; });
+    QTRY_VERIFY(nextRan);
+    QTRY_COMPARE(window.jobs().pendingCount(), 0);
+    QVERIFY(box->isVisible());
+
+    // Closing the window closes the box left open.
+    QPointer<QMessageBox> open(box);
+    window.close();
+    QVERIFY(!window.isVisible());
+    QTRY_VERIFY(!open || !open->isVisible());
 }
 
 void TestMainWindow::jobWritesReachLabelAndProgress_data()

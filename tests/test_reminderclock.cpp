@@ -123,6 +123,8 @@ private slots:
     void startTimeIsReadOnTheCurrentDay();
     void readingInPlaceMatchesReadingTheBuiltText();
     void randomTimesReadInPlaceMatchReadingTheBuiltText();
+    void longTimesReadInPlaceMatchReadingTheBuiltText_data();
+    void longTimesReadInPlaceMatchReadingTheBuiltText();
     void anOfferAlertsOnlyInTheSecondFiveMinutesBefore_data();
     void anOfferAlertsOnlyInTheSecondFiveMinutesBefore();
     void rowsWithTheSameTimeAlertEach();
@@ -213,6 +215,34 @@ void TestReminderClock::randomTimesReadInPlaceMatchReadingTheBuiltText()
     }
 }
 
+void TestReminderClock::longTimesReadInPlaceMatchReadingTheBuiltText_data()
+{
+    QTest::addColumn<QByteArray>("time");
+    QTest::addColumn<bool>("alerts");
+    constexpr int Long = 1 << 20;
+    QTest::newRow("a time followed by a megabyte of letters")
+        << QByteArray("10:00") + QByteArray(Long, 'x') << false;
+    QTest::newRow("a time with its seconds sign followed by a megabyte of letters")
+        << GBK("10:00分0秒") + QByteArray(Long, 'x') << true;
+    QTest::newRow("a megabyte of digits") << QByteArray(Long, '1') << false;
+    QTest::newRow("a megabyte of colons") << QByteArray(Long, ':') << false;
+    QTest::newRow("a megabyte of blanks after the time")
+        << QByteArray("10:00") + QByteArray(Long, ' ') << false;
+    QTest::newRow("a megabyte of full-width digits") << GBK("１").repeated(Long / 2) << false;
+    QTest::newRow("a time followed by a megabyte of lead bytes")
+        << QByteArray("10:") + QByteArray(Long, '\xB0') << false;
+}
+
+void TestReminderClock::longTimesReadInPlaceMatchReadingTheBuiltText()
+{
+    QFETCH(QByteArray, time);
+    QFETCH(bool, alerts);
+    const QDateTime now = at(2014, 6, 6, 9, 55);
+    const StartTimeReader reader(now);
+    QCOMPARE(wall(reader.start(time)), wall(plainStart(now, time)));
+    QCOMPARE(reader.startsInFiveMinutes(time), alerts);
+}
+
 void TestReminderClock::anOfferAlertsOnlyInTheSecondFiveMinutesBefore_data()
 {
     QTest::addColumn<QByteArray>("time");
@@ -245,7 +275,7 @@ void TestReminderClock::anOfferAlertsOnlyInTheSecondFiveMinutesBefore()
     fillTimes(table, {time});
     FixedClock clock;
     clock.set(now);
-    QCOMPARE(ReminderClock(table, clock).tick(true).alerts, alerts);
+    QCOMPARE(int(ReminderClock(table, clock).tick(true).alertTimes.size()), alerts);
 }
 
 void TestReminderClock::rowsWithTheSameTimeAlertEach()
@@ -255,10 +285,11 @@ void TestReminderClock::rowsWithTheSameTimeAlertEach()
     FixedClock clock;
     clock.set(at(2014, 6, 6, 9, 55));
     const ReminderClock reminder(table, clock);
-    QCOMPARE(reminder.tick(true).alerts, 2);
-    QCOMPARE(reminder.tick(true).alerts, 2); // the second tick in the same second alerts again
+    const QByteArrayList both = {"10:00", "10:00"};
+    QCOMPARE(reminder.tick(true).alertTimes, both);
+    QCOMPARE(reminder.tick(true).alertTimes, both); // the second tick in the same second alerts again
     clock.set(at(2014, 6, 6, 9, 55, 1));
-    QCOMPARE(reminder.tick(true).alerts, 0);
+    QVERIFY(reminder.tick(true).alertTimes.isEmpty());
 }
 
 void TestReminderClock::theUncheckedBoxKeepsTheClockAndAlertsNothing()
@@ -269,7 +300,7 @@ void TestReminderClock::theUncheckedBoxKeepsTheClockAndAlertsNothing()
     clock.set(at(2014, 6, 6, 9, 55));
     const ReminderClock::Tick tick = ReminderClock(table, clock).tick(false);
     QCOMPARE(tick.statusText, GBK("系统时间：2014年6月6日9时55分"));
-    QCOMPARE(tick.alerts, 0);
+    QVERIFY(tick.alertTimes.isEmpty());
 }
 
 void TestReminderClock::aHeaderOnlyTableShowsTheClockOnly()
@@ -281,7 +312,7 @@ void TestReminderClock::aHeaderOnlyTableShowsTheClockOnly()
     clock.set(at(2014, 6, 6, 9, 55, 3));
     const ReminderClock::Tick tick = ReminderClock(table, clock).tick(true);
     QCOMPARE(tick.statusText, GBK("系统时间：2014年6月6日9时55分3秒"));
-    QCOMPARE(tick.alerts, 0);
+    QVERIFY(tick.alertTimes.isEmpty());
 }
 
 void TestReminderClock::theStatusTextIsTheClockLabelAndTheDateTime_data()

@@ -190,6 +190,8 @@ void MainWindow::buildPanel(QWidget *client)
 
     m_clock = new QTimer(panel);
     m_clock->setObjectName("时钟1");
+    // Ticks half a second apart exactly, so that each second holds two of them.
+    m_clock->setTimerType(Qt::PreciseTimer);
     connect(m_clock, &QTimer::timeout, this, &MainWindow::onClockTick);
 }
 
@@ -315,20 +317,23 @@ void MainWindow::onCreated()
 
 void MainWindow::onClockTick()
 {
-    static const SystemClock clock;
+    static const SystemClock systemClock;
     const bool remind = findChild<QCheckBox *>("提醒选择框")->isChecked();
-    const ReminderClock::Tick tick = ReminderClock(m_table, clock).tick(remind);
+    const ReminderClock::Tick tick = ReminderClock(m_table, m_time ? *m_time : systemClock).tick(remind);
     setPaneText(0, tick.statusText);
-    for (int i = 0; i < tick.alerts; ++i)
-        alert();
+    if (!tick.alertTimes.isEmpty())
+        alert(tick.alertTimes);
 }
 
-// The sound from the program's folder, and the balloon at the screen's bottom right corner.
-void MainWindow::alert()
+// The sound from the program's folder, and the balloon at the screen's bottom right corner:
+// once for the tick, however many offers alert in it, since each alert would restart the same
+// sound and show the same balloon again.
+void MainWindow::alert(const QByteArrayList &startTimes)
 {
     m_sound->play(QCoreApplication::applicationDirPath() + QStringLiteral("/sound.mp3"));
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     m_balloon->showMessage(ui(ReminderClock::balloonText()), QPoint(screen.width(), screen.height() - 20));
+    emit alerted(startTimes);
 }
 
 void MainWindow::setPaneText(int pane, const QByteArray &text)

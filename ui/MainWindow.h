@@ -3,12 +3,14 @@
 #include "core/ItemTable.h"
 #include "core/JobQueue.h"
 
+#include <QByteArrayList>
 #include <QMainWindow>
 
 #include <array>
 #include <memory>
 
 class BalloonTip;
+class Clock;
 class DetailPanel;
 class FeedTable;
 class ItemGrid;
@@ -55,6 +57,13 @@ public:
 
     // The tick of 时钟1.
     void onClockTick();
+    // Where the ticks read the time; tests and benchmarks fix it.
+    void setClock(const Clock &clock) { m_time = &clock; }
+
+signals:
+    // Once for every tick in which offers alert, after the sound and the balloon: the time
+    // texts of the alerting rows, in row order.
+    void alerted(const QByteArrayList &startTimes);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -71,7 +80,7 @@ private:
     void connectPanel();
     void connectExports();
     void onCreated();
-    void alert();
+    void alert(const QByteArrayList &startTimes);
     void fitFrame();
     void centre();
     void stopJobs();
@@ -81,6 +90,7 @@ private:
     ItemTable m_table;
     ItemGrid *m_grid = nullptr;
     QTimer *m_clock = nullptr;
+    const Clock *m_time = nullptr;
     std::array<QLabel *, 3> m_panes{};
     std::unique_ptr<MainWindowPort> m_port;
     std::unique_ptr<SaveDialogExportUi> m_exportUi;

@@ -56,6 +56,17 @@ void MainWindowPort::showMessage(const QByteArray &text)
     m_waiting.erase(ticket);
 }
 
+void MainWindowPort::showClosingMessage(const QByteArray &text)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_released)
+            return;
+    }
+    QMetaObject::invokeMethod(
+        m_window, [this, text] { openBox(text, 0); }, Qt::QueuedConnection);
+}
+
 // On the window thread: a box that leaves the window usable; the job waits for its answer.
 void MainWindowPort::openBox(const QByteArray &text, int ticket)
 {
@@ -67,7 +78,8 @@ void MainWindowPort::openBox(const QByteArray &text, int ticket)
     QMessageBox *box = makeInfoBox(text, m_window);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
-    QObject::connect(box, &QMessageBox::finished, box, [this, ticket] { answer(ticket); });
+    if (ticket != 0)
+        QObject::connect(box, &QMessageBox::finished, box, [this, ticket] { answer(ticket); });
     box->show();
 }
 

@@ -30,6 +30,7 @@ public:
     void setStatusLabel(const QByteArray &text) override;
     void setProgress(long long position) override;
     void showMessage(const QByteArray &text) override;
+    void showClosingMessage(const QByteArray &text) override;
 
     // Called on the window thread by the controls' signals.
     void setSourceChecked(bool checked) { m_sourceChecked = checked; }
@@ -41,6 +42,7 @@ public:
     void release();
 
 private:
+    // Ticket 0: nobody waits for the box.
     void openBox(const QByteArray &text, int ticket);
     void answer(int ticket);
 
