@@ -10,6 +10,7 @@
 #include "reminder/ReminderClock.h"
 #include "ui/BalloonTip.h"
 #include "ui/BrowserOpener.h"
+#include "ui/DesktopNotifier.h"
 #include "ui/DetailPanel.h"
 #include "ui/ItemGrid.h"
 #include "ui/MainWindowPort.h"
@@ -112,6 +113,7 @@ MainWindow::MainWindow(FeedTable &feeds, Addresses addresses, QWidget *parent)
     m_sound = new SoundPlayer(this);
     m_balloon = new BalloonTip(this);
     m_balloon->setObjectName("气球提示框1");
+    m_notifier = new DesktopNotifier(this);
     new TrayControl(this, programIcon());
     onCreated();
     centre();
@@ -329,6 +331,7 @@ void MainWindow::alert()
     m_sound->play(QCoreApplication::applicationDirPath() + QStringLiteral("/sound.mp3"));
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     m_balloon->showMessage(ui(ReminderClock::balloonText()), QPoint(screen.width(), screen.height() - 20));
+    m_notifier->notify(ui(ReminderClock::balloonText()));
 }
 
 void MainWindow::setPaneText(int pane, const QByteArray &text)

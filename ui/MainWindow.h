@@ -9,6 +9,7 @@
 #include <memory>
 
 class BalloonTip;
+class DesktopNotifier;
 class DetailPanel;
 class FeedTable;
 class ItemGrid;
@@ -87,5 +88,6 @@ private:
     DetailPanel *m_panel = nullptr;
     SoundPlayer *m_sound = nullptr;
     BalloonTip *m_balloon = nullptr;
+    DesktopNotifier *m_notifier = nullptr;
     JobQueue m_jobs;
 };
