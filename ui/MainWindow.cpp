@@ -8,6 +8,7 @@
 #include "maintain/ZeroStockFilterJob.h"
 #include "reminder/Clock.h"
 #include "reminder/ReminderClock.h"
+#include "ui/AccessibleNames.h"
 #include "ui/BalloonTip.h"
 #include "ui/BrowserOpener.h"
 #include "ui/DesktopNotifier.h"
@@ -104,6 +105,7 @@ MainWindow::MainWindow(FeedTable &feeds, Addresses addresses, QWidget *parent)
     buildPanel(client);
     buildStatusBar();
     setTabOrders();
+    nameControlsForScreenReaders(this);
     m_port = std::make_unique<MainWindowPort>(this, findChild<QLabel *>("标签秒杀统计"),
                                               findChild<QProgressBar *>("进度条1"));
     connectPort();
