@@ -194,6 +194,10 @@ def main():
         press(find(window, "push button", "刷新"))
         check_selection(window)
         check_balloon(probe)
+        probe.stdin.write(b"quit\n")
+        probe.stdin.flush()
+        if probe.wait(timeout=30) != 0:
+            fail("the probe ended with %d" % probe.returncode)
     finally:
         if probe.poll() is None:
             probe.stdin.write(b"quit\n")
