@@ -46,3 +46,14 @@ bench: build
 
 clean:
 	rm -rf build build-asan build-demo build-fuzz build-tsan
+
+# Installs the program under PREFIX (staged under DESTDIR when set): the program and its sound
+# in lib/tessarine/, the command bin/tessarine, the launcher entry, metadata and icons.
+PREFIX ?= /usr/local
+.PHONY: install package
+install: build
+	@DESTDIR=$(DESTDIR) cmake --install build --prefix $(PREFIX)
+
+# A Debian package of the same files under /usr, written into build/.
+package: build
+	@cmake --build build --target package

@@ -1,5 +1,6 @@
 #include "collect/FeedTable.h"
 #include "ui/MainWindow.h"
+#include "ui/PlatformChoice.h"
 
 #include <QApplication>
 
@@ -9,7 +10,15 @@ int main(int argc, char *argv[])
 {
     // Qt's FFmpeg media backend crashes on hosts without a sound device; GStreamer does not.
     qputenv("QT_MEDIA_BACKEND", "gstreamer");
+    const QByteArray platform = preferredPlatform(DisplayEnvironment::current(argc, argv));
+    if (!platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", platform);
     QApplication app(argc, argv);
+    if (!platform.isEmpty())
+        qunsetenv("QT_QPA_PLATFORM"); // the browser it starts makes its own choice
+    QApplication::setApplicationName(QStringLiteral("Tessarine"));
+    QApplication::setApplicationVersion(QStringLiteral(TESSARINE_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.blogspot.velmo.Tessarine"));
 
     auto feeds = std::make_unique<FeedTable>();
     int result = 0;

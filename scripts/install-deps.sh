@@ -13,6 +13,7 @@ packages=(
   fonts-noto-cjk
   clang libclang-rt-14-dev
   chromium
+  dpkg-dev desktop-file-utils appstream at-spi2-core python3-pyatspi dbus libfaketime
 )
 
 missing=()

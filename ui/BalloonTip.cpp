@@ -1,5 +1,6 @@
 #include "ui/BalloonTip.h"
 
+#include <QAccessibleWidget>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,11 +19,37 @@ constexpr int TailBase = 14;  // width of the tail where it leaves the body
 constexpr int TailInset = 10; // from the body's corner to the tail's base
 constexpr int MaxTextWidth = 320;
 
+// What a screen reader sees of the balloon: an alert whose name is its text.
+class AccessibleBalloon : public QAccessibleWidget
+{
+public:
+    explicit AccessibleBalloon(BalloonTip *balloon) : QAccessibleWidget(balloon, QAccessible::AlertMessage) {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name)
+            return static_cast<const BalloonTip *>(widget())->text();
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+QAccessibleInterface *accessibleBalloon(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("BalloonTip") && object && object->isWidgetType())
+        return new AccessibleBalloon(static_cast<BalloonTip *>(object));
+    return nullptr;
+}
+
 } // namespace
 
 BalloonTip::BalloonTip(QWidget *parent)
     : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(accessibleBalloon);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     setPalette(QToolTip::palette());
@@ -58,6 +85,12 @@ void BalloonTip::showMessage(const QString &text, const QPoint &anchor)
     update();
     show();
     m_closeTimer.start();
+    // Qt announces no tool-tip window as it opens; the balloon is an alert a screen reader
+    // should speak, each time it is shown.
+    for (const QAccessible::Event type : {QAccessible::ObjectShow, QAccessible::Alert}) {
+        QAccessibleEvent event(this, type);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 // The body with rounded corners and the tail running from its edge to the corner at the tip.

@@ -8,8 +8,10 @@
 #include "maintain/ZeroStockFilterJob.h"
 #include "reminder/Clock.h"
 #include "reminder/ReminderClock.h"
+#include "ui/AccessibleNames.h"
 #include "ui/BalloonTip.h"
 #include "ui/BrowserOpener.h"
+#include "ui/DesktopNotifier.h"
 #include "ui/DetailPanel.h"
 #include "ui/ItemGrid.h"
 #include "ui/MainWindowPort.h"
@@ -103,6 +105,7 @@ MainWindow::MainWindow(FeedTable &feeds, Addresses addresses, QWidget *parent)
     buildPanel(client);
     buildStatusBar();
     setTabOrders();
+    nameControlsForScreenReaders(this);
     m_port = std::make_unique<MainWindowPort>(this, findChild<QLabel *>("标签秒杀统计"),
                                               findChild<QProgressBar *>("进度条1"));
     connectPort();
@@ -112,6 +115,7 @@ MainWindow::MainWindow(FeedTable &feeds, Addresses addresses, QWidget *parent)
     m_sound = new SoundPlayer(this);
     m_balloon = new BalloonTip(this);
     m_balloon->setObjectName("气球提示框1");
+    m_notifier = new DesktopNotifier(this);
     new TrayControl(this, programIcon());
     onCreated();
     centre();
@@ -333,6 +337,7 @@ void MainWindow::alert(const QByteArrayList &startTimes)
     m_sound->play(QCoreApplication::applicationDirPath() + QStringLiteral("/sound.mp3"));
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     m_balloon->showMessage(ui(ReminderClock::balloonText()), QPoint(screen.width(), screen.height() - 20));
+    m_notifier->notify(ui(ReminderClock::balloonText()));
     emit alerted(startTimes);
 }
 

@@ -11,6 +11,7 @@
 
 class BalloonTip;
 class Clock;
+class DesktopNotifier;
 class DetailPanel;
 class FeedTable;
 class ItemGrid;
@@ -97,5 +98,6 @@ private:
     DetailPanel *m_panel = nullptr;
     SoundPlayer *m_sound = nullptr;
     BalloonTip *m_balloon = nullptr;
+    DesktopNotifier *m_notifier = nullptr;
     JobQueue m_jobs;
 };

@@ -1,0 +1,230 @@
+"""Builds the Debian package, unpacks it into a temporary root and starts the program from there.
+
+The unpacked program opens its window on a private Xvfb, collects from the sample marketplace and,
+at the reminder's second, plays the sound.mp3 that lies beside it and sends the desktop
+notification. Both processes see a clock made to start at 09:54:40 (libfaketime), so the offers
+of 10:00 alert at 09:55:00, twenty seconds in. The program fetches its built-in index address
+through the host's proxy setting (http_proxy), which points at a small proxy here that hands
+every request to the sample marketplace.
+Runs under dbus-run-session. Usage: package_test.py <build folder> <sample-marketplace> <index URL>
+Exit 0 passed, 1 failed, 77 skipped (tools missing, or an index address the proxy cannot serve).
+"""
+import ctypes
+import glob
+import http.client
+import http.server
+import os
+import select
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.parse
+
+TITLE = "Tessarine Powered By Velmo!"
+BALLOON = "注意，还有５分钟就有秒杀了"
+FAKE_START = "@2014-06-06 09:54:40"
+RUNTIME_DEPENDS = ["libqt6widgets6", "libqt6multimedia6", "libqt6dbus6", "libcurl4", "libjson-c5",
+                   "gstreamer1.0-plugins-good", "fonts-noto-cjk"]
+
+
+def fail(message):
+    print("FAIL: " + message)
+    sys.exit(1)
+
+
+def skip(message):
+    print("SKIP: " + message)
+    sys.exit(77)
+
+
+def wait_for(what, condition, seconds=30):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.1)
+    fail("timed out waiting for " + what)
+
+
+def build_package(build, work):
+    output = os.path.join(work, "package")
+    run = subprocess.run(["cpack", "-G", "DEB", "--config", os.path.join(build, "CPackConfig.cmake"),
+                          "-B", output], capture_output=True, text=True)
+    if run.returncode != 0:
+        fail("cpack:\n" + run.stdout + run.stderr)
+    packages = glob.glob(os.path.join(output, "tessarine_*.deb"))
+    if len(packages) != 1:
+        fail("cpack made %s" % packages)
+    depends = subprocess.run(["dpkg-deb", "-f", packages[0], "Depends"], capture_output=True,
+                             text=True, check=True).stdout
+    named = {item.strip().split(" ")[0] for item in depends.split(",")}
+    missing = [package for package in RUNTIME_DEPENDS if package not in named]
+    if missing:
+        fail("the package does not depend on %s (Depends: %s)" % (missing, depends.strip()))
+    root = os.path.join(work, "root")
+    subprocess.run(["dpkg-deb", "-x", packages[0], root], check=True)
+    print("PASS: the package declares its run-time dependencies and unpacks")
+    return root
+
+
+class Forwarder(http.server.BaseHTTPRequestHandler):
+    """A proxy that serves every address from the sample marketplace: the index address by the
+    marketplace's index page, any other by the marketplace's page of the same path."""
+    protocol_version = "HTTP/1.0"
+    index_url = ("", "")  # host and path of the program's built-in index address
+    marketplace_port = 0
+    index_requested = threading.Event()
+
+    def do_GET(self):
+        parts = urllib.parse.urlsplit(self.path)
+        path = (parts.path or "/") + ("?" + parts.query if parts.query else "")
+        if (parts.netloc, path) == self.index_url:
+            path = "/"
+            Forwarder.index_requested.set()
+        connection = http.client.HTTPConnection("127.0.0.1", self.marketplace_port, timeout=30)
+        connection.request("GET", path)
+        reply = connection.getresponse()
+        body = reply.read()
+        self.send_response(reply.status)
+        self.send_header("Content-Type", reply.getheader("Content-Type", "text/html"))
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+        connection.close()
+
+    def log_message(self, *args):
+        pass
+
+
+def start_xvfb(work):
+    named = os.path.join(work, "display")
+    with open(named, "w") as display_file:
+        server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(display_file.fileno()), "-screen", "0", "1280x800x24",
+             "-nolisten", "tcp"], pass_fds=[display_file.fileno()], stderr=subprocess.DEVNULL)
+
+    def named_display():
+        with open(named) as display_file:
+            content = display_file.read()
+        return content.strip() if content.endswith("\n") else server.poll() is not None
+
+    number = wait_for("Xvfb", named_display)
+    if server.poll() is not None:
+        skip("Xvfb could not be started")
+    return server, ":" + number
+
+
+class OpenWatch:
+    """Reports when any process opens a file (inotify), without polling it."""
+
+    def __init__(self, path):
+        libc = ctypes.CDLL("libc.so.6", use_errno=True)
+        self.fd = libc.inotify_init1(os.O_CLOEXEC)
+        if self.fd < 0 or libc.inotify_add_watch(self.fd, path.encode(), 0x20) < 0:  # IN_OPEN
+            fail("cannot watch " + path)
+
+    def wait(self, seconds):
+        ready, _, _ = select.select([self.fd], [], [], seconds)
+        return bool(ready)
+
+
+def main():
+    build, marketplace_program, index_url = sys.argv[1:4]
+    for tool in ("cpack", "dpkg-deb", "Xvfb", "xdotool", "dbus-monitor"):
+        if not shutil.which(tool):
+            skip(tool + " is not installed")
+    faketime = glob.glob("/usr/lib/*/faketime/libfaketime.so.1")
+    if not faketime:
+        skip("libfaketime is not installed")
+    if not index_url.startswith("http://"):
+        skip("the index address %s cannot be served through a plain proxy" % index_url)
+
+    work = tempfile.mkdtemp()
+    processes = []
+    try:
+        root = build_package(build, work)
+        program = os.path.join(root, "usr/bin/tessarine")
+        sound = os.path.join(root, "usr/lib/tessarine/sound.mp3")
+        clock = dict(LD_PRELOAD=faketime[0], FAKETIME=FAKE_START, FAKETIME_DONT_FAKE_MONOTONIC="1")
+
+        marketplace = subprocess.Popen(
+            [marketplace_program, "--feeds", "1", "--pages", "1", "--offers", "3"],
+            stdout=subprocess.PIPE, text=True, env=dict(os.environ, **clock))
+        processes.append(marketplace)
+        listening = marketplace.stdout.readline()
+        if not listening.startswith("listening on "):
+            fail("the sample marketplace did not start")
+        index = urllib.parse.urlsplit(index_url)
+        Forwarder.index_url = (index.netloc, (index.path or "/") + ("?" + index.query if index.query else ""))
+        Forwarder.marketplace_port = urllib.parse.urlsplit(listening.split()[-1]).port
+        proxy = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Forwarder)
+        threading.Thread(target=proxy.serve_forever, daemon=True).start()
+
+        xvfb, display = start_xvfb(work)
+        processes.append(xvfb)
+        notifications = open(os.path.join(work, "notifications"), "w+")
+        monitor = subprocess.Popen(
+            ["dbus-monitor", "--session",
+             "type='method_call',interface='org.freedesktop.Notifications',member='Notify'"],
+            stdout=notifications, stderr=subprocess.DEVNULL)
+        processes.append(monitor)
+        watch = OpenWatch(sound)
+
+        environment = {key: value for key, value in os.environ.items()
+                       if key not in ("QT_QPA_PLATFORM", "no_proxy", "NO_PROXY", "WAYLAND_DISPLAY")}
+        environment.update(clock, DISPLAY=display, http_proxy="http://127.0.0.1:%d" % proxy.server_port)
+        tessarine = subprocess.Popen([program], env=environment)
+        processes.append(tessarine)
+
+        found = subprocess.run(["timeout", "30", "xdotool", "search", "--sync", "--onlyvisible", "--name",
+                                "^" + TITLE + "$"], env=environment, capture_output=True, text=True)
+        window = found.stdout.split()[0] if found.stdout.split() else fail("the window did not open")
+        geometry = subprocess.run(["xdotool", "getwindowgeometry", window], env=environment,
+                                  capture_output=True, text=True).stdout
+        if "893x619" not in geometry:
+            fail("the window is not 893 x 619: " + geometry)
+        print("PASS: the unpacked program opens its window")
+
+        # 刷新 stands at (11, 442) in the panel at (666, 2), 80 x 22: its middle.
+        for _ in range(5):
+            subprocess.run(["xdotool", "mousemove", "--window", window, str(666 + 11 + 40), str(2 + 442 + 11),
+                            "click", "1"], env=environment, check=True)
+            if Forwarder.index_requested.wait(5):
+                break
+        else:
+            fail("刷新 did not start a collection")
+
+        # The offers of 10:00 alert at 09:55:00; should the collection miss that second, the offer
+        # of 10:01 alerts a minute later.
+        if not watch.wait(100):
+            fail("the program never opened " + sound)
+        print("PASS: the reminder plays the sound.mp3 beside the installed program")
+
+        def notified():
+            notifications.seek(0)
+            return ('string "%s"' % BALLOON) in notifications.read()
+        wait_for("the desktop notification", notified)
+        print("PASS: the reminder's desktop notification was sent")
+
+        subprocess.run(["xdotool", "key", "--window", window, "Escape"], env=environment)
+        try:
+            if tessarine.wait(timeout=30) != 0:
+                fail("the program ended with %d" % tessarine.returncode)
+        except subprocess.TimeoutExpired:
+            fail("Esc did not end the program")
+        proxy.shutdown()
+    finally:
+        for process in reversed(processes):
+            if process.poll() is None:
+                process.terminate()
+                process.wait()
+        shutil.rmtree(work)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the build under a temporary DESTDIR and checks what a user's desktop reads from it:
+# the program folder, the command, the launcher entry, the AppStream metadata and the icons.
+# Usage: run_install_test.sh <build folder>
+set -euo pipefail
+build=$1
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+DESTDIR="$root" cmake --install "$build" --prefix /usr >"$root/install.log" 2>&1 ||
+  { cat "$root/install.log"; fail "cmake --install"; }
+usr="$root/usr"
+id=com.blogspot.velmo.Tessarine
+
+[ -x "$usr/lib/tessarine/tessarine" ] || fail "no program in lib/tessarine"
+[ -s "$usr/lib/tessarine/sound.mp3" ] || fail "no sound.mp3 beside the program"
+[ "$(readlink "$usr/bin/tessarine")" = "../lib/tessarine/tessarine" ] || fail "bin/tessarine is not a relative link to the program"
+[ "$(readlink -f "$usr/bin/tessarine")" = "$(readlink -f "$usr/lib/tessarine/tessarine")" ] || fail "bin/tessarine does not reach the program"
+echo "PASS: the program, its sound and the command"
+
+desktop="$usr/share/applications/$id.desktop"
+desktop-file-validate "$desktop" || fail "desktop-file-validate"
+grep -qx 'Exec=tessarine' "$desktop" && grep -qx 'Icon=tessarine' "$desktop" || fail "the launcher entry does not start tessarine with its icon"
+appstreamcli validate --no-net "$usr/share/metainfo/$id.metainfo.xml" || fail "appstreamcli validate"
+echo "PASS: the launcher entry and the AppStream metadata validate"
+
+for size in 16 32 48 64 128; do
+  icon="$usr/share/icons/hicolor/${size}x${size}/apps/tessarine.png"
+  [ "$(identify -format '%wx%h' "$icon" 2>/dev/null)" = "${size}x${size}" ] || fail "no ${size}x${size} icon"
+done
+echo "PASS: the icon in every launcher size"
