@@ -157,6 +157,7 @@ private slots:
     void userMovesRaiseCursorChangedProgramMovesDoNot();
     void headerClickPutsTheCursorOnTheFirstDataCell();
     void userEditIsWrittenToTheTable();
+    void tabVisitsEveryControlInTurn();
 
 private:
     MainWindow &openWindow(const QByteArray &indexUrl = "http://127.0.0.1:9/");
@@ -634,6 +635,40 @@ void TestMainWindow::userEditIsWrittenToTheTable()
     QVERIFY(grid->model()->setData(grid->model()->index(1, 5), text(GBK("库存很多"))));
     QCOMPARE(window.itemTable().getCell(2, 5), std::optional<QByteArray>(GBK("库存很多")));
     QVERIFY(!(grid->model()->flags(grid->model()->index(1, 0)) & Qt::ItemIsEditable));
+}
+
+// The control a focused widget belongs to: an editable combo box's line edit is its combo box.
+QString focusedControl()
+{
+    for (QWidget *widget = QApplication::focusWidget(); widget; widget = widget->parentWidget()) {
+        if (!widget->objectName().isEmpty())
+            return widget->objectName();
+    }
+    return {};
+}
+
+void TestMainWindow::tabVisitsEveryControlInTurn()
+{
+    MainWindow &window = openWindow();
+    appendRows(window.itemTable(), 3);
+    ItemGrid *grid = window.grid();
+    QTRY_COMPARE(grid->model()->rowCount(), 3);
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(1, 2));
+    QSignalSpy changed(grid, &ItemGrid::cursorChanged);
+    const QStringList order = {
+        "高级表格1",    "单选框来源过滤", "组合框来源",   "组合框价格",     "按钮过滤",       "按钮刷新库存",
+        "编辑框秒杀价", "编辑框原价",     "编辑框总库存", "编辑框秒杀时间", "编辑框秒杀地址", "按钮刷新",
+        "按钮查看物品", "按钮Link",       "按钮导出",     "按钮导出HTML",   "提醒选择框",     "高级表格1"};
+    // The two radio buttons are one stop; the arrow keys move between them.
+    QStringList visited = {focusedControl()};
+    for (int i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << focusedControl();
+    }
+    QCOMPARE(visited, order);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(grid->currentIndex(), grid->model()->index(1, 2));
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -78,6 +78,8 @@ ItemGrid::ItemGrid(ItemTable &table, QWidget *parent)
     setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed);
     setCornerButtonEnabled(false);
+    // Tab moves on to the next control; the arrow keys move the cursor.
+    setTabKeyNavigation(false);
     setWordWrap(false);
 
     verticalHeader()->setMinimumSectionSize(8);
@@ -107,13 +109,17 @@ ItemGrid::ItemGrid(ItemTable &table, QWidget *parent)
             });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) { onCurrentChanged(current); });
-    // A click on a header cell puts the cursor on the first data cell of that column or row.
+    // A left click on a header cell puts the cursor on the first data cell of that column or row.
+    horizontalHeader()->viewport()->installEventFilter(this);
+    verticalHeader()->viewport()->installEventFilter(this);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
-        if (m_model->rowCount() > 0 && column > 0)
+        if (m_headerButton == Qt::LeftButton && m_model->rowCount() > 0 && column > 0)
             setCurrentIndex(m_model->index(0, column));
     });
-    connect(verticalHeader(), &QHeaderView::sectionClicked, this,
-            [this](int row) { setCurrentIndex(m_model->index(row, 1)); });
+    connect(verticalHeader(), &QHeaderView::sectionClicked, this, [this](int row) {
+        if (m_headerButton == Qt::LeftButton)
+            setCurrentIndex(m_model->index(row, 1));
+    });
 }
 
 void ItemGrid::applyWidth(int column, int width)
@@ -144,14 +150,60 @@ void ItemGrid::onCurrentChanged(const QModelIndex &current)
     if (m_programMove || m_model->isReplaying() || !current.isValid())
         return;
     m_model->userMoveCursor(current);
+    // A move by the keyboard is reported at once, one by the mouse when the left button is released.
+    if (!m_leftDown)
+        reportCursor();
+}
+
+void ItemGrid::reportCursor()
+{
+    m_reported = currentIndex();
     emit cursorChanged();
+}
+
+// Only the left button moves the cursor.
+void ItemGrid::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    m_leftDown = true;
+    QTableView::mousePressEvent(event);
+}
+
+void ItemGrid::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QTableView::mouseReleaseEvent(event);
+    if (!m_leftDown)
+        return;
+    m_leftDown = false;
+    if (currentIndex().isValid() && currentIndex() != m_reported)
+        reportCursor();
 }
 
 void ItemGrid::mouseDoubleClickEvent(QMouseEvent *event)
 {
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
     QTableView::mouseDoubleClickEvent(event);
-    if (event->button() == Qt::LeftButton)
-        emit gridDoubleClicked();
+    emit gridDoubleClicked();
+}
+
+// Tab in a cell editor keeps the edit and moves on to the next control, as Tab does in the grid.
+void ItemGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    const bool leave =
+        hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem;
+    QTableView::closeEditor(editor, leave ? QAbstractItemDelegate::NoHint : hint);
+    if (leave)
+        focusNextPrevChild(hint == QAbstractItemDelegate::EditNextItem);
 }
 
 bool ItemGrid::eventFilter(QObject *watched, QEvent *event)
@@ -160,7 +212,30 @@ bool ItemGrid::eventFilter(QObject *watched, QEvent *event)
         paintCorner();
         return true;
     }
+    if (filterHeaderMouse(watched, event))
+        return true;
     return QTableView::eventFilter(watched, event);
+}
+
+// The header cells and the corner: a left double click opens the cursor row as it does on a cell;
+// the button is noted for the header's click signal, which does not carry it.
+bool ItemGrid::filterHeaderMouse(QObject *watched, QEvent *event)
+{
+    const bool header = watched == horizontalHeader()->viewport() || watched == verticalHeader()->viewport();
+    if (!header && watched != m_corner)
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+        m_headerButton = static_cast<QMouseEvent *>(event)->button();
+        return false;
+    case QEvent::MouseButtonDblClick:
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            emit gridDoubleClicked();
+        return false;
+    default:
+        return false;
+    }
 }
 
 // The corner is the header cell of row 0, column 0 and shows that cell's title.

@@ -26,17 +26,26 @@ signals:
     void gridDoubleClicked();
 
 protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void applyWidth(int column, int width);
     void showProgramCursor(int tableRow, int column);
     void onCurrentChanged(const QModelIndex &current);
+    void reportCursor();
+    bool filterHeaderMouse(QObject *watched, QEvent *event);
     void paintCorner();
 
     ItemTableModel *m_model;
     QStyle *m_style;
     QAbstractButton *m_corner;
     bool m_programMove = false;
+    // The cell last reported by cursorChanged; a left button gesture reports on release.
+    QPersistentModelIndex m_reported;
+    bool m_leftDown = false;
+    Qt::MouseButton m_headerButton = Qt::NoButton;
 };
