@@ -158,6 +158,8 @@ private slots:
     void headerClickPutsTheCursorOnTheFirstDataCell();
     void userEditIsWrittenToTheTable();
     void tabVisitsEveryControlInTurn();
+    void valuesStayReadableUnderADarkTheme_data();
+    void valuesStayReadableUnderADarkTheme();
 
 private:
     MainWindow &openWindow(const QByteArray &indexUrl = "http://127.0.0.1:9/");
@@ -177,6 +179,7 @@ void TestMainWindow::init()
 
 void TestMainWindow::cleanup()
 {
+    QApplication::setPalette(QPalette());
     m_window.reset();
     m_feeds.reset();
 }
@@ -669,6 +672,73 @@ void TestMainWindow::tabVisitsEveryControlInTurn()
     QCOMPARE(visited, order);
     QCOMPARE(changed.count(), 0);
     QCOMPARE(grid->currentIndex(), grid->model()->index(1, 2));
+}
+
+QPalette darkPalette()
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(53, 53, 53));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Base, QColor(35, 35, 35));
+    dark.setColor(QPalette::AlternateBase, QColor(53, 53, 53));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    dark.setColor(QPalette::PlaceholderText, QColor(150, 150, 150));
+    dark.setColor(QPalette::Button, QColor(53, 53, 53));
+    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    dark.setColor(QPalette::HighlightedText, QColor(230, 230, 230));
+    return dark;
+}
+
+// Pixels of the text colour in the middle of a box, away from its frame.
+int darkPixelsInTheMiddle(QWidget *widget)
+{
+    const QImage image = widget->grab().toImage();
+    const QRect middle(image.width() / 4, image.height() / 4, image.width() / 2, image.height() / 2);
+    int dark = 0;
+    for (int y = middle.top(); y <= middle.bottom(); ++y) {
+        for (int x = middle.left(); x <= middle.right(); ++x)
+            dark += QColor(image.pixel(x, y)).lightness() < 100;
+    }
+    return dark;
+}
+
+void TestMainWindow::valuesStayReadableUnderADarkTheme_data()
+{
+    QTest::addColumn<bool>("darkAtStart");
+    QTest::newRow("the desktop is dark when the window opens") << true;
+    QTest::newRow("the desktop turns dark while the window is open") << false;
+}
+
+void TestMainWindow::valuesStayReadableUnderADarkTheme()
+{
+    QFETCH(bool, darkAtStart);
+    if (darkAtStart)
+        QApplication::setPalette(darkPalette());
+    MainWindow &window = openWindow();
+    if (!darkAtStart)
+        QApplication::setPalette(darkPalette());
+    QTRY_COMPARE(control<QLabel>("标签1")->palette().color(QPalette::WindowText), QColor(230, 230, 230));
+    for (const char *name :
+         {"编辑框秒杀价", "编辑框原价", "编辑框总库存", "编辑框秒杀时间", "编辑框秒杀地址"}) {
+        auto *edit = control<QLineEdit>(name);
+        edit->setText("8888888888888");
+        QCOMPARE(edit->palette().color(QPalette::Base), QColor(Qt::white));
+        QVERIFY2(edit->palette().color(QPalette::Text).lightness() < 80, name);
+        QVERIFY2(edit->palette().color(QPalette::PlaceholderText).lightness() < 200, name);
+        QVERIFY2(darkPixelsInTheMiddle(edit) > 20, name);
+    }
+
+    appendRows(window.itemTable(), 2);
+    ItemGrid *grid = window.grid();
+    QTRY_COMPARE(grid->model()->rowCount(), 2);
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(0, 1));
+    QTest::keyClick(grid, Qt::Key_F2);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    QCOMPARE(editor->palette().color(QPalette::Base), QColor(Qt::white));
+    QVERIFY(editor->palette().color(QPalette::Text).lightness() < 80);
 }
 
 QTEST_MAIN(TestMainWindow)
