@@ -1,5 +1,6 @@
 #include "collect/FeedTable.h"
 #include "ui/MainWindow.h"
+#include "ui/QtChineseTranslator.h"
 
 #include <QApplication>
 
@@ -10,6 +11,8 @@ int main(int argc, char *argv[])
     // Qt's FFmpeg media backend crashes on hosts without a sound device; GStreamer does not.
     qputenv("QT_MEDIA_BACKEND", "gstreamer");
     QApplication app(argc, argv);
+    QtChineseTranslator qtTexts;
+    QApplication::installTranslator(&qtTexts);
 
     auto feeds = std::make_unique<FeedTable>();
     int result = 0;
