@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -14,6 +15,26 @@
 Q_DECLARE_METATYPE(Qt::MouseButton)
 
 namespace {
+
+// A drag as the hand makes it: the points stay where they were on the screen even when the
+// drag moves the widget.
+void drag(QWidget *widget, QPoint from, QPoint to)
+{
+    const QPoint start = widget->mapToGlobal(from);
+    const QPoint end = widget->mapToGlobal(to);
+    QTest::mousePress(widget, Qt::LeftButton, {}, from);
+    QTest::mouseMove(widget, widget->mapFromGlobal((start + end) / 2));
+    QTest::mouseMove(widget, widget->mapFromGlobal(end));
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, widget->mapFromGlobal(end));
+}
+
+// The pointer passing over a widget with no button down.
+void hover(QWidget *widget, QPoint at)
+{
+    QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+}
 
 void appendRows(ItemTable &table, int count)
 {
@@ -48,6 +69,11 @@ private slots:
     void rightDoubleClickOpensNothing();
     void tabLeavesTheGridArrowsStayInIt();
     void tabInACellEditorLeavesTheGrid();
+    void userResizesTheHeaderRowAndColumnZero();
+    void userResizesShownColumnsBesideClosedOnes();
+    void userOpensAColumnOfWidthZero_data();
+    void userOpensAColumnOfWidthZero();
+    void arrowKeysPassOverColumnsOfWidthZero();
 
 private:
     QPoint cellCentre(int tableRow, int column) const
@@ -230,6 +256,94 @@ void TestItemGrid::tabInACellEditorLeavesTheGrid()
     QCOMPARE(m_table->getCell(2, 2), std::optional<QByteArray>("edited"));
     QCOMPARE(changed.count(), 0);
     QCOMPARE(m_grid->currentIndex(), m_grid->model()->index(1, 2));
+}
+
+void TestItemGrid::userResizesTheHeaderRowAndColumnZero()
+{
+    QHeaderView *columns = m_grid->horizontalHeader();
+    QHeaderView *rows = m_grid->verticalHeader();
+    QCOMPARE(columns->height(), ItemTable::RowHeight);
+    QCOMPARE(rows->width(), 45);
+
+    const int x = columns->sectionViewportPosition(1) + 30;
+    for (int y : {2, columns->height() - 1, 2}) {
+        hover(columns->viewport(), QPoint(x, y));
+        QCOMPARE(columns->viewport()->cursor().shape(), y == 2 ? Qt::ArrowCursor : Qt::SplitVCursor);
+    }
+    drag(columns->viewport(), QPoint(x, columns->height() - 1), QPoint(x, columns->height() + 15));
+    QCOMPARE(columns->height(), ItemTable::RowHeight + 16);
+    const int y = rows->sectionViewportPosition(1) + 5;
+    drag(rows->viewport(), QPoint(rows->width() - 1, y), QPoint(rows->width() + 29, y));
+    QCOMPARE(rows->width(), 75);
+    drag(rows->viewport(), QPoint(rows->width() - 1, y), QPoint(rows->width() - 76, y));
+    QVERIFY(rows->isHidden());
+    drag(columns->viewport(), QPoint(0, columns->height() / 2), QPoint(40, columns->height() / 2));
+    QVERIFY(rows->isVisible());
+    QCOMPARE(rows->width(), 40);
+
+    // Emptying the table brings back the standard sizes.
+    m_table->resetTable();
+    m_table->setRowCount(1);
+    QTRY_COMPARE(m_grid->model()->rowCount(), 0);
+    QCOMPARE(columns->height(), ItemTable::RowHeight);
+    QCOMPARE(rows->width(), ItemTable::DefaultColumnWidth);
+}
+
+void TestItemGrid::userResizesShownColumnsBesideClosedOnes()
+{
+    QHeaderView *columns = m_grid->horizontalHeader();
+    const int y = columns->height() / 2;
+    const int end = columns->sectionViewportPosition(5) + columns->sectionSize(5);
+    drag(columns->viewport(), QPoint(end - 2, y), QPoint(end + 18, y));
+    QCOMPARE(m_grid->columnWidth(5), 65);
+    QCOMPARE(m_grid->columnWidth(6), 0);
+    const int nameEnd = columns->sectionViewportPosition(1) + columns->sectionSize(1);
+    drag(columns->viewport(), QPoint(nameEnd - 1, y), QPoint(nameEnd - 101, y));
+    QCOMPARE(m_grid->columnWidth(1), 260);
+}
+
+void TestItemGrid::userOpensAColumnOfWidthZero_data()
+{
+    QTest::addColumn<int>("closedByProgram");
+    QTest::addColumn<int>("opened");
+    QTest::newRow("a column of width 0 after the last shown one opens") << -1 << 6;
+    QTest::newRow("a column of width 0 between shown ones opens") << 3 << 3;
+}
+
+void TestItemGrid::userOpensAColumnOfWidthZero()
+{
+    QFETCH(int, closedByProgram);
+    QFETCH(int, opened);
+    if (closedByProgram >= 0) {
+        m_table->setColumnWidth(closedByProgram, 0);
+        QTRY_COMPARE(m_grid->columnWidth(closedByProgram), 0);
+    }
+    QHeaderView *columns = m_grid->horizontalHeader();
+    const int y = columns->height() / 2;
+    const int at = columns->sectionViewportPosition(opened);
+    const int left = m_grid->columnWidth(opened - 1);
+    const int right = m_grid->columnWidth(opened + 1);
+    drag(columns->viewport(), QPoint(at + 1, y), QPoint(at + 51, y));
+    QCOMPARE(m_grid->columnWidth(opened), 50);
+    QCOMPARE(m_grid->columnWidth(opened - 1), left);
+    QCOMPARE(m_grid->columnWidth(opened + 1), right);
+}
+
+void TestItemGrid::arrowKeysPassOverColumnsOfWidthZero()
+{
+    m_table->setColumnWidth(3, 0);
+    QTRY_COMPARE(m_grid->columnWidth(3), 0);
+    m_grid->setFocus();
+    QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, cellCentre(2, 2));
+    QTest::keyClick(m_grid, Qt::Key_Right);
+    QCOMPARE(m_grid->currentIndex().column(), 4);
+    QTest::keyClick(m_grid, Qt::Key_Left);
+    QCOMPARE(m_grid->currentIndex().column(), 2);
+    QTest::keyClick(m_grid, Qt::Key_End);
+    QCOMPARE(m_grid->currentIndex().column(), 5);
+    QTest::keyClick(m_grid, Qt::Key_Right);
+    QCOMPARE(m_grid->currentIndex(), m_grid->model()->index(1, 5));
+    QCOMPARE(m_table->cursorColumn(), 5);
 }
 
 QTEST_MAIN(TestItemGrid)

@@ -541,7 +541,7 @@ void TestMainWindow::gridMirrorsRowsAppendedInOneStep()
     QCOMPARE(model->headerData(4999, Qt::Vertical).toString(), QString("7:00"));
     QCOMPARE(model->index(4999, 1).data().toString(), text(GBK("商品4999")));
     QCOMPARE(window.grid()->columnWidth(1), 360);
-    QVERIFY(window.grid()->isColumnHidden(7));
+    QCOMPARE(window.grid()->columnWidth(7), 0);
     QCOMPARE(window.grid()->verticalHeader()->width(), 45);
 }
 

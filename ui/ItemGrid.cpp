@@ -1,5 +1,6 @@
 #include "ui/ItemGrid.h"
 
+#include "ui/HeaderEdgeDrag.h"
 #include "ui/ItemTableModel.h"
 
 #include <QAbstractButton>
@@ -87,7 +88,7 @@ ItemGrid::ItemGrid(ItemTable &table, QWidget *parent)
     verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     verticalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     horizontalHeader()->setMinimumSectionSize(0);
-    horizontalHeader()->setFixedHeight(ItemTable::RowHeight);
+    setHeaderRowHeight(ItemTable::RowHeight);
     horizontalHeader()->setHighlightSections(false);
     verticalHeader()->setHighlightSections(false);
     // Column 0 is shown by the row header.
@@ -98,10 +99,14 @@ ItemGrid::ItemGrid(ItemTable &table, QWidget *parent)
     m_corner = findChild<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly);
     if (m_corner)
         m_corner->installEventFilter(this);
+    addEdgeDrags();
 
     connect(m_model, &ItemTableModel::columnWidthChanged, this, &ItemGrid::applyWidth);
     connect(m_model, &ItemTableModel::programCursorMoved, this, &ItemGrid::showProgramCursor);
-    connect(m_model, &ItemTableModel::tableReset, verticalHeader(), &QHeaderView::reset);
+    connect(m_model, &ItemTableModel::tableReset, this, [this] {
+        verticalHeader()->reset();
+        setHeaderRowHeight(ItemTable::RowHeight);
+    });
     connect(m_model, &ItemTableModel::headerDataChanged, this,
             [this](Qt::Orientation orientation, int first) {
                 if (orientation == Qt::Horizontal && first == 0 && m_corner)
@@ -129,9 +134,90 @@ void ItemGrid::applyWidth(int column, int width)
         verticalHeader()->setVisible(width > 0);
         return;
     }
-    setColumnHidden(column, width == 0);
-    if (width > 0)
-        setColumnWidth(column, width);
+    // A column of width 0 is out of sight but stays a section the user can drag open.
+    setColumnWidth(column, width);
+}
+
+// The header row is the column header and column 0 the row header: their sizes are the headers'
+// own, which QHeaderView offers no handle for. Columns of width 0 get a handle just right of
+// where they sit, which QHeaderView lacks after the last shown column.
+void ItemGrid::addEdgeDrags()
+{
+    using Resize = HeaderEdgeDrag::Resize;
+    QHeaderView *columns = horizontalHeader();
+    QHeaderView *rows = verticalHeader();
+    const int grip = columns->style()->pixelMetric(QStyle::PM_HeaderGripMargin, nullptr, columns);
+    auto headerRow = [this, columns, grip](QPoint at) -> Resize {
+        if (at.y() < columns->height() - grip)
+            return {};
+        return [this, start = columns->height()](int moved) { setHeaderRowHeight(start + moved); };
+    };
+    auto firstColumn = [this, rows, grip](QPoint at) -> Resize {
+        if (at.x() < rows->width() - grip)
+            return {};
+        return [this, start = rows->width()](int moved) { applyWidth(0, std::max(0, start + moved)); };
+    };
+    // At width 0 the row header is gone: column 0 opens from the column header's left end.
+    auto closedFirstColumn = [this, rows, columns, grip](QPoint at) -> Resize {
+        if (rows->isVisible() || at.x() >= grip || columns->offset() != 0)
+            return {};
+        return [this](int moved) { applyWidth(0, std::max(0, moved)); };
+    };
+    auto closedColumn = [this, columns, grip](QPoint at) -> Resize {
+        const int column = closedColumnAt(at.x(), grip);
+        if (column < 0)
+            return {};
+        return [columns, column](int moved) { columns->resizeSection(column, std::max(0, moved)); };
+    };
+    new HeaderEdgeDrag({{columns->viewport(), Qt::Vertical, headerRow},
+                        {rows->viewport(), Qt::Horizontal, firstColumn},
+                        {columns->viewport(), Qt::Horizontal, closedFirstColumn},
+                        {columns->viewport(), Qt::Horizontal, closedColumn}},
+                       this);
+}
+
+void ItemGrid::setHeaderRowHeight(int height)
+{
+    horizontalHeader()->setFixedHeight(std::max(verticalHeader()->minimumSectionSize(), height));
+}
+
+// The first of a run of columns of width 0 whose place on the column header is at most `grip`
+// pixels left of x, or -1.
+int ItemGrid::closedColumnAt(int x, int grip) const
+{
+    for (int column = 1; column < ItemTable::ColumnCount; ++column) {
+        if (columnWidth(column) > 0 || (column > 1 && columnWidth(column - 1) == 0))
+            continue;
+        const int at = columnViewportPosition(column);
+        if (x >= at && x < at + grip)
+            return column;
+    }
+    return -1;
+}
+
+// Columns of width 0 are out of sight: the cursor passes over them, and stays where it is when
+// only such columns lie ahead.
+QModelIndex ItemGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex next = QTableView::moveCursor(action, modifiers);
+    if (!next.isValid() || columnWidth(next.column()) > 0)
+        return next;
+    const QModelIndex current = currentIndex();
+    const int step = current.isValid() && next.column() < current.column() ? -1 : 1;
+    int column = shownColumn(next.column(), step);
+    if (column < 0)
+        column = shownColumn(next.column(), -step);
+    return column < 0 ? current : m_model->index(next.row(), column);
+}
+
+// The first column of non-zero width from `from` on in the direction of `step`, or -1.
+int ItemGrid::shownColumn(int from, int step) const
+{
+    for (int column = from; column >= 1 && column < ItemTable::ColumnCount; column += step) {
+        if (columnWidth(column) > 0)
+            return column;
+    }
+    return -1;
 }
 
 void ItemGrid::showProgramCursor(int tableRow, int column)

@@ -26,6 +26,7 @@ signals:
     void gridDoubleClicked();
 
 protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
@@ -34,6 +35,10 @@ protected:
 
 private:
     void applyWidth(int column, int width);
+    void addEdgeDrags();
+    void setHeaderRowHeight(int height);
+    int closedColumnAt(int x, int grip) const;
+    int shownColumn(int from, int step) const;
     void showProgramCursor(int tableRow, int column);
     void onCurrentChanged(const QModelIndex &current);
     void reportCursor();
