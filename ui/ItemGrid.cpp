@@ -4,6 +4,7 @@
 #include "ui/ItemTableModel.h"
 
 #include <QAbstractButton>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
@@ -237,7 +238,8 @@ void ItemGrid::onCurrentChanged(const QModelIndex &current)
         return;
     m_model->userMoveCursor(current);
     // A move by the keyboard is reported at once, one by the mouse when the left button is released.
-    if (!m_leftDown)
+    // The button is asked for too: a release taken by a dialog never reaches the grid.
+    if (!m_leftDown || !QGuiApplication::mouseButtons().testFlag(Qt::LeftButton))
         reportCursor();
 }
 
@@ -298,30 +300,23 @@ bool ItemGrid::eventFilter(QObject *watched, QEvent *event)
         paintCorner();
         return true;
     }
-    if (filterHeaderMouse(watched, event))
-        return true;
+    noteHeaderMouse(watched, event);
     return QTableView::eventFilter(watched, event);
 }
 
 // The header cells and the corner: a left double click opens the cursor row as it does on a cell;
 // the button is noted for the header's click signal, which does not carry it.
-bool ItemGrid::filterHeaderMouse(QObject *watched, QEvent *event)
+void ItemGrid::noteHeaderMouse(QObject *watched, QEvent *event)
 {
     const bool header = watched == horizontalHeader()->viewport() || watched == verticalHeader()->viewport();
     if (!header && watched != m_corner)
-        return false;
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
+        return;
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease)
         m_headerButton = static_cast<QMouseEvent *>(event)->button();
-        return false;
-    case QEvent::MouseButtonDblClick:
-        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
-            emit gridDoubleClicked();
-        return false;
-    default:
-        return false;
-    }
+    else if (type == QEvent::MouseButtonDblClick &&
+             static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+        emit gridDoubleClicked();
 }
 
 // The corner is the header cell of row 0, column 0 and shows that cell's title.

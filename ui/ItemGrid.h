@@ -42,7 +42,7 @@ private:
     void showProgramCursor(int tableRow, int column);
     void onCurrentChanged(const QModelIndex &current);
     void reportCursor();
-    bool filterHeaderMouse(QObject *watched, QEvent *event);
+    void noteHeaderMouse(QObject *watched, QEvent *event);
     void paintCorner();
 
     ItemTableModel *m_model;
