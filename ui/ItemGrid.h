@@ -19,10 +19,10 @@ public:
     ItemTableModel *itemModel() const { return m_model; }
 
 signals:
-    // The user moved the cursor to another cell (mouse or keyboard). Moves made by the program
-    // (rows deleted, the table emptied) do not raise it.
+    // The user moved the cursor to another cell: by a key, or with the left button, reported when
+    // it is released. Moves made by the program (rows deleted, the table emptied) do not raise it.
     void cursorChanged();
-    // A left double click in the grid.
+    // A left double click anywhere in the grid, header cells and corner included.
     void gridDoubleClicked();
 
 protected:
