@@ -272,14 +272,23 @@ void TestItemGrid::userResizesTheHeaderRowAndColumnZero()
     }
     drag(columns->viewport(), QPoint(x, columns->height() - 1), QPoint(x, columns->height() + 15));
     QCOMPARE(columns->height(), ItemTable::RowHeight + 16);
+    QCOMPARE(m_grid->viewport()->y(), columns->geometry().bottom() + 1);
+    drag(columns->viewport(), QPoint(x, columns->height() - 1), QPoint(x, 11));
+    QCOMPARE(columns->height(), 12);
+    QCOMPARE(m_grid->viewport()->y(), columns->geometry().bottom() + 1);
+    drag(columns->viewport(), QPoint(x, columns->height() - 1), QPoint(x, 29));
+    QCOMPARE(columns->height(), 30);
+    QCOMPARE(m_grid->viewport()->y(), columns->geometry().bottom() + 1);
     const int y = rows->sectionViewportPosition(1) + 5;
     drag(rows->viewport(), QPoint(rows->width() - 1, y), QPoint(rows->width() + 29, y));
     QCOMPARE(rows->width(), 75);
+    QCOMPARE(m_grid->viewport()->x(), rows->geometry().right() + 1);
     drag(rows->viewport(), QPoint(rows->width() - 1, y), QPoint(rows->width() - 76, y));
     QVERIFY(rows->isHidden());
     drag(columns->viewport(), QPoint(0, columns->height() / 2), QPoint(40, columns->height() / 2));
     QVERIFY(rows->isVisible());
     QCOMPARE(rows->width(), 40);
+    QCOMPARE(m_grid->viewport()->x(), rows->geometry().right() + 1);
 
     // Emptying the table brings back the standard sizes.
     m_table->resetTable();

@@ -133,6 +133,7 @@ void ItemGrid::applyWidth(int column, int width)
     if (column == 0) {
         verticalHeader()->setFixedWidth(width);
         verticalHeader()->setVisible(width > 0);
+        updateGeometries();
         return;
     }
     // A column of width 0 is out of sight but stays a section the user can drag open.
@@ -180,6 +181,8 @@ void ItemGrid::addEdgeDrags()
 void ItemGrid::setHeaderRowHeight(int height)
 {
     horizontalHeader()->setFixedHeight(std::max(verticalHeader()->minimumSectionSize(), height));
+    // The cells move to the header's new edge now, not at the next layout pass.
+    updateGeometries();
 }
 
 // The first of a run of columns of width 0 whose place on the column header is at most `grip`
