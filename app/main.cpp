@@ -1,6 +1,7 @@
 #include "collect/FeedTable.h"
 #include "ui/MainWindow.h"
 #include "ui/PlatformChoice.h"
+#include "ui/QtChineseTranslator.h"
 
 #include <QApplication>
 
@@ -19,6 +20,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Tessarine"));
     QApplication::setApplicationVersion(QStringLiteral(TESSARINE_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("com.blogspot.velmo.Tessarine"));
+    QtChineseTranslator qtTexts;
+    QApplication::installTranslator(&qtTexts);
 
     auto feeds = std::make_unique<FeedTable>();
     int result = 0;

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config ninja-build
   qt6-base-dev qt6-multimedia-dev libqt6multimedia6 libgl-dev
-  qt6-image-formats-plugins
+  qt6-image-formats-plugins qt6-translations-l10n
   libcurl4-openssl-dev libjson-c-dev libcpp-httplib-dev libssl-dev openssl
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   xvfb xauth xdotool trayer x11-utils imagemagick

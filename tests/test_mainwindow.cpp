@@ -173,6 +173,9 @@ private slots:
     void userMovesRaiseCursorChangedProgramMovesDoNot();
     void headerClickPutsTheCursorOnTheFirstDataCell();
     void userEditIsWrittenToTheTable();
+    void tabVisitsEveryControlInTurn();
+    void valuesStayReadableUnderADarkTheme_data();
+    void valuesStayReadableUnderADarkTheme();
 
 private:
     MainWindow &openWindow(const QByteArray &indexUrl = "http://127.0.0.1:9/");
@@ -192,6 +195,7 @@ void TestMainWindow::init()
 
 void TestMainWindow::cleanup()
 {
+    QApplication::setPalette(QPalette());
     m_window.reset();
     m_feeds.reset();
 }
@@ -617,7 +621,7 @@ void TestMainWindow::gridMirrorsRowsAppendedInOneStep()
     QCOMPARE(model->headerData(4999, Qt::Vertical).toString(), QString("7:00"));
     QCOMPARE(model->index(4999, 1).data().toString(), text(GBK("商品4999")));
     QCOMPARE(window.grid()->columnWidth(1), 360);
-    QVERIFY(window.grid()->isColumnHidden(7));
+    QCOMPARE(window.grid()->columnWidth(7), 0);
     QCOMPARE(window.grid()->verticalHeader()->width(), 45);
 }
 
@@ -714,6 +718,107 @@ void TestMainWindow::userEditIsWrittenToTheTable()
     QVERIFY(grid->model()->setData(grid->model()->index(1, 5), text(GBK("库存很多"))));
     QCOMPARE(window.itemTable().getCell(2, 5), std::optional<QByteArray>(GBK("库存很多")));
     QVERIFY(!(grid->model()->flags(grid->model()->index(1, 0)) & Qt::ItemIsEditable));
+}
+
+// The control a focused widget belongs to: an editable combo box's line edit is its combo box.
+QString focusedControl()
+{
+    for (QWidget *widget = QApplication::focusWidget(); widget; widget = widget->parentWidget()) {
+        if (!widget->objectName().isEmpty())
+            return widget->objectName();
+    }
+    return {};
+}
+
+void TestMainWindow::tabVisitsEveryControlInTurn()
+{
+    MainWindow &window = openWindow();
+    appendRows(window.itemTable(), 3);
+    ItemGrid *grid = window.grid();
+    QTRY_COMPARE(grid->model()->rowCount(), 3);
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(1, 2));
+    QSignalSpy changed(grid, &ItemGrid::cursorChanged);
+    const QStringList order = {
+        "高级表格1",    "单选框来源过滤", "组合框来源",   "组合框价格",     "按钮过滤",       "按钮刷新库存",
+        "编辑框秒杀价", "编辑框原价",     "编辑框总库存", "编辑框秒杀时间", "编辑框秒杀地址", "按钮刷新",
+        "按钮查看物品", "按钮Link",       "按钮导出",     "按钮导出HTML",   "提醒选择框",     "高级表格1"};
+    // The two radio buttons are one stop; the arrow keys move between them.
+    QStringList visited = {focusedControl()};
+    for (int i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << focusedControl();
+    }
+    QCOMPARE(visited, order);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(grid->currentIndex(), grid->model()->index(1, 2));
+}
+
+QPalette darkPalette()
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(53, 53, 53));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Base, QColor(35, 35, 35));
+    dark.setColor(QPalette::AlternateBase, QColor(53, 53, 53));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    dark.setColor(QPalette::PlaceholderText, QColor(150, 150, 150));
+    dark.setColor(QPalette::Button, QColor(53, 53, 53));
+    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    dark.setColor(QPalette::HighlightedText, QColor(230, 230, 230));
+    return dark;
+}
+
+// Pixels of the text colour in the middle of a box, away from its frame.
+int darkPixelsInTheMiddle(QWidget *widget)
+{
+    const QImage image = widget->grab().toImage();
+    const QRect middle(image.width() / 4, image.height() / 4, image.width() / 2, image.height() / 2);
+    int dark = 0;
+    for (int y = middle.top(); y <= middle.bottom(); ++y) {
+        for (int x = middle.left(); x <= middle.right(); ++x)
+            dark += QColor(image.pixel(x, y)).lightness() < 100;
+    }
+    return dark;
+}
+
+void TestMainWindow::valuesStayReadableUnderADarkTheme_data()
+{
+    QTest::addColumn<bool>("darkAtStart");
+    QTest::newRow("the desktop is dark when the window opens") << true;
+    QTest::newRow("the desktop turns dark while the window is open") << false;
+}
+
+void TestMainWindow::valuesStayReadableUnderADarkTheme()
+{
+    QFETCH(bool, darkAtStart);
+    if (darkAtStart)
+        QApplication::setPalette(darkPalette());
+    MainWindow &window = openWindow();
+    if (!darkAtStart)
+        QApplication::setPalette(darkPalette());
+    QTRY_COMPARE(control<QLabel>("标签1")->palette().color(QPalette::WindowText), QColor(230, 230, 230));
+    for (const char *name :
+         {"编辑框秒杀价", "编辑框原价", "编辑框总库存", "编辑框秒杀时间", "编辑框秒杀地址"}) {
+        auto *edit = control<QLineEdit>(name);
+        edit->setText("8888888888888");
+        QCOMPARE(edit->palette().color(QPalette::Base), QColor(Qt::white));
+        QVERIFY2(edit->palette().color(QPalette::Text).lightness() < 80, name);
+        QVERIFY2(edit->palette().color(QPalette::PlaceholderText).lightness() < 200, name);
+        QVERIFY2(darkPixelsInTheMiddle(edit) > 20, name);
+    }
+
+    appendRows(window.itemTable(), 2);
+    ItemGrid *grid = window.grid();
+    QTRY_COMPARE(grid->model()->rowCount(), 2);
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(0, 1));
+    QTest::keyClick(grid, Qt::Key_F2);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    QCOMPARE(editor->palette().color(QPalette::Base), QColor(Qt::white));
+    QVERIFY(editor->palette().color(QPalette::Text).lightness() < 80);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -1,8 +1,10 @@
 #include "ui/ItemGrid.h"
 
+#include "ui/HeaderEdgeDrag.h"
 #include "ui/ItemTableModel.h"
 
 #include <QAbstractButton>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
@@ -78,6 +80,8 @@ ItemGrid::ItemGrid(ItemTable &table, QWidget *parent)
     setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed);
     setCornerButtonEnabled(false);
+    // Tab moves on to the next control; the arrow keys move the cursor.
+    setTabKeyNavigation(false);
     setWordWrap(false);
 
     verticalHeader()->setMinimumSectionSize(8);
@@ -85,7 +89,7 @@ ItemGrid::ItemGrid(ItemTable &table, QWidget *parent)
     verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     verticalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     horizontalHeader()->setMinimumSectionSize(0);
-    horizontalHeader()->setFixedHeight(ItemTable::RowHeight);
+    setHeaderRowHeight(ItemTable::RowHeight);
     horizontalHeader()->setHighlightSections(false);
     verticalHeader()->setHighlightSections(false);
     // Column 0 is shown by the row header.
@@ -96,10 +100,14 @@ ItemGrid::ItemGrid(ItemTable &table, QWidget *parent)
     m_corner = findChild<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly);
     if (m_corner)
         m_corner->installEventFilter(this);
+    addEdgeDrags();
 
     connect(m_model, &ItemTableModel::columnWidthChanged, this, &ItemGrid::applyWidth);
     connect(m_model, &ItemTableModel::programCursorMoved, this, &ItemGrid::showProgramCursor);
-    connect(m_model, &ItemTableModel::tableReset, verticalHeader(), &QHeaderView::reset);
+    connect(m_model, &ItemTableModel::tableReset, this, [this] {
+        verticalHeader()->reset();
+        setHeaderRowHeight(ItemTable::RowHeight);
+    });
     connect(m_model, &ItemTableModel::headerDataChanged, this,
             [this](Qt::Orientation orientation, int first) {
                 if (orientation == Qt::Horizontal && first == 0 && m_corner)
@@ -107,13 +115,17 @@ ItemGrid::ItemGrid(ItemTable &table, QWidget *parent)
             });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) { onCurrentChanged(current); });
-    // A click on a header cell puts the cursor on the first data cell of that column or row.
+    // A left click on a header cell puts the cursor on the first data cell of that column or row.
+    horizontalHeader()->viewport()->installEventFilter(this);
+    verticalHeader()->viewport()->installEventFilter(this);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
-        if (m_model->rowCount() > 0 && column > 0)
+        if (m_headerButton == Qt::LeftButton && m_model->rowCount() > 0 && column > 0)
             setCurrentIndex(m_model->index(0, column));
     });
-    connect(verticalHeader(), &QHeaderView::sectionClicked, this,
-            [this](int row) { setCurrentIndex(m_model->index(row, 1)); });
+    connect(verticalHeader(), &QHeaderView::sectionClicked, this, [this](int row) {
+        if (m_headerButton == Qt::LeftButton)
+            setCurrentIndex(m_model->index(row, 1));
+    });
 }
 
 void ItemGrid::applyWidth(int column, int width)
@@ -121,11 +133,95 @@ void ItemGrid::applyWidth(int column, int width)
     if (column == 0) {
         verticalHeader()->setFixedWidth(width);
         verticalHeader()->setVisible(width > 0);
+        updateGeometries();
         return;
     }
-    setColumnHidden(column, width == 0);
-    if (width > 0)
-        setColumnWidth(column, width);
+    // A column of width 0 is out of sight but stays a section the user can drag open.
+    setColumnWidth(column, width);
+}
+
+// The header row is the column header and column 0 the row header: their sizes are the headers'
+// own, which QHeaderView offers no handle for. Columns of width 0 get a handle just right of
+// where they sit, which QHeaderView lacks after the last shown column.
+void ItemGrid::addEdgeDrags()
+{
+    using Resize = HeaderEdgeDrag::Resize;
+    QHeaderView *columns = horizontalHeader();
+    QHeaderView *rows = verticalHeader();
+    const int grip = columns->style()->pixelMetric(QStyle::PM_HeaderGripMargin, nullptr, columns);
+    auto headerRow = [this, columns, grip](QPoint at) -> Resize {
+        if (at.y() < columns->height() - grip)
+            return {};
+        return [this, start = columns->height()](int moved) { setHeaderRowHeight(start + moved); };
+    };
+    auto firstColumn = [this, rows, grip](QPoint at) -> Resize {
+        if (at.x() < rows->width() - grip)
+            return {};
+        return [this, start = rows->width()](int moved) { applyWidth(0, std::max(0, start + moved)); };
+    };
+    // At width 0 the row header is gone: column 0 opens from the column header's left end.
+    auto closedFirstColumn = [this, rows, columns, grip](QPoint at) -> Resize {
+        if (rows->isVisible() || at.x() >= grip || columns->offset() != 0)
+            return {};
+        return [this](int moved) { applyWidth(0, std::max(0, moved)); };
+    };
+    auto closedColumn = [this, columns, grip](QPoint at) -> Resize {
+        const int column = closedColumnAt(at.x(), grip);
+        if (column < 0)
+            return {};
+        return [columns, column](int moved) { columns->resizeSection(column, std::max(0, moved)); };
+    };
+    new HeaderEdgeDrag({{columns->viewport(), Qt::Vertical, headerRow},
+                        {rows->viewport(), Qt::Horizontal, firstColumn},
+                        {columns->viewport(), Qt::Horizontal, closedFirstColumn},
+                        {columns->viewport(), Qt::Horizontal, closedColumn}},
+                       this);
+}
+
+void ItemGrid::setHeaderRowHeight(int height)
+{
+    horizontalHeader()->setFixedHeight(std::max(verticalHeader()->minimumSectionSize(), height));
+    // The cells move to the header's new edge now, not at the next layout pass.
+    updateGeometries();
+}
+
+// The first of a run of columns of width 0 whose place on the column header is at most `grip`
+// pixels left of x, or -1.
+int ItemGrid::closedColumnAt(int x, int grip) const
+{
+    for (int column = 1; column < ItemTable::ColumnCount; ++column) {
+        if (columnWidth(column) > 0 || (column > 1 && columnWidth(column - 1) == 0))
+            continue;
+        const int at = columnViewportPosition(column);
+        if (x >= at && x < at + grip)
+            return column;
+    }
+    return -1;
+}
+
+// Columns of width 0 are out of sight: the cursor passes over them, and stays where it is when
+// only such columns lie ahead.
+QModelIndex ItemGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex next = QTableView::moveCursor(action, modifiers);
+    if (!next.isValid() || columnWidth(next.column()) > 0)
+        return next;
+    const QModelIndex current = currentIndex();
+    const int step = current.isValid() && next.column() < current.column() ? -1 : 1;
+    int column = shownColumn(next.column(), step);
+    if (column < 0)
+        column = shownColumn(next.column(), -step);
+    return column < 0 ? current : m_model->index(next.row(), column);
+}
+
+// The first column of non-zero width from `from` on in the direction of `step`, or -1.
+int ItemGrid::shownColumn(int from, int step) const
+{
+    for (int column = from; column >= 1 && column < ItemTable::ColumnCount; column += step) {
+        if (columnWidth(column) > 0)
+            return column;
+    }
+    return -1;
 }
 
 void ItemGrid::showProgramCursor(int tableRow, int column)
@@ -144,14 +240,61 @@ void ItemGrid::onCurrentChanged(const QModelIndex &current)
     if (m_programMove || m_model->isReplaying() || !current.isValid())
         return;
     m_model->userMoveCursor(current);
+    // A move by the keyboard is reported at once, one by the mouse when the left button is released.
+    // The button is asked for too: a release taken by a dialog never reaches the grid.
+    if (!m_leftDown || !QGuiApplication::mouseButtons().testFlag(Qt::LeftButton))
+        reportCursor();
+}
+
+void ItemGrid::reportCursor()
+{
+    m_reported = currentIndex();
     emit cursorChanged();
+}
+
+// Only the left button moves the cursor.
+void ItemGrid::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    m_leftDown = true;
+    QTableView::mousePressEvent(event);
+}
+
+void ItemGrid::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QTableView::mouseReleaseEvent(event);
+    if (!m_leftDown)
+        return;
+    m_leftDown = false;
+    if (currentIndex().isValid() && currentIndex() != m_reported)
+        reportCursor();
 }
 
 void ItemGrid::mouseDoubleClickEvent(QMouseEvent *event)
 {
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
     QTableView::mouseDoubleClickEvent(event);
-    if (event->button() == Qt::LeftButton)
-        emit gridDoubleClicked();
+    emit gridDoubleClicked();
+}
+
+// Tab in a cell editor keeps the edit and moves on to the next control, as Tab does in the grid.
+void ItemGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    const bool leave =
+        hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem;
+    QTableView::closeEditor(editor, leave ? QAbstractItemDelegate::NoHint : hint);
+    if (leave)
+        focusNextPrevChild(hint == QAbstractItemDelegate::EditNextItem);
 }
 
 bool ItemGrid::eventFilter(QObject *watched, QEvent *event)
@@ -160,7 +303,23 @@ bool ItemGrid::eventFilter(QObject *watched, QEvent *event)
         paintCorner();
         return true;
     }
+    noteHeaderMouse(watched, event);
     return QTableView::eventFilter(watched, event);
+}
+
+// The header cells and the corner: a left double click opens the cursor row as it does on a cell;
+// the button is noted for the header's click signal, which does not carry it.
+void ItemGrid::noteHeaderMouse(QObject *watched, QEvent *event)
+{
+    const bool header = watched == horizontalHeader()->viewport() || watched == verticalHeader()->viewport();
+    if (!header && watched != m_corner)
+        return;
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease)
+        m_headerButton = static_cast<QMouseEvent *>(event)->button();
+    else if (type == QEvent::MouseButtonDblClick &&
+             static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+        emit gridDoubleClicked();
 }
 
 // The corner is the header cell of row 0, column 0 and shows that cell's title.

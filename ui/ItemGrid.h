@@ -19,24 +19,38 @@ public:
     ItemTableModel *itemModel() const { return m_model; }
 
 signals:
-    // The user moved the cursor to another cell (mouse or keyboard). Moves made by the program
-    // (rows deleted, the table emptied) do not raise it.
+    // The user moved the cursor to another cell: by a key, or with the left button, reported when
+    // it is released. Moves made by the program (rows deleted, the table emptied) do not raise it.
     void cursorChanged();
-    // A left double click in the grid.
+    // A left double click anywhere in the grid, header cells and corner included.
     void gridDoubleClicked();
 
 protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void applyWidth(int column, int width);
+    void addEdgeDrags();
+    void setHeaderRowHeight(int height);
+    int closedColumnAt(int x, int grip) const;
+    int shownColumn(int from, int step) const;
     void showProgramCursor(int tableRow, int column);
     void onCurrentChanged(const QModelIndex &current);
+    void reportCursor();
+    void noteHeaderMouse(QObject *watched, QEvent *event);
     void paintCorner();
 
     ItemTableModel *m_model;
     QStyle *m_style;
     QAbstractButton *m_corner;
     bool m_programMove = false;
+    // The cell last reported by cursorChanged; a left button gesture reports on release.
+    QPersistentModelIndex m_reported;
+    bool m_leftDown = false;
+    Qt::MouseButton m_headerButton = Qt::NoButton;
 };

@@ -62,8 +62,13 @@ QLineEdit *editBox(QWidget *parent, const char *name, int x, int y)
 {
     auto *edit = place(new QLineEdit(parent), name, x, y, 132, 20);
     edit->setAlignment(Qt::AlignCenter);
+    // White boxes keep dark text whatever the desktop's theme: a dark theme's light text would
+    // vanish on the white.
     QPalette palette = edit->palette();
     palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, Qt::black);
+    palette.setColor(QPalette::PlaceholderText, QColor(128, 128, 128));
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(128, 128, 128));
     edit->setPalette(palette);
     return edit;
 }
