@@ -83,9 +83,10 @@ void CollectJob::run()
     if (cancelled())
         return;
     m_window.setStatusLabel(GBK("秒杀商品数：") + numberToText(m_table.rowCount() - 1));
-    // Without this a marketplace out of reach would look like a day without offers.
+    // Without this a marketplace out of reach would look like a day without offers. Like every
+    // job's last box, it does not keep the next click waiting.
     if (!m_indexFailure.isEmpty())
-        m_window.showMessage(GBK("无法读取秒杀首页：") + m_indexFailure);
+        m_window.showClosingMessage(GBK("无法读取秒杀首页：") + m_indexFailure);
 }
 
 int CollectJob::discoverFeeds()
