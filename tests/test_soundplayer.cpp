@@ -13,7 +13,7 @@ class TestSoundPlayer : public QObject
 private slots:
     void aFileThatCannotBePlayedPlaysNothingAndSaysNothing_data();
     void aFileThatCannotBePlayedPlaysNothingAndSaysNothing();
-    void theChimePlaysOnceAndPlayingAgainRestartsIt();
+    void theChimePlaysOnceAndPlayingAgainRestartsItAndSaysNothing();
 };
 
 void TestSoundPlayer::aFileThatCannotBePlayedPlaysNothingAndSaysNothing_data()
@@ -33,9 +33,11 @@ void TestSoundPlayer::aFileThatCannotBePlayedPlaysNothingAndSaysNothing()
     QVERIFY(!player.mediaPlayer() || player.mediaPlayer()->playbackState() == QMediaPlayer::StoppedState);
 }
 
-void TestSoundPlayer::theChimePlaysOnceAndPlayingAgainRestartsIt()
+// Nothing is said either without a sound server (as on the machines that run the tests).
+void TestSoundPlayer::theChimePlaysOnceAndPlayingAgainRestartsItAndSaysNothing()
 {
     const QString chime = QString(TESSARINE_TEST_DATA) + "/../../reminder/sound.mp3";
+    QTest::failOnWarning(QRegularExpression(".*"));
     SoundPlayer player;
     player.play(chime);
     QMediaPlayer *media = player.mediaPlayer();
