@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <poll.h>
+
 class TestExit : public QObject
 {
     Q_OBJECT
@@ -31,17 +33,26 @@ void TestExit::closingEndsTheProcessPromptly()
     QProcess probe;
     probe.start(QStringLiteral(TESSARINE_EXIT_PROBE), {job, QString::fromLatin1(silent.url())});
     QVERIFY(probe.waitForStarted());
-    QVERIFY(probe.waitForReadyRead(20000));
-    QVERIFY(probe.readLine().startsWith("closing"));
+    QTRY_VERIFY_WITH_TIMEOUT(probe.canReadLine(), 20000);
+    QCOMPARE(probe.readLine(), QByteArray("started\n"));
+    if (job != "filter") {
+        // The fetch is under way once the server has a connection waiting (it never accepts).
+        pollfd waiting{silent.descriptor(), POLLIN, 0};
+        QVERIFY2(::poll(&waiting, 1, 20000) == 1, "the job never connected");
+    }
+    probe.write("close\n");
+    QTRY_VERIFY_WITH_TIMEOUT(probe.canReadLine(), 20000);
+    QCOMPARE(probe.readLine(), QByteArray("closing\n"));
     QElapsedTimer sinceClose;
     sinceClose.start();
-    QVERIFY2(probe.waitForFinished(10000), "the process did not end");
+    QVERIFY2(probe.waitForFinished(20000), "the process did not end");
     const qint64 elapsed = sinceClose.elapsed();
     const QByteArray errors = probe.readAllStandardError();
     QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
     QCOMPARE(probe.exitCode(), 0);
     QVERIFY2(!errors.contains("Sanitizer"), errors.constData());
-    QVERIFY2(elapsed < 2000, qPrintable(QStringLiteral("ended %1 ms after the close").arg(elapsed)));
+    // Far less than the 30 s a stuck fetch holds on; a job left waiting would never end.
+    QVERIFY2(elapsed < 10000, qPrintable(QStringLiteral("ended %1 ms after the close").arg(elapsed)));
 }
 
 QTEST_GUILESS_MAIN(TestExit)

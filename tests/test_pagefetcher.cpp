@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <poll.h>
 #include <thread>
 
 using testing::LocalServer;
@@ -210,7 +211,8 @@ void TestPageFetcher::aFetchCancelledFromAnotherThreadReturnsPromptly()
     SilentServer silent;
     CancelToken cancel;
     std::thread canceller([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        pollfd connected{silent.descriptor(), POLLIN, 0}; // the fetch is waiting on the server
+        ::poll(&connected, 1, 20000);
         cancel.cancel();
     });
     QElapsedTimer timer;
