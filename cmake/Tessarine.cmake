@@ -17,9 +17,15 @@ endfunction()
 
 # A hang fails fast and shows where it hung: QtTest's watchdog ends a test function after a
 # minute and prints every thread's stack (through gdb), well before ctest's own limit would
-# kill the test without one.
-set(TESSARINE_TEST_FUNCTION_TIMEOUT_MS 60000)
-set(TESSARINE_TEST_TIMEOUT_S 120)
+# kill the test without one. The sanitizers make everything several times slower: three
+# minutes there, so that a loaded machine does not end a test that is only slow.
+if(TESSARINE_SANITIZE)
+  set(TESSARINE_TEST_FUNCTION_TIMEOUT_MS 180000)
+  set(TESSARINE_TEST_TIMEOUT_S 360)
+else()
+  set(TESSARINE_TEST_FUNCTION_TIMEOUT_MS 60000)
+  set(TESSARINE_TEST_TIMEOUT_S 120)
+endif()
 
 # One QtTest executable per unit, run by ctest; TIMEOUT (seconds) for a unit that needs longer.
 function(tessarine_test name)

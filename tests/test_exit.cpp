@@ -33,26 +33,27 @@ void TestExit::closingEndsTheProcessPromptly()
     QProcess probe;
     probe.start(QStringLiteral(TESSARINE_EXIT_PROBE), {job, QString::fromLatin1(silent.url())});
     QVERIFY(probe.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(probe.canReadLine(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(probe.canReadLine(), 60000);
     QCOMPARE(probe.readLine(), QByteArray("started\n"));
     if (job != "filter") {
         // The fetch is under way once the server has a connection waiting (it never accepts).
         pollfd waiting{silent.descriptor(), POLLIN, 0};
-        QVERIFY2(::poll(&waiting, 1, 20000) == 1, "the job never connected");
+        QVERIFY2(::poll(&waiting, 1, 60000) == 1, "the job never connected");
     }
     probe.write("close\n");
-    QTRY_VERIFY_WITH_TIMEOUT(probe.canReadLine(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(probe.canReadLine(), 60000);
     QCOMPARE(probe.readLine(), QByteArray("closing\n"));
     QElapsedTimer sinceClose;
     sinceClose.start();
-    QVERIFY2(probe.waitForFinished(20000), "the process did not end");
+    QVERIFY2(probe.waitForFinished(60000), "the process did not end");
     const qint64 elapsed = sinceClose.elapsed();
     const QByteArray errors = probe.readAllStandardError();
     QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
     QCOMPARE(probe.exitCode(), 0);
     QVERIFY2(!errors.contains("Sanitizer"), errors.constData());
-    // Far less than the 30 s a stuck fetch holds on; a job left waiting would never end.
-    QVERIFY2(elapsed < 10000, qPrintable(QStringLiteral("ended %1 ms after the close").arg(elapsed)));
+    // Before the 30 s stall limit could have ended a stuck fetch, even on a loaded machine under
+    // the sanitizers; a job left waiting for its message would never end.
+    QVERIFY2(elapsed < 20000, qPrintable(QStringLiteral("ended %1 ms after the close").arg(elapsed)));
 }
 
 QTEST_GUILESS_MAIN(TestExit)

@@ -212,7 +212,7 @@ void TestPageFetcher::aFetchCancelledFromAnotherThreadReturnsPromptly()
     CancelToken cancel;
     std::thread canceller([&] {
         pollfd connected{silent.descriptor(), POLLIN, 0}; // the fetch is waiting on the server
-        ::poll(&connected, 1, 20000);
+        ::poll(&connected, 1, 60000);
         cancel.cancel();
     });
     QElapsedTimer timer;
