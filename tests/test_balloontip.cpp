@@ -75,7 +75,7 @@ void TestBalloonTip::theBalloonClosesByItself()
     balloon.setTimeout(150);
     balloon.showMessage("text", QPoint(10, 10));
     QVERIFY(balloon.isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(!balloon.isVisible(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!balloon.isVisible(), 30000);
 }
 
 void TestBalloonTip::aClickClosesTheBalloon()

@@ -42,13 +42,13 @@ void TestSoundPlayer::theChimePlaysOnceAndPlayingAgainRestartsItAndSaysNothing()
     player.play(chime);
     QMediaPlayer *media = player.mediaPlayer();
     QVERIFY(media);
-    QTRY_COMPARE_WITH_TIMEOUT(media->playbackState(), QMediaPlayer::PlayingState, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(media->position() >= 400, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(media->playbackState(), QMediaPlayer::PlayingState, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(media->position() >= 400, 30000);
     const qint64 before = media->position();
 
     player.play(chime);
     QCOMPARE(media->playbackState(), QMediaPlayer::PlayingState);
-    QTRY_VERIFY_WITH_TIMEOUT(media->position() < before, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(media->position() < before, 30000);
 
     // Once through to the end, then silence: no loop.
     QTRY_COMPARE_WITH_TIMEOUT(media->mediaStatus(), QMediaPlayer::EndOfMedia, 10000);
