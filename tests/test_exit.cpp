@@ -45,7 +45,9 @@ void TestExit::closingEndsTheProcessPromptly()
     QCOMPARE(probe.readLine(), QByteArray("closing\n"));
     QElapsedTimer sinceClose;
     sinceClose.start();
-    QVERIFY2(probe.waitForFinished(60000), "the process did not end");
+    // It may have ended while the line was awaited, and waitForFinished fails on a process that has.
+    const bool ended = probe.state() == QProcess::NotRunning || probe.waitForFinished(60000);
+    QVERIFY2(ended, "the process did not end");
     const qint64 elapsed = sinceClose.elapsed();
     const QByteArray errors = probe.readAllStandardError();
     QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
