@@ -3,31 +3,41 @@
 
 JOBS ?= $(shell nproc)
 DEMO_PORT ?= 18080
+SOAK_ROUNDS ?= 20
 CMAKE_FLAGS = -G Ninja -Wno-dev
+# Ninja prints only what the compiler says (warnings, errors), not a line per file.
+QUIET_BUILD = -- --quiet
 
-.PHONY: run test deps build build-asan build-demo fuzz tsan bench clean
+.PHONY: run test soak deps build build-asan build-demo fuzz tsan bench clean
 
 deps:
 	@bash scripts/install-deps.sh
 
 build: deps
 	@cmake -S . -B build $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	@cmake --build build -j $(JOBS)
+	@echo "Building (build/)"
+	@cmake --build build -j $(JOBS) $(QUIET_BUILD)
 
 build-asan: deps
 	@cmake -S . -B build-asan $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DTESSARINE_SANITIZE=ON >/dev/null
-	@cmake --build build-asan -j $(JOBS)
+	@echo "Building with AddressSanitizer and UBSan (build-asan/)"
+	@cmake --build build-asan -j $(JOBS) $(QUIET_BUILD)
 
+# Only the program and the sample marketplace; the program's index address is this port's.
 build-demo: deps
 	@cmake -S . -B build-demo $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DTESSARINE_INDEX_URL=http://127.0.0.1:$(DEMO_PORT)/ >/dev/null
-	@cmake --build build-demo -j $(JOBS)
+	@echo "Building the program and the sample marketplace (build-demo/)"
+	@cmake --build build-demo -j $(JOBS) --target tessarine sample-marketplace $(QUIET_BUILD)
 
 # The whole suite in the normal build, then again under AddressSanitizer (leaks included)
-# and UndefinedBehaviorSanitizer.
+# and UndefinedBehaviorSanitizer; the last line says passed or failed, and which tests.
 test: build build-asan
-	@ctest --test-dir build --output-on-failure -j $(JOBS)
-	@LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+	@bash scripts/run-tests.sh build build-asan
+
+# The whole suite SOAK_ROUNDS times in both builds, half of the rounds under full load.
+soak: build build-asan
+	@bash scripts/soak-tests.sh $(SOAK_ROUNDS)
 
 run: build-demo
 	@bash scripts/run-demo.sh build-demo $(DEMO_PORT)
@@ -44,6 +54,7 @@ tsan: deps
 bench: build
 	@bash scripts/run-benchmarks.sh build
 
+# out/ (the demo's screenshot, the soak's logs) stays.
 clean:
 	rm -rf build build-asan build-demo build-fuzz build-tsan
 

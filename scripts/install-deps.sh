@@ -10,6 +10,7 @@ packages=(
   libcurl4-openssl-dev libjson-c-dev libcpp-httplib-dev libssl-dev openssl
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   xvfb xauth xdotool trayer x11-utils imagemagick
+  gdb
   fonts-noto-cjk
   clang libclang-rt-14-dev
   chromium

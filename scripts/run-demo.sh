@@ -2,12 +2,13 @@
 # Starts the sample marketplace and opens Tessarine on it.
 # With a display the program opens there and the script ends when its window is closed. Without
 # one the program runs on a private Xvfb: the script clicks 刷新, waits for the collection to end,
-# saves a screenshot of the window and prints its path.
+# saves a screenshot of the window in out/ and says what happened.
 # Usage: run-demo.sh <build folder> <port>
 set -euo pipefail
 
 build=${1:?usage: run-demo.sh <build folder> <port>}
 port=${2:?usage: run-demo.sh <build folder> <port>}
+root=$(cd "$(dirname "$0")/.." && pwd)
 marketplace="$build/tools/sample-marketplace/sample-marketplace"
 program="$build/app/tessarine"
 title="Tessarine Powered By Velmo!"
@@ -19,6 +20,7 @@ cleanup() {
     for pid in "${pids[@]}"; do
         kill "$pid" 2>/dev/null || true
     done
+    stop_xvfb 2>/dev/null || true
     wait 2>/dev/null || true
     rm -rf "$work"
 }
@@ -26,32 +28,32 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 "$marketplace" --port "$port" >"$work/marketplace.log" 2>&1 &
-pids+=($!)
+marketplace_pid=$!
+pids+=("$marketplace_pid")
 for _ in $(seq 100); do
     grep -q "listening on" "$work/marketplace.log" && break
-    kill -0 "${pids[0]}" 2>/dev/null || { cat "$work/marketplace.log" >&2; exit 1; }
+    if ! kill -0 "$marketplace_pid" 2>/dev/null; then
+        if grep -q "cannot listen" "$work/marketplace.log"; then
+            echo "Port $port is taken by another program. Choose another: make run DEMO_PORT=$((port + 1))" >&2
+        else
+            cat "$work/marketplace.log" >&2
+        fi
+        exit 1
+    fi
     sleep 0.1
 done
 grep -q "listening on" "$work/marketplace.log" || { echo "the sample marketplace did not start" >&2; exit 1; }
-echo "sample marketplace: $(cat "$work/marketplace.log")"
+echo "The sample marketplace is at http://127.0.0.1:$port/ (make run DEMO_PORT=<port> picks another port)."
 
 if [ -n "${DISPLAY:-}" ]; then
+    echo "Tessarine opens on your display; press 刷新 to collect the offers, close the window to end."
     "$program"
     exit 0
 fi
 
-# No display: a private X server on the first free display number.
-display=99
-while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do
-    display=$((display + 1))
-done
-Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-export DISPLAY=":$display"
-for _ in $(seq 100); do
-    xdpyinfo >/dev/null 2>&1 && break
-    sleep 0.1
-done
+# No display: a private X server, as the tests start theirs.
+source "$root/tests/xvfb.sh"
+start_xvfb "$work" 1280x800x24 || exit 1
 
 "$program" &
 program_pid=$!
@@ -60,6 +62,7 @@ window=$(timeout 10 xdotool search --sync --onlyvisible --name "$title" | head -
 [ -n "$window" ] || { echo "the window did not open" >&2; exit 1; }
 sleep 0.5
 
+echo "No display: Tessarine runs on a private X server ($DISPLAY)."
 # 刷新 sits in the right-hand panel (666, 2) at (11, 442), 80 × 22: click its middle.
 xdotool mousemove --window "$window" $((666 + 11 + 40)) $((2 + 442 + 11)) click 1
 
@@ -84,15 +87,21 @@ done
 xdotool mousemove --window "$window" $((12 + 200)) $((9 + 24 + 24 + 12)) click 1
 sleep 1.5
 
-shot="$(cd "$build" && pwd)/tessarine-demo.png"
+mkdir -p "$root/out"
+shot="$root/out/tessarine-demo.png"
 import -window "$window" "$shot"
-echo "screenshot: $shot"
 
 # Esc closes the window and ends the program.
 xdotool key --window "$window" Escape 2>/dev/null || true
 for _ in $(seq 20); do
-    kill -0 "$program_pid" 2>/dev/null || exit 0
+    kill -0 "$program_pid" 2>/dev/null || break
     sleep 0.1
 done
-echo "the program did not end within 2 seconds of Esc" >&2
-exit 1
+kill -0 "$program_pid" 2>/dev/null && { echo "the program did not end within 2 seconds of Esc" >&2; exit 1; }
+
+# The marketplace reports, as it ends, how many offers were read.
+kill "$marketplace_pid"
+wait "$marketplace_pid" 2>/dev/null || true
+read_line=$(sed -n 's/^read: //p' "$work/marketplace.log")
+echo "Pressed 刷新: Tessarine collected ${read_line:-an unknown number of offers} from the marketplace."
+echo "Screenshot of the window with the second offer selected: $shot"

@@ -1,14 +1,37 @@
-// The program's window with one kind of job running, closed from inside after a moment.
-// test_exit starts it and measures how long the process takes to end after the close.
+// The program's window with one kind of job running. It says "started" once the job is under way
+// (the zero-stock filter: once its message box is up), and closes the window when a line comes on
+// stdin. test_exit starts it and measures how long the process takes to end after the close.
 #include "collect/FeedTable.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cstdio>
 #include <memory>
+#include <unistd.h>
+
+namespace {
+
+void say(const char *line)
+{
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
+
+bool messageBoxShown()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMessageBox *>(widget) && widget->isVisible())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -29,12 +52,22 @@ int main(int argc, char *argv[])
         }
         const char *button = job == "collect" ? "按钮刷新" : job == "refresh" ? "按钮刷新库存" : "按钮过滤";
         window.show();
-        QTimer::singleShot(100, &window, [&window, button] {
+        QTimer::singleShot(0, &window, [&window, button] {
             window.findChild<QPushButton *>(QString::fromUtf8(button))->click();
         });
-        QTimer::singleShot(600, &window, [&window] {
-            std::printf("closing\n");
-            std::fflush(stdout);
+        // The filter's box comes from its job thread; the fetches are watched from test_exit.
+        QTimer started;
+        QObject::connect(&started, &QTimer::timeout, &window, [&started, job] {
+            if (job != "filter" || messageBoxShown()) {
+                started.stop();
+                say("started");
+            }
+        });
+        started.start(10);
+        QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+        QObject::connect(&input, &QSocketNotifier::activated, &window, [&window, &input] {
+            input.setEnabled(false);
+            say("closing");
             window.close();
         });
         app.exec();

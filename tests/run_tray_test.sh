@@ -1,23 +1,22 @@
 #!/usr/bin/env bash
 # Minimises a window with a TrayControl on a private X display with a tray panel, and brings
 # it back by a left click, a right click and a double click on its icon.
-# Usage: run_tray_test.sh <probe executable>. Exit 0 passed, 1 failed, 77 skipped (tools missing).
+# Usage: run_tray_test.sh <probe executable>. Exit 0 passed, 1 failed (with the reason, also when
+# Xvfb or the tray panel cannot be started).
 set -u
+source "$(dirname "$0")/xvfb.sh"
 probe=$1
 width=1280 height=1024
 window_w=300 window_h=200
 title=TessarineTrayProbe
 class=$(basename "$probe") # the probe's windows carry its name as their class
 
-for tool in Xvfb trayer xdotool xwininfo; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-
 work=$(mktemp -d)
 pids=()
 cleanup() {
   exec 7>&- 2>/dev/null
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  stop_xvfb
   wait 2>/dev/null
   rm -rf "$work"
 }
@@ -26,33 +25,30 @@ trap 'exit 1' INT TERM
 
 fail() { echo "FAIL: $*"; [ -s "$work/probe.log" ] && sed 's/^/  probe: /' "$work/probe.log"; exit 1; }
 
-# Polls a condition for up to $1 tenths of a second.
-wait_for() {
-  local tenths=$1; shift
-  for ((i = 0; i < tenths; i++)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+for tool in trayer xdotool xwininfo; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/install-deps.sh installs it)"
+done
 
 unset DISPLAY
-# Xvfb picks a free display itself and names it on the given descriptor.
-Xvfb -displayfd 3 -screen 0 "${width}x${height}x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-display_named() { [ -s "$work/display" ]; }
-wait_for 100 display_named && export DISPLAY=":$(head -1 "$work/display")"
-wait_for 50 xwininfo -root >/dev/null 2>&1 || unset DISPLAY
-[ -n "${DISPLAY:-}" ] || { echo "SKIP: Xvfb could not be started"; exit 77; }
+start_xvfb "$work" "${width}x${height}x24" || fail "no X display"
 # The tray is reached through X alone, never through a session bus.
 unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb
 
-trayer --edge top --align right --widthtype pixel --width 120 --height 32 --SetDockType false \
-  >"$work/trayer.log" 2>&1 &
-pids+=($!)
 tray_panel() { xwininfo -root -tree 2>/dev/null | grep -q '"panel": ("panel" "trayer")'; }
-wait_for 50 tray_panel || { echo "SKIP: trayer could not be started"; exit 77; }
+start_trayer() {
+  local attempt
+  for attempt in 1 2 3; do
+    trayer --edge top --align right --widthtype pixel --width 120 --height 32 --SetDockType false \
+      >"$work/trayer.log" 2>&1 &
+    local pid=$!
+    wait_for 100 tray_panel && { pids+=("$pid"); return 0; }
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  return 1
+}
+start_trayer || fail "trayer did not start in 3 attempts: $(cat "$work/trayer.log")"
 
 mkfifo "$work/commands"
 "$probe" <"$work/commands" >"$work/probe.log" 2>&1 &
@@ -76,9 +72,18 @@ window_at() {
   [ "$x" = "$1" ] && [ "$y" = "$2" ]
 }
 
-wait_for 100 window_shown || {
-  kill -0 "$probe_pid" 2>/dev/null || { wait "$probe_pid"; [ $? -eq 77 ] && { echo "SKIP: no tray"; exit 77; }; }
+wait_for 200 window_shown || {
+  kill -0 "$probe_pid" 2>/dev/null || { wait "$probe_pid"; [ $? -eq 3 ] && fail "the probe found no notification area"; }
   fail "the window never appeared"
+}
+
+# Returns once the probe has handled every event sent before: the answer to a negative check.
+syncs=0
+synced() { [ "$(grep -c '^synced$' "$work/probe.log")" -ge "$syncs" ]; }
+sync_probe() {
+  syncs=$((syncs + 1))
+  send sync
+  wait_for 100 synced || fail "the probe did not answer"
 }
 
 centre_x=$(((width - window_w) / 2))
@@ -87,7 +92,7 @@ centre_y=$(((height - window_h) / 2))
 # An ordinary move neither hides the window nor shows an icon.
 send move 20 30
 wait_for 50 window_at 20 30 || fail "the window did not move"
-sleep 0.5
+sync_probe
 window_shown || fail "an ordinary move hid the window"
 icon_gone || fail "an ordinary move showed an icon"
 
@@ -103,15 +108,15 @@ check_round() {
   geometry=$(icon_line | grep -o '[0-9]*x[0-9]*+-*[0-9]*+-*[0-9]* *+-*[0-9]*+-*[0-9]*$')
   ix=$(awk '{split($2, a, "+"); print a[2]}' <<<"$geometry")
   iy=$(awk '{split($2, a, "+"); print a[3]}' <<<"$geometry")
-  # Hovering and a middle click leave it in the tray.
+  # Hovering a moment and a middle click leave it in the tray.
   xdotool mousemove $((ix + 5)) $((iy + 5)) sleep 0.2 click 2
-  sleep 0.4
+  sync_probe
   window_hidden && icon_shown || fail "$name: hovering or a middle click restored the window"
   xdotool click --repeat "$clicks" --delay 80 "$button"
   wait_for 50 window_shown || fail "$name: the window did not come back"
   wait_for 50 window_at "$centre_x" "$centre_y" || fail "$name: the window is not centred"
   wait_for 50 icon_gone || fail "$name: the icon stayed"
-  sleep 0.3
+  sync_probe
   window_shown && icon_gone || fail "$name: the state changed after the restore"
   echo "PASS: $name"
 }

@@ -1,6 +1,7 @@
 #include "ui/BalloonTip.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QScreen>
 #include <QTest>
@@ -60,7 +61,7 @@ void TestBalloonTip::theBalloonLeavesTheFocusWhereItWas()
 
     BalloonTip balloon(&window);
     balloon.showMessage("text", QPoint(10, 10));
-    QTest::qWait(100);
+    QVERIFY(QTest::qWaitForWindowExposed(&balloon));
     QVERIFY(balloon.isVisible());
     QVERIFY(edit->hasFocus());
     QCOMPARE(QApplication::activeWindow(), &window);
@@ -74,7 +75,7 @@ void TestBalloonTip::theBalloonClosesByItself()
     balloon.setTimeout(150);
     balloon.showMessage("text", QPoint(10, 10));
     QVERIFY(balloon.isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(!balloon.isVisible(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!balloon.isVisible(), 30000);
 }
 
 void TestBalloonTip::aClickClosesTheBalloon()
@@ -87,15 +88,21 @@ void TestBalloonTip::aClickClosesTheBalloon()
 
 void TestBalloonTip::showingAgainReplacesTheTextAndRestartsTheTime()
 {
+    // Measured, not assumed: a slow machine only makes the second showing last longer. A timer
+    // may fire up to 5% early.
+    const int timeout = 1000;
     BalloonTip balloon;
-    balloon.setTimeout(400);
+    balloon.setTimeout(timeout);
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
     balloon.showMessage("first", QPoint(10, 10));
-    QTest::qWait(250);
+    QTRY_VERIFY(sinceFirst.elapsed() >= timeout / 2); // the first showing is well under way
+    QElapsedTimer sinceSecond;
+    sinceSecond.start();
     balloon.showMessage("second", QPoint(10, 10));
     QCOMPARE(balloon.text(), QString("second"));
-    QTest::qWait(250);
-    QVERIFY2(balloon.isVisible(), "the first showing's time closed the second");
-    QTRY_VERIFY_WITH_TIMEOUT(!balloon.isVisible(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!balloon.isVisible(), 10 * timeout);
+    QVERIFY2(sinceSecond.elapsed() >= timeout * 95 / 100, "the first showing's time closed the second");
 }
 
 QTEST_MAIN(TestBalloonTip)

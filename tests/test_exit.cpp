@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <poll.h>
+
 class TestExit : public QObject
 {
     Q_OBJECT
@@ -31,17 +33,29 @@ void TestExit::closingEndsTheProcessPromptly()
     QProcess probe;
     probe.start(QStringLiteral(TESSARINE_EXIT_PROBE), {job, QString::fromLatin1(silent.url())});
     QVERIFY(probe.waitForStarted());
-    QVERIFY(probe.waitForReadyRead(20000));
-    QVERIFY(probe.readLine().startsWith("closing"));
+    QTRY_VERIFY_WITH_TIMEOUT(probe.canReadLine(), 60000);
+    QCOMPARE(probe.readLine(), QByteArray("started\n"));
+    if (job != "filter") {
+        // The fetch is under way once the server has a connection waiting (it never accepts).
+        pollfd waiting{silent.descriptor(), POLLIN, 0};
+        QVERIFY2(::poll(&waiting, 1, 60000) == 1, "the job never connected");
+    }
+    probe.write("close\n");
+    QTRY_VERIFY_WITH_TIMEOUT(probe.canReadLine(), 60000);
+    QCOMPARE(probe.readLine(), QByteArray("closing\n"));
     QElapsedTimer sinceClose;
     sinceClose.start();
-    QVERIFY2(probe.waitForFinished(10000), "the process did not end");
+    // It may have ended while the line was awaited, and waitForFinished fails on a process that has.
+    const bool ended = probe.state() == QProcess::NotRunning || probe.waitForFinished(60000);
+    QVERIFY2(ended, "the process did not end");
     const qint64 elapsed = sinceClose.elapsed();
     const QByteArray errors = probe.readAllStandardError();
     QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
     QCOMPARE(probe.exitCode(), 0);
     QVERIFY2(!errors.contains("Sanitizer"), errors.constData());
-    QVERIFY2(elapsed < 2000, qPrintable(QStringLiteral("ended %1 ms after the close").arg(elapsed)));
+    // Before the 30 s stall limit could have ended a stuck fetch, even on a loaded machine under
+    // the sanitizers; a job left waiting for its message would never end.
+    QVERIFY2(elapsed < 20000, qPrintable(QStringLiteral("ended %1 ms after the close").arg(elapsed)));
 }
 
 QTEST_GUILESS_MAIN(TestExit)

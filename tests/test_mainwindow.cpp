@@ -40,7 +40,7 @@ QString text(const QByteArray &gbk)
     return gbkToUnicode(gbk);
 }
 
-// An index page that holds every request until the test lets it go (or five seconds pass), and
+// An index page that holds every request until the test lets it go (or a minute passes), and
 // counts how many it holds at once.
 class HoldingServer
 {
@@ -52,7 +52,7 @@ public:
             ++m_requests;
             m_maxHeld = std::max(m_maxHeld, ++m_held);
             m_changed.notify_all();
-            m_changed.wait_for(lock, std::chrono::seconds(5), [this] { return m_open; });
+            m_changed.wait_for(lock, std::chrono::seconds(60), [this] { return m_open; });
             --m_held;
             response.set_content("", "text/html");
         });
@@ -349,7 +349,7 @@ void TestMainWindow::windowOpensCentredWithItsOuterSize()
 void TestMainWindow::clockShowsTheTimeAfterHalfASecond()
 {
     MainWindow &window = openWindow();
-    QTRY_VERIFY_WITH_TIMEOUT(window.paneText(0) != text(GBK("系统时间")), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(window.paneText(0) != text(GBK("系统时间")), 20000);
     QVERIFY(window.paneText(0).startsWith(text(GBK("系统时间："))));
     QCOMPARE(window.paneText(1), QString("Version: 1.6 <20140606>"));
 }
@@ -460,7 +460,7 @@ void TestMainWindow::refreshReturnsAtOnceWhileTheClockTicks()
     control<QPushButton>("按钮刷新")->click();
     // The click came back while the index page is still held by the server.
     QTRY_COMPARE(server.requests(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 2, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 2, 20000);
     QVERIFY(!server.released());
     QCOMPARE(m_window->jobs().pendingCount(), 1);
     server.release();

@@ -46,7 +46,8 @@ void TestRealWindow::refreshFillsTheGridOnAnXServer()
 
     window.grid()->setFocus();
     window.grid()->setCurrentIndex(window.grid()->model()->index(2, 1));
-    QTest::qWait(700); // one clock tick at least, so the status bar shows the time
+    // The clock has ticked once the first pane shows the time in place of its opening label.
+    QTRY_VERIFY(window.paneText(0) != gbkToUnicode(GBK("系统时间")));
     const QString shot = QCoreApplication::applicationDirPath() + "/realwindow.png";
     QVERIFY(window.screen()->grabWindow(window.winId()).save(shot));
     qInfo("screenshot: %s", qPrintable(shot));

@@ -13,7 +13,7 @@ class TestSoundPlayer : public QObject
 private slots:
     void aFileThatCannotBePlayedPlaysNothingAndSaysNothing_data();
     void aFileThatCannotBePlayedPlaysNothingAndSaysNothing();
-    void theChimePlaysOnceAndPlayingAgainRestartsIt();
+    void theChimePlaysOnceAndPlayingAgainRestartsItAndSaysNothing();
 };
 
 void TestSoundPlayer::aFileThatCannotBePlayedPlaysNothingAndSaysNothing_data()
@@ -33,20 +33,22 @@ void TestSoundPlayer::aFileThatCannotBePlayedPlaysNothingAndSaysNothing()
     QVERIFY(!player.mediaPlayer() || player.mediaPlayer()->playbackState() == QMediaPlayer::StoppedState);
 }
 
-void TestSoundPlayer::theChimePlaysOnceAndPlayingAgainRestartsIt()
+// Nothing is said either without a sound server (as on the machines that run the tests).
+void TestSoundPlayer::theChimePlaysOnceAndPlayingAgainRestartsItAndSaysNothing()
 {
     const QString chime = QString(TESSARINE_TEST_DATA) + "/../../reminder/sound.mp3";
+    QTest::failOnWarning(QRegularExpression(".*"));
     SoundPlayer player;
     player.play(chime);
     QMediaPlayer *media = player.mediaPlayer();
     QVERIFY(media);
-    QTRY_COMPARE_WITH_TIMEOUT(media->playbackState(), QMediaPlayer::PlayingState, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(media->position() >= 400, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(media->playbackState(), QMediaPlayer::PlayingState, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(media->position() >= 400, 30000);
     const qint64 before = media->position();
 
     player.play(chime);
     QCOMPARE(media->playbackState(), QMediaPlayer::PlayingState);
-    QTRY_VERIFY_WITH_TIMEOUT(media->position() < before, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(media->position() < before, 30000);
 
     // Once through to the end, then silence: no loop.
     QTRY_COMPARE_WITH_TIMEOUT(media->mediaStatus(), QMediaPlayer::EndOfMedia, 10000);

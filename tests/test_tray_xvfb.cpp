@@ -1,9 +1,9 @@
 // A window with a TrayControl, driven by lines on stdin, for the tray test under Xvfb:
-// "minimise", "move <x> <y>", "quit". Exits 77 when the display has no notification area.
+// "minimise", "move <x> <y>", "sync" (answered by "synced" once the probe and the X server agree),
+// "quit". Exits 3 when the display has no notification area.
 #include "ui/TrayControl.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QTest>
 #include <QWidget>
@@ -14,12 +14,10 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QElapsedTimer waited;
-    waited.start();
-    while (!QSystemTrayIcon::isSystemTrayAvailable() && waited.elapsed() < 5000)
-        QTest::qWait(100);
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        return 77;
+    // The script starts the probe once the tray panel is up, but the panel may still be taking
+    // the tray selection.
+    if (!QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000))
+        return 3;
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("TessarineTrayProbe"));
@@ -45,7 +43,11 @@ int main(int argc, char **argv)
             window.showMinimized();
         else if (std::sscanf(line, "move %d %d", &x, &y) == 2)
             window.move(x, y);
-        else if (qstrncmp(line, "quit", 4) == 0)
+        else if (qstrncmp(line, "sync", 4) == 0) {
+            QGuiApplication::sync();
+            std::printf("synced\n");
+            std::fflush(stdout);
+        } else if (qstrncmp(line, "quit", 4) == 0)
             app.quit();
     });
     return app.exec();

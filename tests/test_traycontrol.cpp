@@ -19,7 +19,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
         window.showMinimized();
-        QTest::qWait(50);
+        QTRY_VERIFY(window.isMinimized());
         QVERIFY(window.isVisible());
         QVERIFY(window.isMinimized());
         QVERIFY(!tray.iconShown());

@@ -1,39 +1,22 @@
 // The window's own handlers on the offscreen platform: both exports through the save dialog
 // and the message box, and the link button.
+#include "WindowWatch.h"
 #include "collect/FeedTable.h"
 #include "core/Gbk.h"
 #include "ui/MainWindow.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
-
-#include <functional>
 
 namespace {
-
-// Acts on the next visible window of kind T as soon as it opens (dialogs run their own loop).
-// The watch ends with its owner, so a window that never opened cannot leak into a later test.
-template <class T> void whenShown(QObject *owner, std::function<void(T *)> act)
-{
-    auto *poll = new QTimer(owner);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *shown = qobject_cast<T *>(widget); shown && shown->isVisible()) {
-                poll->deleteLater();
-                poll->stop();
-                act(shown);
-                return;
-            }
-        }
-    });
-    poll->start(10);
-}
 
 QString messageOf(QMessageBox *box)
 {
@@ -42,11 +25,40 @@ QString messageOf(QMessageBox *box)
     return text;
 }
 
+QLineEdit *fileNameField(QFileDialog *dialog)
+{
+    return dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+}
+
+// Types a name into the file-name field as a user does (the field has the focus once the dialog
+// is active) and checks the path the dialog will return for it.
+void typeFileName(QFileDialog *dialog, const QString &name, const QString &expected)
+{
+    QLineEdit *field = fileNameField(dialog);
+    QVERIFY(field);
+    QTRY_VERIFY(field->hasFocus());
+    field->selectAll();
+    QTest::keyClicks(field, name);
+    QCOMPARE(field->text(), name);
+    QCOMPARE(dialog->selectedFiles(), QStringList{expected});
+    // A completion list left open would take the Return meant for the dialog.
+    QTRY_VERIFY(!field->completer() || !field->completer()->popup()->isVisible());
+}
+
+// Everything in a folder, hidden files included.
+QStringList entriesOf(const QString &path)
+{
+    return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
 } // namespace
 
 class TestWindowActions : public QObject
 {
     Q_OBJECT
+
+public:
+    explicit TestWindowActions(const QString &home) : m_home(home) {}
 
 public slots:
     void openUrl(const QUrl &url) { m_opened << url; }
@@ -55,7 +67,9 @@ private slots:
     void init();
     void cleanup();
     void anEmptyTableShowsTheMessageAndNoDialog();
+    void theDialogReadsNoStateLeftByAnEarlierRun();
     void aTextExportWritesTheFileAndTheDialogKeepsThePath();
+    void aFolderThatDoesNotExistIsRefusedByTheDialog();
     void aCancelledExportWritesNothing();
     void theLinkButtonOpensTheInformationPage();
 
@@ -66,6 +80,7 @@ private:
         return m_window->findChild<QPushButton *>(QString::fromUtf8(name));
     }
 
+    QString m_home;
     FeedTable m_feeds;
     std::unique_ptr<MainWindow> m_window;
     QTemporaryDir m_dir;
@@ -108,6 +123,33 @@ void TestWindowActions::anEmptyTableShowsTheMessageAndNoDialog()
     QVERIFY(!dialogOpened);
 }
 
+void TestWindowActions::theDialogReadsNoStateLeftByAnEarlierRun()
+{
+    // What Qt's dialog would have kept from an earlier run: its last folder, history and view.
+    QTemporaryDir earlier;
+    const QByteArray url = QUrl::fromLocalFile(earlier.path()).toEncoded();
+    QFile state(m_home + QStringLiteral("/QtProject.conf"));
+    QVERIFY(state.open(QIODevice::WriteOnly));
+    state.write("[FileDialog]\nlastVisited=" + url + "\nhistory=" + url + "\nviewMode=List\n");
+    state.close();
+    QString opened;
+    QStringList history;
+    QFileDialog::ViewMode viewMode = QFileDialog::List;
+    whenShown<QFileDialog>(m_window.get(), [&](QFileDialog *dialog) {
+        opened = dialog->directory().absolutePath();
+        history = dialog->history();
+        viewMode = dialog->viewMode();
+        dialog->reject();
+    });
+    fillTable();
+    button("按钮导出")->click();
+    QVERIFY(state.remove());
+    QVERIFY(!opened.isEmpty());
+    QVERIFY2(opened != earlier.path(), qPrintable(opened));
+    QVERIFY2(!history.contains(earlier.path()), qPrintable(history.join(' ')));
+    QCOMPARE(viewMode, QFileDialog::Detail); // Qt's default
+}
+
 void TestWindowActions::aTextExportWritesTheFileAndTheDialogKeepsThePath()
 {
     fillTable();
@@ -115,14 +157,16 @@ void TestWindowActions::aTextExportWritesTheFileAndTheDialogKeepsThePath()
     whenShown<QFileDialog>(m_window.get(), [&](QFileDialog *dialog) {
         QCOMPARE(dialog->objectName(), QStringLiteral("通用对话框1"));
         QCOMPARE(dialog->nameFilters(), QStringList{gbkToUnicode(GBK("txt文件 (*.txt)"))});
-        dialog->selectFile(chosen);
-        QMetaObject::invokeMethod(dialog, "accept"); // the dialog's own checks run
+        // The dialog adds the default extension.
+        typeFileName(dialog, chosen, chosen + ".txt");
+        if (!QTest::currentTestFailed())
+            QTest::keyClick(fileNameField(dialog), Qt::Key_Return);
     });
     QString message;
     whenShown<QMessageBox>(m_window.get(), [&](QMessageBox *box) { message = messageOf(box); });
     button("按钮导出")->click();
     QCOMPARE(message, gbkToUnicode(GBK("数据导出成功！")));
-    QFile written(chosen + ".txt"); // the dialog adds the default extension
+    QFile written(chosen + ".txt");
     QVERIFY(written.open(QIODevice::ReadOnly));
     QVERIFY(written.readAll().startsWith(GBK("Tessarine by Velmo！\r\n\r\n1. 时间：10:00")));
 
@@ -134,6 +178,32 @@ void TestWindowActions::aTextExportWritesTheFileAndTheDialogKeepsThePath()
     });
     button("按钮导出HTML")->click();
     QCOMPARE(offered, QStringList{chosen + ".txt"});
+
+    // Nothing is left behind but the file: no dialog history or settings in the user's folders.
+    QCOMPARE(entriesOf(m_dir.path()), QStringList{QStringLiteral("offers.txt")});
+    QCOMPARE(entriesOf(m_home), QStringList{});
+}
+
+void TestWindowActions::aFolderThatDoesNotExistIsRefusedByTheDialog()
+{
+    fillTable();
+    const QString missing = QStringLiteral("/no/such/folder");
+    bool stayedOpen = false;
+    QString message;
+    whenShown<QFileDialog>(m_window.get(), [&](QFileDialog *dialog) {
+        typeFileName(dialog, missing + "/x", missing + "/x.txt");
+        if (QTest::currentTestFailed())
+            return;
+        // Any message box that follows, the dialog's own or an export's.
+        whenShown<QMessageBox>(m_window.get(), [&](QMessageBox *box) { message = messageOf(box); });
+        QTest::keyClick(fileNameField(dialog), Qt::Key_Return);
+        stayedOpen = dialog->isVisible();
+        dialog->reject();
+    });
+    button("按钮导出")->click();
+    QVERIFY(stayedOpen);
+    QVERIFY2(message.contains(missing), qPrintable(message));
+    QVERIFY(!QFileInfo::exists(missing));
 }
 
 void TestWindowActions::aCancelledExportWritesNothing()
@@ -149,8 +219,7 @@ void TestWindowActions::aCancelledExportWritesNothing()
         messageShown = true;
         box->accept();
     });
-    button("按钮导出HTML")->click();
-    QTest::qWait(50);
+    button("按钮导出HTML")->click(); // a message would have come before the click returns
     QVERIFY(!messageShown);
     QVERIFY(QDir(folder.path()).isEmpty());
 }
@@ -163,5 +232,15 @@ void TestWindowActions::theLinkButtonOpensTheInformationPage()
     QCOMPARE(m_opened, QList<QUrl>{QUrl("https://info.example/velmo")});
 }
 
-QTEST_MAIN(TestWindowActions)
+int main(int argc, char *argv[])
+{
+    // The user's folders start empty, before Qt looks at them, so the test sees anything an
+    // export leaves there.
+    QTemporaryDir home;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
+    QApplication app(argc, argv);
+    TestWindowActions test(home.path());
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_windowactions.moc"

@@ -5,6 +5,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QSettings>
 
 #include <memory>
 
@@ -17,13 +18,47 @@ QString qtFilter(const QByteArray &filter)
     return parts.size() == 2 ? QStringLiteral("%1 (%2)").arg(parts[0], parts[1]) : parts.value(0);
 }
 
+// Qt's file dialog reads its history and last folder from QtProject.conf when it opens and writes
+// them back when it closes, with no option to turn that off. The program keeps nothing between
+// starts, so every settings file is placed where none can be read or created.
+void keepNoDialogState()
+{
+    const QString nowhere = QStringLiteral("/dev/null");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, nowhere);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, nowhere);
+}
+
+// Qt's save dialog accepts a name in a folder that does not exist; this one refuses it and stays
+// open, with the message Qt's own dialog gives for a missing folder.
+class SaveFileDialog : public QFileDialog
+{
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        if (!files.isEmpty()) {
+            const QFileInfo chosen(files.constFirst());
+            if (!chosen.isDir() && !chosen.dir().exists()) {
+                const QString message = QFileDialog::tr("%1\nDirectory not found.\nPlease verify the "
+                                                        "correct directory name was given.");
+                QMessageBox::warning(this, windowTitle(), message.arg(chosen.absolutePath()));
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+};
+
 } // namespace
 
 SaveDialogExportUi::SaveDialogExportUi(QWidget *parent) : m_parent(parent) {}
 
 std::optional<QString> SaveDialogExportUi::askSavePath(const QByteArray &filter, const QString &defaultSuffix)
 {
-    QFileDialog dialog(m_parent);
+    keepNoDialogState();
+    SaveFileDialog dialog(m_parent);
     dialog.setObjectName(QStringLiteral("通用对话框1"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);

@@ -1,5 +1,7 @@
 #include "tools/sample-marketplace/SampleMarketplace.h"
 
+#include <QSet>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -69,5 +71,12 @@ int main(int argc, char **argv)
     int received = 0;
     sigwait(&endSignals, &received);
     marketplace.stop();
+    // For the demo's report: a crawl reads the item page of every offer it collects.
+    QSet<QByteArray> itemPages;
+    for (const QByteArray &target : marketplace.requestLog()) {
+        if (target.startsWith("/item/"))
+            itemPages.insert(target);
+    }
+    std::printf("read: %lld of %d offers\n", qlonglong(itemPages.size()), marketplace.offerCount());
     return 0;
 }
