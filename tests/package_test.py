@@ -7,7 +7,7 @@ of 10:00 alert at 09:55:00, twenty seconds in. The program fetches its built-in 
 through the host's proxy setting (http_proxy), which points at a small proxy here that hands
 every request to the sample marketplace.
 Runs under dbus-run-session. Usage: package_test.py <build folder> <sample-marketplace> <index URL>
-Exit 0 passed, 1 failed, 77 skipped (tools missing, or an index address the proxy cannot serve).
+Exit 0 passed, 1 failed, 77 skipped (an index address the proxy cannot serve).
 """
 import ctypes
 import glob
@@ -20,8 +20,9 @@ import subprocess
 import sys
 import tempfile
 import threading
-import time
 import urllib.parse
+
+from xtest import fail, require_tools, start_xvfb, wait_for
 
 TITLE = "Tessarine Powered By Velmo!"
 BALLOON = "注意，还有５分钟就有秒杀了"
@@ -30,24 +31,9 @@ RUNTIME_DEPENDS = ["libqt6widgets6", "libqt6multimedia6", "libqt6dbus6", "libcur
                    "gstreamer1.0-plugins-good", "fonts-noto-cjk"]
 
 
-def fail(message):
-    print("FAIL: " + message)
-    sys.exit(1)
-
-
 def skip(message):
     print("SKIP: " + message)
     sys.exit(77)
-
-
-def wait_for(what, condition, seconds=30):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.1)
-    fail("timed out waiting for " + what)
 
 
 def build_package(build, work):
@@ -100,24 +86,6 @@ class Forwarder(http.server.BaseHTTPRequestHandler):
         pass
 
 
-def start_xvfb(work):
-    named = os.path.join(work, "display")
-    with open(named, "w") as display_file:
-        server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(display_file.fileno()), "-screen", "0", "1280x800x24",
-             "-nolisten", "tcp"], pass_fds=[display_file.fileno()], stderr=subprocess.DEVNULL)
-
-    def named_display():
-        with open(named) as display_file:
-            content = display_file.read()
-        return content.strip() if content.endswith("\n") else server.poll() is not None
-
-    number = wait_for("Xvfb", named_display)
-    if server.poll() is not None:
-        skip("Xvfb could not be started")
-    return server, ":" + number
-
-
 class OpenWatch:
     """Reports when any process opens a file (inotify), without polling it."""
 
@@ -134,12 +102,10 @@ class OpenWatch:
 
 def main():
     build, marketplace_program, index_url = sys.argv[1:4]
-    for tool in ("cpack", "dpkg-deb", "Xvfb", "xdotool", "dbus-monitor"):
-        if not shutil.which(tool):
-            skip(tool + " is not installed")
+    require_tools(["cpack", "dpkg-deb", "Xvfb", "xdotool", "dbus-monitor"])
     faketime = glob.glob("/usr/lib/*/faketime/libfaketime.so.1")
     if not faketime:
-        skip("libfaketime is not installed")
+        fail("libfaketime is not installed (scripts/install-deps.sh installs it)")
     if not index_url.startswith("http://"):
         skip("the index address %s cannot be served through a plain proxy" % index_url)
 

@@ -4,14 +4,15 @@ Runs under a private session bus (dbus-run-session) with Xvfb started here, and 
 screenreader_probe: it checks the accessible names of the controls, presses 刷新 through the
 accessibility bus, selects a row with the mouse, reads the detail panel's edit boxes, and waits
 for the reminder's balloon to be announced as an alert.
-Usage: screenreader_test.py <probe>. Exit 0 passed, 1 failed, 77 skipped (tools missing).
+Usage: screenreader_test.py <probe>. Exit 0 passed, 1 failed (with the reason).
 """
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
-import time
+
+from xtest import fail, require_tools, start_xvfb, wait_for
 
 TITLE = "Tessarine Powered By Velmo!"
 BALLOON = "注意，还有５分钟就有秒杀了"
@@ -23,42 +24,6 @@ NAMED = {  # role and name of the controls whose caption says nothing by itself
     ("status bar", "状态条"),
 }
 CONTROLS = {"push button", "radio button", "check box", "combo box", "text", "table", "progress bar"}
-
-
-def fail(message):
-    print("FAIL: " + message)
-    sys.exit(1)
-
-
-def wait_for(what, condition, seconds=30):
-    """Polls the condition until it gives a true value, for a bounded time."""
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.1)
-    fail("timed out waiting for " + what)
-
-
-def start_xvfb(work):
-    """Starts Xvfb on a display number it picks itself and names in a file."""
-    named = os.path.join(work, "display")
-    with open(named, "w") as display_file:
-        server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(display_file.fileno()), "-screen", "0", "1280x800x24",
-             "-nolisten", "tcp"], pass_fds=[display_file.fileno()], stderr=subprocess.DEVNULL)
-    def named_display():
-        with open(named) as display_file:
-            content = display_file.read()
-        return content.strip() if content.endswith("\n") else server.poll() is not None
-
-    number = wait_for("Xvfb", named_display)
-    if server.poll() is not None:
-        print("SKIP: Xvfb could not be started")
-        sys.exit(77)
-    os.environ["DISPLAY"] = ":" + number
-    return server
 
 
 def descendants(node):
@@ -173,17 +138,13 @@ def check_balloon(probe):
 
 def main():
     probe_path = sys.argv[1]
-    for tool in ("Xvfb", "xdotool"):
-        if not shutil.which(tool):
-            print("SKIP: %s is not installed" % tool)
-            return 77
+    require_tools(["Xvfb", "xdotool"])
     try:
         import pyatspi  # noqa: F401 (Debian's python3-pyatspi)
     except ImportError:
-        print("SKIP: python3-pyatspi is not installed")
-        return 77
+        fail("python3-pyatspi is not installed (scripts/install-deps.sh installs it)")
     work = tempfile.mkdtemp()
-    xvfb = start_xvfb(work)
+    xvfb, os.environ["DISPLAY"] = start_xvfb(work)
     probe = subprocess.Popen([probe_path], stdin=subprocess.PIPE)
     try:
         import pyatspi
