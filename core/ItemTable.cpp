@@ -2,6 +2,8 @@
 
 #include "core/Gbk.h"
 
+#include <algorithm>
+
 namespace {
 
 struct ColumnSetting
@@ -186,6 +188,47 @@ void ItemTable::deleteRow(int row)
         }
     }
     notifyIf(wasEmpty);
+}
+
+int ItemTable::deleteRowsWhere(int column, const std::function<bool(const QByteArray &)> &drop)
+{
+    bool wasEmpty = false;
+    std::vector<int> gone;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!validColumn(column))
+            return 0;
+        int cursor = m_cursorRow;
+        int lastRow = int(m_rows.size()) - 1;
+        for (int row = lastRow; row >= 1; --row) {
+            if (!drop(m_rows[row]->cells[column]))
+                continue;
+            gone.push_back(row);
+            // As deleteRow: the cursor keeps its row number unless it stood on the last row.
+            if (cursor >= 0 && cursor == lastRow)
+                --cursor;
+            --lastRow;
+        }
+        if (gone.empty())
+            return 0;
+        std::reverse(gone.begin(), gone.end());
+        std::size_t next = 0;
+        std::size_t kept = 0;
+        for (std::size_t row = 0; row < m_rows.size(); ++row) {
+            if (next < gone.size() && int(row) == gone[next])
+                ++next;
+            else
+                m_rows[kept++] = std::move(m_rows[row]);
+        }
+        m_rows.resize(kept);
+        TableChange change(TableChange::Kind::RowsDeleted);
+        change.rows = gone;
+        wasEmpty = record(std::move(change));
+        if (m_cursorRow >= 0)
+            moveCursorLocked(cursor, m_cursorColumn);
+    }
+    notifyIf(wasEmpty);
+    return int(gone.size());
 }
 
 void ItemTable::insertRow(const QByteArray &text, int position)
