@@ -11,6 +11,9 @@
 #include <QStylePainter>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 // Silver grid lines.
@@ -44,13 +47,40 @@ public:
         const QRect area = option.rect.adjusted(3, 0, -3, 0);
         const QFontMetrics &metrics = option.fontMetrics;
         painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-        const QString shown = metrics.horizontalAdvance(text) <= area.width()
+        const QString shown = fits(text, option.font, metrics, area.width())
                                   ? text
                                   : metrics.elidedText(text, Qt::ElideRight, area.width());
         painter->drawText(
             QPoint(area.left(), area.top() + (area.height() + metrics.ascent() - metrics.descent()) / 2),
             shown);
     }
+
+private:
+    // Whether the text fits in `width`, judged from the advances of its characters, which are
+    // measured once each: most texts fit, and laying each out twice (measure, then draw) made
+    // up a large part of a page's painting.
+    bool fits(const QString &text, const QFont &font, const QFontMetrics &metrics, int width) const
+    {
+        if (font != m_font) {
+            m_font = font;
+            m_advances.assign(0x10000, -1);
+        }
+        int total = 0;
+        for (const QChar c : text) {
+            if (c.isSurrogate())
+                return metrics.horizontalAdvance(text) <= width;
+            qint16 &advance = m_advances[c.unicode()];
+            if (advance < 0)
+                advance = qint16(std::clamp(metrics.horizontalAdvance(c), 0, 0x7fff));
+            total += advance;
+            if (total > width)
+                return metrics.horizontalAdvance(text) <= width;
+        }
+        return true;
+    }
+
+    mutable QFont m_font;
+    mutable std::vector<qint16> m_advances;
 };
 
 } // namespace
