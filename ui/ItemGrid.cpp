@@ -177,6 +177,25 @@ void ItemGrid::onCurrentChanged(const QModelIndex &current)
     emit cursorChanged();
 }
 
+// The model announces a replay's cell changes as one rectangle, mostly rows below the view
+// during a collection; the view would repaint all of itself for any such rectangle.
+void ItemGrid::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                           const QList<int> &roles)
+{
+    if (topLeft == bottomRight || state() == EditingState || !isVisible()) {
+        QTableView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    const int firstShown = rowAt(0);
+    const int lastShown = rowAt(viewport()->height() - 1);
+    const int first = std::max(topLeft.row(), firstShown);
+    const int last = lastShown < 0 ? bottomRight.row() : std::min(bottomRight.row(), lastShown);
+    if (firstShown < 0 || first > last)
+        return;
+    const int top = rowViewportPosition(first);
+    viewport()->update(0, top, viewport()->width(), rowViewportPosition(last) + rowHeight(last) - top);
+}
+
 void ItemGrid::mouseDoubleClickEvent(QMouseEvent *event)
 {
     QTableView::mouseDoubleClickEvent(event);

@@ -163,7 +163,8 @@ void ItemTableModel::drain()
 void ItemTableModel::apply(const TableChange &change)
 {
     using Kind = TableChange::Kind;
-    if (change.kind != Kind::RowDeleted)
+    // A run of deletions stays open across cursor moves, which are shown at the end of the slice.
+    if (change.kind != Kind::RowDeleted && change.kind != Kind::CursorMoved && change.kind != Kind::WidthSet)
         flushRemovals();
     switch (change.kind) {
     case Kind::Reset:

@@ -21,7 +21,7 @@ class ItemTableModel : public QAbstractTableModel
     Q_OBJECT
 
 public:
-    static constexpr int DrainInterval = 25; // ms
+    static constexpr int DrainInterval = 100; // ms
     static constexpr int SliceBudget = 8;    // ms
     // A text longer than this many bytes is shown cut, with an ellipsis; the table keeps it whole.
     static constexpr int ShownBytes = 1024;
