@@ -13,18 +13,15 @@ constexpr int ChangesBetweenClockReads = 64;
 // A deletion touching more separate runs of rows than this is shown by rebuilding the view:
 // each run removed on its own costs the view work in proportion to the whole table.
 constexpr int RunsRemovedOneByOne = 16;
+// Removing a long run costs the view more than rebuilding it from the rows that are left.
+constexpr int RowsRemovedInRuns = 1000;
 
 // Only the start of a long text is decoded for display: a cell shows one line of what fits.
 QString shownText(const QByteArray &gbk)
 {
     if (gbk.size() <= ItemTableModel::ShownBytes)
         return gbkToUnicode(gbk);
-    qsizetype cut = 0;
-    while (cut < ItemTableModel::ShownBytes) {
-        const auto byte = static_cast<unsigned char>(gbk[cut]);
-        cut += byte >= 0x81 && byte <= 0xFE ? 2 : 1; // a lead byte and its trail stay together
-    }
-    return gbkToUnicode(gbk.first(std::min(cut, gbk.size()))) + QChar(0x2026);
+    return gbkToUnicode(gbkPrefix(gbk, ItemTableModel::ShownBytes)) + QChar(0x2026);
 }
 
 } // namespace
@@ -340,7 +337,7 @@ void ItemTableModel::deleteRows(const std::vector<int> &tableRows)
         else
             runs.emplace_back(*it, *it);
     }
-    if (int(runs.size()) <= RunsRemovedOneByOne) {
+    if (int(runs.size()) <= RunsRemovedOneByOne && int(tableRows.size()) <= RowsRemovedInRuns) {
         for (const auto &[first, last] : runs) {
             beginRemoveRows({}, first - 1, last - 1);
             m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
