@@ -130,6 +130,12 @@ ItemGrid::ItemGrid(ItemTable &table, QWidget *parent)
     connect(m_model, &ItemTableModel::columnWidthChanged, this, &ItemGrid::applyWidth);
     connect(m_model, &ItemTableModel::programCursorMoved, this, &ItemGrid::showProgramCursor);
     connect(m_model, &ItemTableModel::tableReset, verticalHeader(), &QHeaderView::reset);
+    const auto relayout = [this] {
+        m_layoutPending = true;
+        m_onlyRowsBelow = false;
+    };
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, relayout);
+    connect(m_model, &QAbstractItemModel::modelReset, this, relayout);
     connect(m_model, &ItemTableModel::headerDataChanged, this,
             [this](Qt::Orientation orientation, int first) {
                 if (orientation == Qt::Horizontal && first == 0 && m_corner)
@@ -175,6 +181,29 @@ void ItemGrid::onCurrentChanged(const QModelIndex &current)
         return;
     m_model->userMoveCursor(current);
     emit cursorChanged();
+}
+
+void ItemGrid::rowsInserted(const QModelIndex &parent, int start, int end)
+{
+    const int lastShown = rowAt(viewport()->height() - 1);
+    m_onlyRowsBelow = (m_onlyRowsBelow || !m_layoutPending) && lastShown >= 0 && start > lastShown;
+    m_layoutPending = true;
+    QTableView::rowsInserted(parent, start, end);
+}
+
+// A collection appends rows below the part in view many times a second; the view's layout
+// would repaint all of itself each time though nothing it shows has changed.
+void ItemGrid::doItemsLayout()
+{
+    const bool quiet = m_onlyRowsBelow;
+    m_layoutPending = m_onlyRowsBelow = false;
+    if (!quiet) {
+        QTableView::doItemsLayout();
+        return;
+    }
+    viewport()->setAttribute(Qt::WA_UpdatesDisabled, true);
+    QTableView::doItemsLayout();
+    viewport()->setAttribute(Qt::WA_UpdatesDisabled, false);
 }
 
 // The model announces a replay's cell changes as one rectangle, mostly rows below the view

@@ -17,6 +17,7 @@ public:
     ItemGrid(ItemTable &table, QWidget *parent = nullptr);
 
     ItemTableModel *itemModel() const { return m_model; }
+    void doItemsLayout() override;
 
 signals:
     // The user moved the cursor to another cell (mouse or keyboard). Moves made by the program
@@ -26,6 +27,7 @@ signals:
     void gridDoubleClicked();
 
 protected:
+    void rowsInserted(const QModelIndex &parent, int start, int end) override;
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
                      const QList<int> &roles = QList<int>()) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
@@ -41,4 +43,7 @@ private:
     QStyle *m_style;
     QAbstractButton *m_corner;
     bool m_programMove = false;
+    // Since the last layout the model has only appended rows below the part in view.
+    bool m_layoutPending = false;
+    bool m_onlyRowsBelow = false;
 };
