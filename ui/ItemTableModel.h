@@ -22,7 +22,7 @@ class ItemTableModel : public QAbstractTableModel
 
 public:
     static constexpr int DrainInterval = 100; // ms
-    static constexpr int SliceBudget = 8;    // ms
+    static constexpr int SliceBudget = 4;    // ms
     // A text longer than this many bytes is shown cut, with an ellipsis; the table keeps it whole.
     static constexpr int ShownBytes = 1024;
 
