@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 // One change to the table, in the order the table made it. A window-side model replays
@@ -107,6 +108,8 @@ private:
     void setCellLocked(int row, int column, const QByteArray &text);
     void setColumnWidthLocked(int column, int width);
     void moveCursorLocked(int row, int column);
+    int deleteJudgedLocked(int column, const std::unordered_map<quint64, QByteArray> &judged,
+                           const std::function<bool(const QByteArray &)> &drop, bool &wasEmpty);
     bool record(TableChange change);
     void notifyIf(bool wasEmpty);
 
