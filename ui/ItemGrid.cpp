@@ -39,12 +39,13 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         const bool selected = option.state & QStyle::State_Selected;
+        const QRect cell = option.rect.adjusted(0, 0, -1, -1); // the last pixels are the grid's
         if (selected)
-            painter->fillRect(option.rect, option.palette.brush(QPalette::Highlight));
+            painter->fillRect(cell, option.palette.brush(QPalette::Highlight));
         const QString text = index.data().toString();
         if (text.isEmpty())
             return;
-        const QRect area = option.rect.adjusted(3, 0, -3, 0);
+        const QRect area = cell.adjusted(3, 0, -3, 0);
         const QFontMetrics &metrics = option.fontMetrics;
         painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
         const QString shown = fits(text, option.font, metrics, area.width())
@@ -109,6 +110,8 @@ ItemGrid::ItemGrid(ItemTable &table, QWidget *parent)
                     QAbstractItemView::AnyKeyPressed);
     setCornerButtonEnabled(false);
     setWordWrap(false);
+    // The grid lines are filled in paintEvent: the view's own line drawing costs a tenth of a page.
+    setShowGrid(false);
 
     verticalHeader()->setMinimumSectionSize(8);
     verticalHeader()->setDefaultSectionSize(ItemTable::RowHeight);
@@ -223,6 +226,39 @@ void ItemGrid::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottom
         return;
     const int top = rowViewportPosition(first);
     viewport()->update(0, top, viewport()->width(), rowViewportPosition(last) + rowHeight(last) - top);
+}
+
+void ItemGrid::paintEvent(QPaintEvent *event)
+{
+    QTableView::paintEvent(event);
+    paintGridLines();
+}
+
+// One silver line under each row and right of each column shown, as the view itself draws them.
+void ItemGrid::paintGridLines()
+{
+    const int rows = model()->rowCount();
+    const int firstRow = rowAt(0);
+    if (rows == 0 || firstRow < 0)
+        return;
+    const int lastShown = rowAt(viewport()->height() - 1);
+    const int lastRow = lastShown < 0 ? rows - 1 : lastShown;
+    const int bottom = rowViewportPosition(lastRow) + rowHeight(lastRow);
+    int right = 0;
+    QPainter painter(viewport());
+    const QColor colour =
+        QColor::fromRgba(QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, nullptr, this)));
+    for (int column = 0; column < model()->columnCount(); ++column) {
+        if (isColumnHidden(column) || columnWidth(column) == 0)
+            continue;
+        const int x = columnViewportPosition(column) + columnWidth(column) - 1;
+        if (x < 0 || x - columnWidth(column) >= viewport()->width())
+            continue;
+        painter.fillRect(x, 0, 1, bottom, colour);
+        right = std::max(right, x + 1);
+    }
+    for (int row = firstRow; row <= lastRow; ++row)
+        painter.fillRect(0, rowViewportPosition(row) + rowHeight(row) - 1, right, 1, colour);
 }
 
 void ItemGrid::mouseDoubleClickEvent(QMouseEvent *event)

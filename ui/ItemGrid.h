@@ -30,6 +30,7 @@ protected:
     void rowsInserted(const QModelIndex &parent, int start, int end) override;
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
                      const QList<int> &roles = QList<int>()) override;
+    void paintEvent(QPaintEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -38,6 +39,7 @@ private:
     void showProgramCursor(int tableRow, int column);
     void onCurrentChanged(const QModelIndex &current);
     void paintCorner();
+    void paintGridLines();
 
     ItemTableModel *m_model;
     QStyle *m_style;
