@@ -16,9 +16,7 @@ QByteArray utf8ToGbk(const char *utf8)
 
 QString gbkToUnicode(const QByteArray &gbk)
 {
-    // Opening a decoder costs several times more than decoding a short text, and the window
-    // decodes every cell it paints: each thread keeps one, with no state between texts.
-    thread_local QStringDecoder decoder("GBK", QStringDecoder::Flag::Stateless);
+    QStringDecoder decoder("GBK");
     return decoder.decode(gbk);
 }
 
