@@ -11,8 +11,10 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 int main(int argc, char *argv[])
 {
@@ -51,13 +53,21 @@ int main(int argc, char *argv[])
     grid->viewport()->repaint();
     QScrollBar *bar = grid->verticalScrollBar();
     int pages = 0;
+    QElapsedTimer part;
+    qint64 keyNs = 0;
+    std::vector<double> pageTimes;
     timer.restart();
     while (bar->value() < bar->maximum()) {
+        part.start();
         QTest::keyClick(grid, Qt::Key_PageDown);
+        keyNs += part.nsecsElapsed();
         grid->viewport()->repaint();
+        pageTimes.push_back(part.nsecsElapsed() / 1e6);
         ++pages;
     }
     const double scroll = timer.nsecsElapsed() / 1e6;
+    std::sort(pageTimes.begin(), pageTimes.end());
+    const double median = pageTimes.empty() ? 0.0 : pageTimes[pageTimes.size() / 2];
 
     // The two parts of a page: painting the cells, and moving the cursor a page.
     timer.restart();
@@ -76,7 +86,10 @@ int main(int argc, char *argv[])
     std::printf("rows taken in        %.1f ms (one drain of the change log)\n", takeIn);
     std::printf("pages scrolled       %d\n", pages);
     std::printf("scroll, whole table  %.1f ms\n", scroll);
-    std::printf("scroll, per page     %.3f ms (goal <= 2 ms)\n", pages ? scroll / pages : 0.0);
+    std::printf("scroll, per page     %.3f ms mean, %.3f ms median (goal <= 2 ms)\n",
+                pages ? scroll / pages : 0.0, median);
+    std::printf("  of which the key   %.3f ms a page (cursor, scrolling, the detail panel)\n",
+                pages ? keyNs / 1e6 / pages : 0.0);
     std::printf("  cells painted      %.3f ms a page\n", paint);
     std::printf("  row header painted %.3f ms a page\n", header);
     std::printf("  cursor moved       %.3f ms a page, without painting\n", keys);

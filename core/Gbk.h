@@ -8,6 +8,8 @@
 QByteArray utf8ToGbk(const char *utf8);
 QByteArray unicodeToGbk(const QString &text);
 QString gbkToUnicode(const QByteArray &gbk);
+// The longest start of `gbk` of at most `maxBytes` bytes that cuts no two-byte character.
+QByteArray gbkPrefix(const QByteArray &gbk, qsizetype maxBytes);
 
 #define GBK(literal)                                                                                         \
     ([]() -> const QByteArray & {                                                                            \

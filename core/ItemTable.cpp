@@ -2,6 +2,9 @@
 
 #include "core/Gbk.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 struct ColumnSetting
@@ -186,6 +189,76 @@ void ItemTable::deleteRow(int row)
         }
     }
     notifyIf(wasEmpty);
+}
+
+int ItemTable::deleteRowsWhere(int column, const std::function<bool(const QByteArray &)> &drop)
+{
+    if (!validColumn(column))
+        return 0;
+    // The texts are judged outside the lock, on a copy of the column, so that a long table
+    // never holds up the window's reads; a text changed meanwhile is judged again.
+    std::vector<std::pair<quint64, QByteArray>> texts;
+    {
+        std::lock_guard lock(m_mutex);
+        texts.reserve(m_rows.size());
+        for (std::size_t i = 1; i < m_rows.size(); ++i)
+            texts.emplace_back(m_rows[i]->id, m_rows[i]->cells[column]);
+    }
+    std::unordered_map<quint64, QByteArray> judged;
+    for (auto &[id, text] : texts) {
+        if (drop(text))
+            judged.emplace(id, std::move(text));
+    }
+    if (judged.empty())
+        return 0;
+    bool wasEmpty = false;
+    int count = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        count = deleteJudgedLocked(column, judged, drop, wasEmpty);
+    }
+    notifyIf(wasEmpty);
+    return count;
+}
+
+int ItemTable::deleteJudgedLocked(int column, const std::unordered_map<quint64, QByteArray> &judged,
+                                  const std::function<bool(const QByteArray &)> &drop, bool &wasEmpty)
+{
+    std::vector<int> gone;
+    int cursor = m_cursorRow;
+    int lastRow = int(m_rows.size()) - 1;
+    for (int row = lastRow; row >= 1; --row) {
+        const auto found = judged.find(m_rows[row]->id);
+        if (found == judged.end())
+            continue;
+        const QByteArray &text = m_rows[row]->cells[column];
+        if (!text.isSharedWith(found->second) && !drop(text))
+            continue;
+        gone.push_back(row);
+        // As deleteRow: the cursor keeps its row number unless it stood on the last row.
+        if (cursor >= 0 && cursor == lastRow)
+            --cursor;
+        --lastRow;
+    }
+    if (gone.empty())
+        return 0;
+    std::reverse(gone.begin(), gone.end());
+    std::size_t next = 0;
+    std::size_t kept = 0;
+    for (std::size_t row = 0; row < m_rows.size(); ++row) {
+        if (next < gone.size() && int(row) == gone[next])
+            ++next;
+        else
+            m_rows[kept++] = std::move(m_rows[row]);
+    }
+    m_rows.resize(kept);
+    const int count = int(gone.size());
+    TableChange change(TableChange::Kind::RowsDeleted);
+    change.rows = std::move(gone);
+    wasEmpty = record(std::move(change));
+    if (m_cursorRow >= 0)
+        moveCursorLocked(cursor, m_cursorColumn);
+    return count;
 }
 
 void ItemTable::insertRow(const QByteArray &text, int position)

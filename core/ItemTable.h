@@ -7,13 +7,23 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 // One change to the table, in the order the table made it. A window-side model replays
 // these to mirror the table without reading it whole again.
 struct TableChange
 {
-    enum class Kind { Reset, RowsTruncated, RowInserted, RowDeleted, CellSet, WidthSet, CursorMoved };
+    enum class Kind {
+        Reset,
+        RowsTruncated,
+        RowInserted,
+        RowDeleted,
+        RowsDeleted,
+        CellSet,
+        WidthSet,
+        CursorMoved
+    };
     TableChange(Kind kind, int row = -1, int column = -1, QByteArray text = {}, int width = 0,
                 quint64 rowId = 0)
         : kind(kind), row(row), column(column), text(std::move(text)), width(width), rowId(rowId)
@@ -25,7 +35,8 @@ struct TableChange
     int column = -1; // WidthSet: the column; CursorMoved: the cursor column
     QByteArray text; // RowInserted: column 0; CellSet: the text
     int width = 0;
-    quint64 rowId = 0; // RowInserted: the identity of the new row
+    quint64 rowId = 0;     // RowInserted: the identity of the new row
+    std::vector<int> rows; // RowsDeleted: the rows removed in one step, ascending, as numbered before
 };
 
 // The store of collected offers: row 0 the header row, data rows 1..rowCount-1, twelve
@@ -49,6 +60,9 @@ public:
     void setColumnWidth(int column, int width);
     int columnWidth(int column) const;
     void deleteRow(int row);
+    // Deletes, in one indivisible step, every data row whose cell in `column` `drop` accepts;
+    // returns how many went. The cursor ends where deleting them one by one, bottom up, puts it.
+    int deleteRowsWhere(int column, const std::function<bool(const QByteArray &)> &drop);
     void insertRow(const QByteArray &text, int position);
     void resetTable();
     void writeHeader();
@@ -94,6 +108,8 @@ private:
     void setCellLocked(int row, int column, const QByteArray &text);
     void setColumnWidthLocked(int column, int width);
     void moveCursorLocked(int row, int column);
+    int deleteJudgedLocked(int column, const std::unordered_map<quint64, QByteArray> &judged,
+                           const std::function<bool(const QByteArray &)> &drop, bool &wasEmpty);
     bool record(TableChange change);
     void notifyIf(bool wasEmpty);
 

@@ -24,12 +24,9 @@ void ZeroStockFilterJob::run()
         m_window.showClosingMessage(GBK("亲，还没有数据呢，不用过滤了！"));
         return;
     }
-    // Bottom up, so that a deletion never moves a row still to be visited.
-    for (int row = rowCount - 1; row >= 1; --row) {
-        // A row gone meanwhile counts as zero stock; deleting it again does nothing.
-        const double stock = toNumber(m_table.getCell(row, StockColumn).value_or(QByteArray()));
-        if (std::fabs(stock) <= ZeroTolerance)
-            m_table.deleteRow(row);
-    }
+    // One step for the whole table: the window then takes in the deletions at once rather
+    // than one row at a time.
+    m_table.deleteRowsWhere(
+        StockColumn, [](const QByteArray &stock) { return std::fabs(toNumber(stock)) <= ZeroTolerance; });
     m_window.setStatusLabel(GBK("秒杀商品数：") + numberToText(m_table.rowCount() - 1));
 }

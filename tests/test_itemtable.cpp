@@ -32,6 +32,8 @@ private slots:
     void insertRowPlacesTheRow();
     void deleteRowMovesTheCursor_data();
     void deleteRowMovesTheCursor();
+    void deleteRowsWhereEndsAsDeletingOneByOne_data();
+    void deleteRowsWhereEndsAsDeletingOneByOne();
     void setRowCountKeepsTheHeaderAndDropsACursorOnARemovedRow();
     void resetTableEmptiesCellsAndWidthsButKeepsRows();
     void userEditsFollowTheRowWhenAJobMovedIt();
@@ -147,6 +149,47 @@ void TestItemTable::deleteRowMovesTheCursor()
         QCOMPARE(table.getCell(expectedCursor, 1),
                  std::optional<QByteArray>(QByteArray::number(expectedShown)));
     }
+}
+
+void TestItemTable::deleteRowsWhereEndsAsDeletingOneByOne_data()
+{
+    QTest::addColumn<int>("cursor"); // table row, -1 for none
+    QTest::addColumn<QByteArray>("stocks");
+
+    QTest::newRow("no cursor, rows spread through the table") << -1 << QByteArray("0100101");
+    QTest::newRow("cursor above every deleted row") << 1 << QByteArray("1100101");
+    QTest::newRow("cursor on a deleted row in the middle") << 3 << QByteArray("1101001");
+    QTest::newRow("cursor on the last row, which goes") << 7 << QByteArray("1111100");
+    QTest::newRow("cursor on the last row, which stays") << 7 << QByteArray("0101011");
+    QTest::newRow("every row goes") << 4 << QByteArray("0000000");
+    QTest::newRow("no row goes") << 5 << QByteArray("1111111");
+}
+
+void TestItemTable::deleteRowsWhereEndsAsDeletingOneByOne()
+{
+    QFETCH(int, cursor);
+    QFETCH(QByteArray, stocks);
+    ItemTable batch;
+    ItemTable single;
+    for (ItemTable *table : {&batch, &single}) {
+        table->setRowCount(int(stocks.size()) + 1);
+        for (int row = 1; row <= stocks.size(); ++row) {
+            table->setCell(row, 1, QByteArray::number(row));
+            table->setCell(row, 5, stocks.mid(row - 1, 1));
+        }
+        if (cursor > 0)
+            table->userMoveCursor(table->rowId(cursor), cursor, 2);
+    }
+    for (int row = int(stocks.size()); row >= 1; --row) {
+        if (single.getCell(row, 5) == std::optional<QByteArray>("0"))
+            single.deleteRow(row);
+    }
+    const int gone = batch.deleteRowsWhere(5, [](const QByteArray &stock) { return stock == "0"; });
+
+    QCOMPARE(gone, int(stocks.count('0')));
+    QCOMPARE(batch.snapshot(), single.snapshot());
+    QCOMPARE(batch.cursorRow(), single.cursorRow());
+    QCOMPARE(batch.cursorColumn(), single.cursorColumn());
 }
 
 void TestItemTable::setRowCountKeepsTheHeaderAndDropsACursorOnARemovedRow()

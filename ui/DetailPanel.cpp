@@ -78,11 +78,17 @@ QByteArray DetailPanel::cursorCell(int column) const
     return m_table.getCell(m_table.cursorRow(), column).value_or(QByteArray());
 }
 
+namespace {
+constexpr qsizetype ShownBytes = 4096;
+} // namespace
+
 void DetailPanel::setEdit(QLineEdit *edit, int column)
 {
     const QByteArray text = cursorCell(column);
     if (edit)
-        edit->setText(gbkToUnicode(text));
+        // A box shows one short line; laying out a hostile page's megabytes would hold the
+        // window for a second at each click. The table keeps the whole text.
+        edit->setText(gbkToUnicode(gbkPrefix(text, ShownBytes)));
 }
 
 void DetailPanel::showDetail()

@@ -13,6 +13,9 @@
 #include <QStylePainter>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 // Silver grid lines.
@@ -38,21 +41,49 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         const bool selected = option.state & QStyle::State_Selected;
+        const QRect cell = option.rect.adjusted(0, 0, -1, -1); // the last pixels are the grid's
         if (selected)
-            painter->fillRect(option.rect, option.palette.brush(QPalette::Highlight));
+            painter->fillRect(cell, option.palette.brush(QPalette::Highlight));
         const QString text = index.data().toString();
         if (text.isEmpty())
             return;
-        const QRect area = option.rect.adjusted(3, 0, -3, 0);
+        const QRect area = cell.adjusted(3, 0, -3, 0);
         const QFontMetrics &metrics = option.fontMetrics;
         painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-        const QString shown = metrics.horizontalAdvance(text) <= area.width()
+        const QString shown = fits(text, option.font, metrics, area.width())
                                   ? text
                                   : metrics.elidedText(text, Qt::ElideRight, area.width());
         painter->drawText(
             QPoint(area.left(), area.top() + (area.height() + metrics.ascent() - metrics.descent()) / 2),
             shown);
     }
+
+private:
+    // Whether the text fits in `width`, judged from the advances of its characters, which are
+    // measured once each: most texts fit, and laying each out twice (measure, then draw) made
+    // up a large part of a page's painting.
+    bool fits(const QString &text, const QFont &font, const QFontMetrics &metrics, int width) const
+    {
+        if (font != m_font) {
+            m_font = font;
+            m_advances.assign(0x10000, -1);
+        }
+        int total = 0;
+        for (const QChar c : text) {
+            if (c.isSurrogate())
+                return metrics.horizontalAdvance(text) <= width;
+            qint16 &advance = m_advances[c.unicode()];
+            if (advance < 0)
+                advance = qint16(std::clamp(metrics.horizontalAdvance(c), 0, 0x7fff));
+            total += advance;
+            if (total > width)
+                return metrics.horizontalAdvance(text) <= width;
+        }
+        return true;
+    }
+
+    mutable QFont m_font;
+    mutable std::vector<qint16> m_advances;
 };
 
 } // namespace
@@ -83,6 +114,8 @@ ItemGrid::ItemGrid(ItemTable &table, QWidget *parent)
     // Tab moves on to the next control; the arrow keys move the cursor.
     setTabKeyNavigation(false);
     setWordWrap(false);
+    // The grid lines are filled in paintEvent: the view's own line drawing costs a tenth of a page.
+    setShowGrid(false);
 
     verticalHeader()->setMinimumSectionSize(8);
     verticalHeader()->setDefaultSectionSize(ItemTable::RowHeight);
@@ -108,6 +141,12 @@ ItemGrid::ItemGrid(ItemTable &table, QWidget *parent)
         verticalHeader()->reset();
         setHeaderRowHeight(ItemTable::RowHeight);
     });
+    const auto relayout = [this] {
+        m_layoutPending = true;
+        m_onlyRowsBelow = false;
+    };
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, relayout);
+    connect(m_model, &QAbstractItemModel::modelReset, this, relayout);
     connect(m_model, &ItemTableModel::headerDataChanged, this,
             [this](Qt::Orientation orientation, int first) {
                 if (orientation == Qt::Horizontal && first == 0 && m_corner)
@@ -275,6 +314,81 @@ void ItemGrid::mouseReleaseEvent(QMouseEvent *event)
     m_leftDown = false;
     if (currentIndex().isValid() && currentIndex() != m_reported)
         reportCursor();
+}
+
+void ItemGrid::rowsInserted(const QModelIndex &parent, int start, int end)
+{
+    const int lastShown = rowAt(viewport()->height() - 1);
+    m_onlyRowsBelow = (m_onlyRowsBelow || !m_layoutPending) && lastShown >= 0 && start > lastShown;
+    m_layoutPending = true;
+    QTableView::rowsInserted(parent, start, end);
+}
+
+// A collection appends rows below the part in view many times a second; the view's layout
+// would repaint all of itself each time though nothing it shows has changed.
+void ItemGrid::doItemsLayout()
+{
+    const bool quiet = m_onlyRowsBelow;
+    m_layoutPending = m_onlyRowsBelow = false;
+    if (!quiet) {
+        QTableView::doItemsLayout();
+        return;
+    }
+    viewport()->setAttribute(Qt::WA_UpdatesDisabled, true);
+    QTableView::doItemsLayout();
+    viewport()->setAttribute(Qt::WA_UpdatesDisabled, false);
+}
+
+// The model announces a replay's cell changes as one rectangle, mostly rows below the view
+// during a collection; the view would repaint all of itself for any such rectangle.
+void ItemGrid::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                           const QList<int> &roles)
+{
+    if (topLeft == bottomRight || state() == EditingState || !isVisible()) {
+        QTableView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    const int firstShown = rowAt(0);
+    const int lastShown = rowAt(viewport()->height() - 1);
+    const int first = std::max(topLeft.row(), firstShown);
+    const int last = lastShown < 0 ? bottomRight.row() : std::min(bottomRight.row(), lastShown);
+    if (firstShown < 0 || first > last)
+        return;
+    const int top = rowViewportPosition(first);
+    viewport()->update(0, top, viewport()->width(), rowViewportPosition(last) + rowHeight(last) - top);
+}
+
+void ItemGrid::paintEvent(QPaintEvent *event)
+{
+    QTableView::paintEvent(event);
+    paintGridLines();
+}
+
+// One silver line under each row and right of each column shown, as the view itself draws them.
+void ItemGrid::paintGridLines()
+{
+    const int rows = model()->rowCount();
+    const int firstRow = rowAt(0);
+    if (rows == 0 || firstRow < 0)
+        return;
+    const int lastShown = rowAt(viewport()->height() - 1);
+    const int lastRow = lastShown < 0 ? rows - 1 : lastShown;
+    const int bottom = rowViewportPosition(lastRow) + rowHeight(lastRow);
+    int right = 0;
+    QPainter painter(viewport());
+    const QColor colour =
+        QColor::fromRgba(QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, nullptr, this)));
+    for (int column = 0; column < model()->columnCount(); ++column) {
+        if (isColumnHidden(column) || columnWidth(column) == 0)
+            continue;
+        const int x = columnViewportPosition(column) + columnWidth(column) - 1;
+        if (x < 0 || x - columnWidth(column) >= viewport()->width())
+            continue;
+        painter.fillRect(x, 0, 1, bottom, colour);
+        right = std::max(right, x + 1);
+    }
+    for (int row = firstRow; row <= lastRow; ++row)
+        painter.fillRect(0, rowViewportPosition(row) + rowHeight(row) - 1, right, 1, colour);
 }
 
 void ItemGrid::mouseDoubleClickEvent(QMouseEvent *event)

@@ -17,6 +17,7 @@ public:
     ItemGrid(ItemTable &table, QWidget *parent = nullptr);
 
     ItemTableModel *itemModel() const { return m_model; }
+    void doItemsLayout() override;
 
 signals:
     // The user moved the cursor to another cell: by a key, or with the left button, reported when
@@ -29,6 +30,10 @@ protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void rowsInserted(const QModelIndex &parent, int start, int end) override;
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                     const QList<int> &roles = QList<int>()) override;
+    void paintEvent(QPaintEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -44,6 +49,7 @@ private:
     void reportCursor();
     void noteHeaderMouse(QObject *watched, QEvent *event);
     void paintCorner();
+    void paintGridLines();
 
     ItemTableModel *m_model;
     QStyle *m_style;
@@ -53,4 +59,7 @@ private:
     QPersistentModelIndex m_reported;
     bool m_leftDown = false;
     Qt::MouseButton m_headerButton = Qt::NoButton;
+    // Since the last layout the model has only appended rows below the part in view.
+    bool m_layoutPending = false;
+    bool m_onlyRowsBelow = false;
 };

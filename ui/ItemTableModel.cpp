@@ -2,14 +2,40 @@
 
 #include "core/Gbk.h"
 
+#include <QSize>
+
+#include <algorithm>
 #include <iterator>
+
+namespace {
+
+constexpr int ChangesBetweenClockReads = 64;
+// A deletion touching more separate runs of rows than this is shown by rebuilding the view:
+// each run removed on its own costs the view work in proportion to the whole table.
+constexpr int RunsRemovedOneByOne = 16;
+// Removing a long run costs the view more than rebuilding it from the rows that are left.
+constexpr int RowsRemovedInRuns = 1000;
+
+// Only the start of a long text is decoded for display: a cell shows one line of what fits.
+QString shownText(const QByteArray &gbk)
+{
+    if (gbk.size() <= ItemTableModel::ShownBytes)
+        return gbkToUnicode(gbk);
+    return gbkToUnicode(gbkPrefix(gbk, ItemTableModel::ShownBytes)) + QChar(0x2026);
+}
+
+} // namespace
 
 ItemTableModel::ItemTableModel(ItemTable &table, QObject *parent)
     : QAbstractTableModel(parent), m_table(table)
 {
     // Logging starts before the copy is taken, so no later change can be missed.
-    m_table.setChangeObserver(
-        [this] { QMetaObject::invokeMethod(this, &ItemTableModel::drain, Qt::QueuedConnection); });
+    m_drainTimer.setSingleShot(true);
+    connect(&m_drainTimer, &QTimer::timeout, this, &ItemTableModel::drain);
+    m_table.setChangeObserver([this] {
+        m_logged = true;
+        QMetaObject::invokeMethod(this, &ItemTableModel::scheduleDrain, Qt::QueuedConnection);
+    });
     m_table.takeChanges();
     const auto rows = m_table.snapshot();
     m_rows.reserve(rows.size());
@@ -38,19 +64,30 @@ int ItemTableModel::columnCount(const QModelIndex &parent) const
 
 QVariant ItemTableModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!index.isValid())
         return {};
-    return gbkToUnicode(m_rows[index.row() + 1].cells[index.column()]);
+    const QByteArray &cell = m_rows[index.row() + 1].cells[index.column()];
+    if (role == Qt::DisplayRole)
+        return shownText(cell);
+    // The editor gets the whole text, so that an edit never cuts it.
+    return role == Qt::EditRole ? QVariant(gbkToUnicode(cell)) : QVariant();
 }
 
 QVariant ItemTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (role != Qt::DisplayRole || m_rows.empty())
+    if (m_rows.empty())
         return {};
-    if (orientation == Qt::Horizontal)
-        return section >= 0 && section < ItemTable::ColumnCount ? gbkToUnicode(m_rows[0].cells[section])
-                                                                : QVariant();
-    return section >= 0 && section < rowCount() ? gbkToUnicode(m_rows[section + 1].cells[0]) : QVariant();
+    if (orientation == Qt::Horizontal) {
+        if (role != Qt::DisplayRole || section < 0 || section >= ItemTable::ColumnCount)
+            return {};
+        return shownText(m_rows[0].cells[section]);
+    }
+    if (section < 0 || section >= rowCount())
+        return {};
+    // The row header has a fixed width: its size needs no text laid out, row by row.
+    if (role == Qt::SizeHintRole)
+        return QSize(m_widths[0], ItemTable::RowHeight);
+    return role == Qt::DisplayRole ? QVariant(shownText(m_rows[section + 1].cells[0])) : QVariant();
 }
 
 Qt::ItemFlags ItemTableModel::flags(const QModelIndex &index) const
@@ -76,7 +113,7 @@ bool ItemTableModel::setData(const QModelIndex &index, const QVariant &value, in
 
 QString ItemTableModel::cornerText() const
 {
-    return m_rows.empty() ? QString() : gbkToUnicode(m_rows[0].cells[0]);
+    return m_rows.empty() ? QString() : shownText(m_rows[0].cells[0]);
 }
 
 void ItemTableModel::userMoveCursor(const QModelIndex &index)
@@ -88,28 +125,51 @@ void ItemTableModel::userMoveCursor(const QModelIndex &index)
     m_table.userMoveCursor(m_rows[m_cursorRow].id, m_cursorRow, m_cursorColumn);
 }
 
+void ItemTableModel::scheduleDrain()
+{
+    if (m_drainTimer.isActive())
+        return;
+    // Changes arriving soon after a drain wait for the next one, so that a writer adding rows
+    // one by one costs one replay and one repaint per interval, not per row.
+    const qint64 since = m_sinceDrain.isValid() ? m_sinceDrain.elapsed() : DrainInterval;
+    m_drainTimer.start(int(std::max<qint64>(0, DrainInterval - since)));
+}
+
 void ItemTableModel::drain()
 {
-    const std::vector<TableChange> changes = m_table.takeChanges();
+    m_drainTimer.stop();
+    m_sinceDrain.start();
+    m_logged = false;
+    std::vector<TableChange> taken = m_table.takeChanges();
+    std::move(taken.begin(), taken.end(), std::back_inserter(m_pending));
+    QElapsedTimer slice;
+    slice.start();
     m_replaying = true;
-    for (const TableChange &change : changes)
-        apply(change);
-    flushAppends();
+    for (int applied = 1; !m_pending.empty(); ++applied) {
+        apply(m_pending.front());
+        m_pending.pop_front();
+        if (applied % ChangesBetweenClockReads == 0 && slice.elapsed() >= SliceBudget)
+            break;
+    }
+    flushAll();
     m_replaying = false;
+    if (!m_pending.empty())
+        m_drainTimer.start(0);
 }
 
 void ItemTableModel::apply(const TableChange &change)
 {
     using Kind = TableChange::Kind;
-    // Appended rows wait so that a run of them enters the view in one step; anything that
-    // addresses rows by position goes after them.
-    if (change.kind != Kind::RowInserted && change.kind != Kind::CellSet && change.kind != Kind::WidthSet)
-        flushAppends();
+    // A run of deletions stays open across cursor moves, which are shown at the end of the slice.
+    if (change.kind != Kind::RowDeleted && change.kind != Kind::CursorMoved && change.kind != Kind::WidthSet)
+        flushRemovals();
     switch (change.kind) {
     case Kind::Reset:
+        flushAll();
         reset();
         break;
     case Kind::RowsTruncated:
+        flushAll();
         truncate(change.row);
         break;
     case Kind::RowInserted:
@@ -117,6 +177,10 @@ void ItemTableModel::apply(const TableChange &change)
         break;
     case Kind::RowDeleted:
         deleteRow(change.row);
+        break;
+    case Kind::RowsDeleted:
+        flushAll();
+        deleteRows(change.rows);
         break;
     case Kind::CellSet:
         setCell(change.row, change.column, change.text);
@@ -130,6 +194,15 @@ void ItemTableModel::apply(const TableChange &change)
     }
 }
 
+void ItemTableModel::flushAll()
+{
+    flushRemovals();
+    flushAppends();
+    flushCells();
+    flushCursor();
+}
+
+// Appended rows wait so that a run of them enters the view in one step.
 void ItemTableModel::flushAppends()
 {
     if (m_appended.empty())
@@ -147,6 +220,37 @@ void ItemTableModel::flushAppends()
         endInsertRows();
     }
     m_appended.clear();
+}
+
+// Cell changes are announced once a slice, as the rectangle holding them all.
+void ItemTableModel::flushCells()
+{
+    if (m_dirtyFirstRow >= 0)
+        emit dataChanged(index(m_dirtyFirstRow, m_dirtyFirstColumn),
+                         index(m_dirtyLastRow, m_dirtyLastColumn));
+    if (m_headerFirst >= 0)
+        emit headerDataChanged(Qt::Vertical, m_headerFirst, m_headerLast);
+    m_dirtyFirstRow = m_dirtyLastRow = m_dirtyFirstColumn = m_dirtyLastColumn = -1;
+    m_headerFirst = m_headerLast = -1;
+}
+
+// Consecutive deletions of neighbouring rows leave the view as one run.
+void ItemTableModel::flushRemovals()
+{
+    if (m_removeFirst < 0)
+        return;
+    beginRemoveRows({}, m_removeFirst, m_removeLast);
+    m_rows.erase(m_rows.begin() + m_removeFirst + 1, m_rows.begin() + m_removeLast + 2);
+    endRemoveRows();
+    m_removeFirst = m_removeLast = -1;
+}
+
+void ItemTableModel::flushCursor()
+{
+    if (!m_cursorMoved)
+        return;
+    m_cursorMoved = false;
+    emit programCursorMoved(m_cursorRow, m_cursorColumn);
 }
 
 void ItemTableModel::reset()
@@ -181,26 +285,35 @@ void ItemTableModel::insertRow(const TableChange &change)
         m_appended.push_back(std::move(row));
         return;
     }
-    flushAppends();
+    flushAll();
     const int at = change.row;
     beginInsertRows({}, at - 1, at - 1);
     m_rows.insert(m_rows.begin() + at, std::move(row));
     endInsertRows();
     // The table's cursor keeps its row number while the view's follows the moved row.
     if (m_cursorRow >= at)
-        emit programCursorMoved(m_cursorRow, m_cursorColumn);
+        m_cursorMoved = true;
 }
 
 void ItemTableModel::deleteRow(int tableRow)
 {
-    if (tableRow < 0 || tableRow >= int(m_rows.size()))
+    if (tableRow < 0 || tableRow >= tableRowCount())
         return;
+    flushAppends();
+    flushCells();
     if (tableRow > 0) {
-        beginRemoveRows({}, tableRow - 1, tableRow - 1);
-        m_rows.erase(m_rows.begin() + tableRow);
-        endRemoveRows();
+        const int row = tableRow - 1;
+        if (m_removeFirst >= 0 && row == m_removeFirst - 1) {
+            m_removeFirst = row; // bottom up
+        } else if (m_removeFirst >= 0 && row == m_removeFirst) {
+            ++m_removeLast; // top down: the row after the run took its place
+        } else {
+            flushRemovals();
+            m_removeFirst = m_removeLast = row;
+        }
         return;
     }
+    flushRemovals();
     // The header row itself went: the first data row takes its place.
     if (m_rows.size() > 1) {
         beginRemoveRows({}, 0, 0);
@@ -210,6 +323,41 @@ void ItemTableModel::deleteRow(int tableRow)
         m_rows.clear();
     }
     emit headerDataChanged(Qt::Horizontal, 0, ItemTable::ColumnCount - 1);
+}
+
+void ItemTableModel::deleteRows(const std::vector<int> &tableRows)
+{
+    // Runs of neighbouring rows, as [first, last] table rows, bottom run first.
+    std::vector<std::pair<int, int>> runs;
+    for (auto it = tableRows.rbegin(); it != tableRows.rend(); ++it) {
+        if (*it < 1 || *it >= int(m_rows.size()))
+            continue;
+        if (!runs.empty() && runs.back().first == *it + 1)
+            runs.back().first = *it;
+        else
+            runs.emplace_back(*it, *it);
+    }
+    if (int(runs.size()) <= RunsRemovedOneByOne && int(tableRows.size()) <= RowsRemovedInRuns) {
+        for (const auto &[first, last] : runs) {
+            beginRemoveRows({}, first - 1, last - 1);
+            m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
+            endRemoveRows();
+        }
+        return;
+    }
+    beginResetModel();
+    std::vector<bool> gone(m_rows.size(), false);
+    for (const auto &[first, last] : runs)
+        std::fill(gone.begin() + first, gone.begin() + last + 1, true);
+    std::size_t kept = 0;
+    for (std::size_t row = 0; row < m_rows.size(); ++row) {
+        if (!gone[row])
+            m_rows[kept++] = std::move(m_rows[row]);
+    }
+    m_rows.resize(kept);
+    endResetModel();
+    // The rebuilt view has no cursor until it is shown again.
+    m_cursorMoved = true;
 }
 
 void ItemTableModel::setCell(int tableRow, int column, const QByteArray &text)
@@ -225,9 +373,20 @@ void ItemTableModel::setCell(int tableRow, int column, const QByteArray &text)
         emit headerDataChanged(Qt::Horizontal, column, column);
         return;
     }
-    emit dataChanged(index(tableRow - 1, column), index(tableRow - 1, column));
-    if (column == 0)
-        emit headerDataChanged(Qt::Vertical, tableRow - 1, tableRow - 1);
+    const int row = tableRow - 1;
+    if (m_dirtyFirstRow < 0) {
+        m_dirtyFirstRow = m_dirtyLastRow = row;
+        m_dirtyFirstColumn = m_dirtyLastColumn = column;
+    } else {
+        m_dirtyFirstRow = std::min(m_dirtyFirstRow, row);
+        m_dirtyLastRow = std::max(m_dirtyLastRow, row);
+        m_dirtyFirstColumn = std::min(m_dirtyFirstColumn, column);
+        m_dirtyLastColumn = std::max(m_dirtyLastColumn, column);
+    }
+    if (column == 0) {
+        m_headerFirst = m_headerFirst < 0 ? row : std::min(m_headerFirst, row);
+        m_headerLast = std::max(m_headerLast, row);
+    }
 }
 
 void ItemTableModel::setWidth(int column, int width)
@@ -242,5 +401,5 @@ void ItemTableModel::moveCursor(int tableRow, int column)
 {
     m_cursorRow = tableRow;
     m_cursorColumn = column;
-    emit programCursorMoved(tableRow, column);
+    m_cursorMoved = true;
 }

@@ -3,19 +3,29 @@
 #include "core/ItemTable.h"
 
 #include <QAbstractTableModel>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <array>
+#include <atomic>
+#include <deque>
 #include <vector>
 
 // The grid's view of ItemTable, kept on the window thread. It mirrors the table by replaying
 // the table's change log, so the grid never sees a half-applied change and never re-reads the
 // whole table. Model row r is table row r + 1; the table's header row and column 0 are given
-// to the view as header data.
+// to the view as header data. The log is replayed at most every DrainInterval, in slices of
+// about SliceBudget, so a busy writer costs the window a bounded share of each frame.
 class ItemTableModel : public QAbstractTableModel
 {
     Q_OBJECT
 
 public:
+    static constexpr int DrainInterval = 100; // ms
+    static constexpr int SliceBudget = 4;    // ms
+    // A text longer than this many bytes is shown cut, with an ellipsis; the table keeps it whole.
+    static constexpr int ShownBytes = 1024;
+
     // The table must have no other writer while the model is being built, and must outlive it.
     explicit ItemTableModel(ItemTable &table, QObject *parent = nullptr);
     ~ItemTableModel() override;
@@ -35,8 +45,12 @@ public:
     // The user put the grid's cursor on this cell.
     void userMoveCursor(const QModelIndex &index);
 
+    // True until every change the table has logged so far is shown.
+    bool hasPendingChanges() const { return m_logged || m_drainTimer.isActive() || !m_pending.empty(); }
+
 public slots:
-    // Applies every change the table has logged since the last call.
+    // Applies the changes the table has logged since the last call, as many as fit in a slice;
+    // the rest follow in the next slice.
     void drain();
 
 signals:
@@ -53,16 +67,26 @@ private:
         ItemTable::Cells cells;
     };
 
+    void scheduleDrain();
     void apply(const TableChange &change);
+    void flushAll();
     void flushAppends();
+    void flushCells();
+    void flushRemovals();
+    void flushCursor();
     void reset();
     void truncate(int count);
     void insertRow(const TableChange &change);
     void deleteRow(int tableRow);
+    void deleteRows(const std::vector<int> &tableRows);
     void setCell(int tableRow, int column, const QByteArray &text);
     void setWidth(int column, int width);
     void moveCursor(int tableRow, int column);
-    int tableRowCount() const { return int(m_rows.size() + m_appended.size()); }
+    int tableRowCount() const
+    {
+        return int(m_rows.size() + m_appended.size()) -
+               (m_removeFirst < 0 ? 0 : m_removeLast - m_removeFirst + 1);
+    }
 
     ItemTable &m_table;
     std::vector<Row> m_rows;     // m_rows[0] is the header row
@@ -71,4 +95,19 @@ private:
     int m_cursorRow = -1;
     int m_cursorColumn = -1;
     bool m_replaying = false;
+
+    std::atomic<bool> m_logged = false; // the table has logged changes not yet taken
+    std::deque<TableChange> m_pending;  // taken from the table, not yet applied
+    QTimer m_drainTimer;
+    QElapsedTimer m_sinceDrain;
+    // Changes applied to the rows whose signals wait for the end of the slice.
+    int m_dirtyFirstRow = -1; // model rows; -1: no cell changed
+    int m_dirtyLastRow = -1;
+    int m_dirtyFirstColumn = -1;
+    int m_dirtyLastColumn = -1;
+    int m_headerFirst = -1; // model rows whose row header changed
+    int m_headerLast = -1;
+    int m_removeFirst = -1; // model rows deleted by the table, still in m_rows
+    int m_removeLast = -1;
+    bool m_cursorMoved = false;
 };
