@@ -64,7 +64,7 @@ private:
     // up a large part of a page's painting.
     bool fits(const QString &text, const QFont &font, const QFontMetrics &metrics, int width) const
     {
-        if (font != m_font) {
+        if (m_advances.empty() || font != m_font) {
             m_font = font;
             m_advances.assign(0x10000, -1);
         }
