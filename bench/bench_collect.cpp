@@ -1,6 +1,7 @@
 // One collection of 2,000 offers from the sample marketplace on loopback, next to a bare
 // libcurl loop that fetches the same addresses serially in the same request form (a new
 // connection each, HTTP/1.0): the collection's own cost over the network's.
+#include "bench/QuietWindow.h"
 #include "collect/CollectJob.h"
 #include "collect/FeedTable.h"
 #include "core/CancelToken.h"
@@ -25,18 +26,6 @@ double median(std::vector<double> times)
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
 }
-
-class QuietWindow : public WindowPort
-{
-public:
-    bool sourceFilterChecked() const override { return false; }
-    int sourceIndex() const override { return 0; }
-    bool priceFilterChecked() const override { return true; }
-    int priceIndex() const override { return 0; }
-    void setStatusLabel(const QByteArray &) override {}
-    void setProgress(long long) override {}
-    void showMessage(const QByteArray &) override {}
-};
 
 size_t keepBody(char *data, size_t size, size_t count, void *userData)
 {

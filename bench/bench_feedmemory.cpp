@@ -4,6 +4,7 @@
 // against where it stood before. An ordinary feed is read first and must still give its listing.
 // Goal: at most 256 MB peak and back to within 20 MB. An optional argument caps the largest
 // size in MiB.
+#include "bench/QuietWindow.h"
 #include "collect/CollectJob.h"
 #include "collect/FeedTable.h"
 #include "core/CancelToken.h"
@@ -23,18 +24,6 @@
 #include <thread>
 
 namespace {
-
-class QuietWindow : public WindowPort
-{
-public:
-    bool sourceFilterChecked() const override { return false; }
-    int sourceIndex() const override { return 0; }
-    bool priceFilterChecked() const override { return true; }
-    int priceIndex() const override { return 0; }
-    void setStatusLabel(const QByteArray &) override {}
-    void setProgress(long long) override {}
-    void showMessage(const QByteArray &) override {}
-};
 
 // A field of /proc/self/status in MB.
 double statusMb(const char *field)

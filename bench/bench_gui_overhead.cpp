@@ -3,6 +3,7 @@
 // no window and once into the real window (offscreen), with the CPU time of each. Goal: the
 // window's extra CPU is at most 0.25 times the headless collection's.
 #include "BenchSupport.h"
+#include "bench/QuietWindow.h"
 #include "collect/CollectJob.h"
 #include "collect/FeedTable.h"
 #include "core/CancelToken.h"
@@ -22,18 +23,6 @@
 #include <vector>
 
 namespace {
-
-class QuietWindow : public WindowPort
-{
-public:
-    bool sourceFilterChecked() const override { return false; }
-    int sourceIndex() const override { return 0; }
-    bool priceFilterChecked() const override { return true; }
-    int priceIndex() const override { return 0; }
-    void setStatusLabel(const QByteArray &) override {}
-    void setProgress(long long) override {}
-    void showMessage(const QByteArray &) override {}
-};
 
 constexpr int Rounds = 3;
 

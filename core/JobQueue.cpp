@@ -1,5 +1,13 @@
 #include "core/JobQueue.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+constexpr int JobNiceness = 3;
+}
+
 JobQueue::JobQueue() : m_worker([this] { run(); }) {}
 
 JobQueue::~JobQueue()
@@ -46,6 +54,9 @@ void JobQueue::shutdown()
 
 void JobQueue::run()
 {
+    // Jobs are background work: when the machine is busy the window thread, which shares the
+    // process, goes first, so the clock and the grid keep their pace.
+    setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), JobNiceness);
     std::unique_lock lock(m_mutex);
     while (true) {
         m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });

@@ -53,6 +53,7 @@ private slots:
     void neighbouringDeletionsLeaveInOneRun_data();
     void neighbouringDeletionsLeaveInOneRun();
     void deletionOfSpreadRowsReachesTheViewInOneStep();
+    void deletionOfMostRowsLeavesTheRestInOrder();
     void longCellIsShownCutAndKeptWhole();
 };
 
@@ -136,6 +137,30 @@ void TestItemTableModel::deletionOfSpreadRowsReachesTheViewInOneStep()
     QCOMPARE(cursor.count(), 1);
     QCOMPARE(cursor.at(0).at(0).toInt(), 6000);
     QCOMPARE(cursor.at(0).at(1).toInt(), 3);
+}
+
+// Most rows going takes another path: the rows left move to a new list.
+void TestItemTableModel::deletionOfMostRowsLeavesTheRestInOrder()
+{
+    ItemTable table;
+    table.writeHeader();
+    appendRows(table, 7000);
+    ItemTableModel model(table);
+    model.userMoveCursor(model.index(6999, 3)); // table row 7000 reads 0 and stays
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy cursor(&model, &ItemTableModel::programCursorMoved);
+    const int gone = table.deleteRowsWhere(5, [](const QByteArray &stock) { return stock != "0"; });
+    QCOMPARE(gone, 6000);
+    QTRY_VERIFY(!model.hasPendingChanges());
+    QVERIFY(mirrors(model, table));
+    QCOMPARE(reset.count(), 1);
+    QVERIFY(!cursor.isEmpty());
+    QCOMPARE(cursor.last().at(0).toInt(), table.cursorRow());
+    QCOMPARE(cursor.last().at(1).toInt(), table.cursorColumn());
+    // The rows that went are freed later, a slice at a time; new rows still arrive in order.
+    appendRows(table, 3);
+    QTRY_VERIFY(!model.hasPendingChanges());
+    QVERIFY(mirrors(model, table));
 }
 
 void TestItemTableModel::longCellIsShownCutAndKeptWhole()

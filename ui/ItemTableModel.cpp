@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -15,6 +16,12 @@ constexpr int ChangesBetweenClockReads = 64;
 constexpr int RunsRemovedOneByOne = 16;
 // Removing a long run costs the view more than rebuilding it from the rows that are left.
 constexpr int RowsRemovedInRuns = 1000;
+// When most rows go, the few left move to a new list and the old one is freed a slice at a time
+// later: freeing 100,000 rows' texts at once holds the window thread for tens of milliseconds.
+// Otherwise the list is closed up in place, since filling fresh memory costs several times more
+// a row than freeing one.
+constexpr std::size_t NewListBelow = 5;
+constexpr std::size_t RowsFreedAtOnce = 4096;
 
 // Only the start of a long text is decoded for display: a cell shows one line of what fits.
 QString shownText(const QByteArray &gbk)
@@ -349,15 +356,46 @@ void ItemTableModel::deleteRows(const std::vector<int> &tableRows)
     std::vector<bool> gone(m_rows.size(), false);
     for (const auto &[first, last] : runs)
         std::fill(gone.begin() + first, gone.begin() + last + 1, true);
-    std::size_t kept = 0;
-    for (std::size_t row = 0; row < m_rows.size(); ++row) {
-        if (!gone[row])
-            m_rows[kept++] = std::move(m_rows[row]);
+    std::size_t goneCount = 0;
+    for (const auto &[first, last] : runs)
+        goneCount += std::size_t(last - first + 1);
+    const std::size_t keptCount = m_rows.size() - goneCount;
+    if (keptCount * NewListBelow < goneCount) {
+        std::vector<Row> left;
+        left.reserve(keptCount);
+        for (std::size_t row = 0; row < m_rows.size(); ++row) {
+            if (!gone[row])
+                left.push_back(std::move(m_rows[row]));
+        }
+        retire(std::exchange(m_rows, std::move(left)));
+    } else {
+        std::size_t kept = 0;
+        for (std::size_t row = 0; row < m_rows.size(); ++row) {
+            if (!gone[row])
+                m_rows[kept++] = std::move(m_rows[row]);
+        }
+        m_rows.resize(kept);
     }
-    m_rows.resize(kept);
     endResetModel();
     // The rebuilt view has no cursor until it is shown again.
     m_cursorMoved = true;
+}
+
+void ItemTableModel::retire(std::vector<Row> &&rows)
+{
+    if (m_retired.empty())
+        QMetaObject::invokeMethod(this, &ItemTableModel::freeRetired, Qt::QueuedConnection);
+    m_retired.push_back(std::move(rows));
+}
+
+void ItemTableModel::freeRetired()
+{
+    std::vector<Row> &rows = m_retired.back();
+    rows.resize(rows.size() - std::min(rows.size(), RowsFreedAtOnce));
+    if (rows.empty())
+        m_retired.pop_back();
+    if (!m_retired.empty())
+        QMetaObject::invokeMethod(this, &ItemTableModel::freeRetired, Qt::QueuedConnection);
 }
 
 void ItemTableModel::setCell(int tableRow, int column, const QByteArray &text)

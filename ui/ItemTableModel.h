@@ -22,7 +22,7 @@ class ItemTableModel : public QAbstractTableModel
 
 public:
     static constexpr int DrainInterval = 100; // ms
-    static constexpr int SliceBudget = 4;    // ms
+    static constexpr int SliceBudget = 4;     // ms
     // A text longer than this many bytes is shown cut, with an ellipsis; the table keeps it whole.
     static constexpr int ShownBytes = 1024;
 
@@ -80,6 +80,8 @@ private:
     void deleteRow(int tableRow);
     void deleteRows(const std::vector<int> &tableRows);
     void setCell(int tableRow, int column, const QByteArray &text);
+    void retire(std::vector<Row> &&rows);
+    void freeRetired();
     void setWidth(int column, int width);
     void moveCursor(int tableRow, int column);
     int tableRowCount() const
@@ -91,6 +93,7 @@ private:
     ItemTable &m_table;
     std::vector<Row> m_rows;     // m_rows[0] is the header row
     std::vector<Row> m_appended; // rows appended during one replay, inserted into the view in one step
+    std::vector<std::vector<Row>> m_retired; // rows gone from the view, freed a slice at a time
     std::array<int, ItemTable::ColumnCount> m_widths{};
     int m_cursorRow = -1;
     int m_cursorColumn = -1;
