@@ -1,10 +1,11 @@
 #pragma once
 
-// Shared by the collection tests: a fake window, builders of marketplace pages and a
-// loopback site that serves them.
+// Shared by the collection tests: a fake window, builders of marketplace pages, a loopback
+// site that serves them, and the names a run wrote into its table.
 
 #include "LocalServers.h"
 #include "core/Gbk.h"
+#include "core/ItemTable.h"
 #include "core/WindowPort.h"
 
 #include <QByteArray>
@@ -75,6 +76,19 @@ struct PageOffer
     QByteArray startTime, name, price, regularPrice, source, itemUrl, pictureUrl;
 };
 
+inline PageOffer offer(const QByteArray &name, const QByteArray &itemUrl)
+{
+    return {"10:00", name, GBK("￥1.00"), GBK("￥20.00"), GBK("淘宝网"), itemUrl, "http://img.example/p.jpg"};
+}
+
+inline QList<QByteArray> names(const ItemTable &table)
+{
+    QList<QByteArray> result;
+    for (const QByteArray &name : table.columnTexts(1))
+        result.append(name);
+    return result;
+}
+
 inline QByteArray crlfLines(const QList<QByteArray> &lines)
 {
     QByteArray text;
@@ -109,6 +123,11 @@ inline QList<QByteArray> offerBlockLines(const PageOffer &offer, const QByteArra
         "</div>",
         GBK("<span class=\"origin\">宝贝来源：") + offer.source + "</span>",
     };
+}
+
+inline QByteArray feedLine(const QByteArray &address)
+{
+    return "<li class=\"tab\" data-url=\"" + address + "\">tab</li>";
 }
 
 inline QByteArray nextPageLine(const QByteArray &address)

@@ -1,5 +1,4 @@
 #include "CollectFixtures.h"
-#include "RecordingWindowPort.h"
 
 #include "collect/CollectJob.h"
 #include "collect/FeedTable.h"
@@ -14,7 +13,8 @@
 #include <condition_variable>
 #include <memory>
 
-// Whole collection runs against a marketplace served on a loopback port.
+// Whole collection runs against a marketplace served on a loopback port: the feeds found on the
+// index page, the rows in crawl order, the item pages, stale slots, progress and cancelling.
 class TestCollect : public QObject
 {
     Q_OBJECT
@@ -24,66 +24,19 @@ private slots:
     void cleanup();
     void discoverFeeds_data();
     void discoverFeeds();
-    void indexWithoutFeedsLeavesHeaderAndCountZero();
-    void anIndexPageThatCannotBeReadIsReportedOnce_data();
-    void anIndexPageThatCannotBeReadIsReportedOnce();
     void rowsFollowTheCrawlOrderAcrossNextPages();
     void itemPageCompletesTheRow_data();
     void itemPageCompletesTheRow();
     void staleSlotsAreReadAgain_data();
     void staleSlotsAreReadAgain();
     void progressOfSlot29Of100Is28();
-    void chainThatComesBackEnds_data();
-    void chainThatComesBackEnds();
-    void pagesReachedTwiceAreReadOnce_data();
-    void pagesReachedTwiceAreReadOnce();
-    void twoFeedsNamingOneListingGiveItsRowsTwice();
-    void longChainCompletesOnASmallStack();
     void noRadioButtonCheckedGivesNoRows();
     void cancelStopsTheRunPromptly();
-    void feedNamingANonWebAddressReadsNothing_data();
-    void feedNamingANonWebAddressReadsNothing();
     void sampleMarketplaceIsCollectedWhole();
 
 private:
     LoopbackSite m_site;
 };
-
-namespace {
-
-QByteArray feedLine(const QByteArray &address)
-{
-    return "<li class=\"tab\" data-url=\"" + address + "\">tab</li>";
-}
-
-PageOffer offer(const QByteArray &name, const QByteArray &itemUrl)
-{
-    return {"10:00", name, GBK("￥1.00"), GBK("￥20.00"), GBK("淘宝网"), itemUrl, "http://img.example/p.jpg"};
-}
-
-QList<QByteArray> names(const ItemTable &table)
-{
-    QList<QByteArray> result;
-    for (const QByteArray &name : table.columnTexts(1))
-        result.append(name);
-    return result;
-}
-
-// A loopback address on which nothing listens: the port was free a moment ago.
-QByteArray closedPortUrl()
-{
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length);
-    close(probe);
-    return "http://127.0.0.1:" + QByteArray::number(ntohs(address.sin_port)) + "/";
-}
-
-} // namespace
 
 void TestCollect::init()
 {
@@ -144,63 +97,6 @@ void TestCollect::discoverFeeds()
              expectedSlots.size() < FeedTable::SlotCount ? QByteArray("stale") : QByteArray());
     QCOMPARE(table.getCell(0, 0), GBK("时间"));
     QCOMPARE(window.progress(), QList<long long>{0});
-}
-
-void TestCollect::indexWithoutFeedsLeavesHeaderAndCountZero()
-{
-    // No index page at all; a slot kept from an earlier run is not read either.
-    ItemTable table;
-    table.insertRow("old", 1);
-    FeedTable feeds;
-    feeds.setSlot(1, m_site.url("/old-feed"));
-    FakeWindow window;
-    const CancelToken cancel;
-    CollectJob(table, feeds, window, cancel, m_site.url("/missing")).run();
-
-    QCOMPARE(table.rowCount(), 1);
-    QCOMPARE(table.getCell(0, 11), QByteArray("Qrcode"));
-    QCOMPARE(window.progress(), QList<long long>{0});
-    QCOMPARE(window.labels(), (QList<QByteArray>{GBK("数据载入中..."), GBK("秒杀商品数：0")}));
-    QCOMPARE(m_site.requests(), QList<QByteArray>{"/missing"});
-}
-
-void TestCollect::anIndexPageThatCannotBeReadIsReportedOnce_data()
-{
-    QTest::addColumn<QByteArray>("indexUrl");
-    QTest::addColumn<QByteArrayList>("messages");
-
-    const QByteArray https = m_site.url("/").replace("http://", "https://");
-    QTest::newRow("a refused connection")
-        << closedPortUrl() << QByteArrayList{GBK("无法读取秒杀首页：连接被拒绝")};
-    QTest::newRow("a host name that does not resolve")
-        << QByteArray("http://no-such-host.invalid/")
-        << QByteArrayList{GBK("无法读取秒杀首页：找不到服务器")};
-    QTest::newRow("a TLS handshake that fails")
-        << https << QByteArrayList{GBK("无法读取秒杀首页：安全连接失败")};
-    QTest::newRow("an error status") << m_site.url("/missing")
-                                     << QByteArrayList{GBK("无法读取秒杀首页：服务器返回错误 404")};
-    QTest::newRow("a page that names no feed stays silent") << m_site.url("/plain") << QByteArrayList{};
-    QTest::newRow("an empty page stays silent") << m_site.url("/empty") << QByteArrayList{};
-}
-
-void TestCollect::anIndexPageThatCannotBeReadIsReportedOnce()
-{
-    QFETCH(QByteArray, indexUrl);
-    QFETCH(QByteArrayList, messages);
-    m_site.setPage("/plain", "<html>\r\n<p>no offers today</p>\r\n</html>\r\n");
-    m_site.setPage("/empty", "");
-    ItemTable table;
-    FeedTable feeds;
-    feeds.setSlot(1, m_site.url("/old-feed"));
-    RecordingWindowPort window;
-    const CancelToken cancel;
-    CollectJob(table, feeds, window, cancel, indexUrl).run();
-
-    QCOMPARE(table.rowCount(), 1);
-    QCOMPARE(table.getCell(0, 0), GBK("时间"));
-    QCOMPARE(window.labels(), (QByteArrayList{GBK("数据载入中..."), GBK("秒杀商品数：0")}));
-    QCOMPARE(window.messages(), messages);
-    QVERIFY(!m_site.requests().contains("/old-feed"));
 }
 
 void TestCollect::rowsFollowTheCrawlOrderAcrossNextPages()
@@ -376,135 +272,6 @@ void TestCollect::progressOfSlot29Of100Is28()
     QCOMPARE(window.progress(), (QList<long long>{0, 28}));
 }
 
-void TestCollect::chainThatComesBackEnds_data()
-{
-    QTest::addColumn<QList<QByteArray>>("pages");
-    QTest::addColumn<QList<QByteArray>>("rows");
-
-    // Pairs of a page and the page it links to; each page holds one offer below its link.
-    QTest::newRow("a page linking to itself is read once")
-        << QList<QByteArray>{"a", "a"} << QList<QByteArray>{"a"};
-    QTest::newRow("a cycle of three pages is read once round")
-        << QList<QByteArray>{"a", "b", "b", "c", "c", "a"} << QList<QByteArray>{"c", "b", "a"};
-}
-
-void TestCollect::chainThatComesBackEnds()
-{
-    QFETCH(QList<QByteArray>, pages);
-    QFETCH(QList<QByteArray>, rows);
-
-    for (qsizetype k = 0; k < pages.size(); k += 2) {
-        const QByteArray &name = pages.at(k);
-        m_site.setPage("/list/" + name,
-                       crlfLines(QList<QByteArray>{nextPageLine(m_site.url("/list/" + pages.at(k + 1)))} +
-                                 offerBlockLines(offer(name, {}))));
-    }
-    ItemTable table;
-    FeedTable feeds;
-    FakeWindow window;
-    const CancelToken cancel;
-    CollectJob(table, feeds, window, cancel, {}).crawlListingPage(m_site.url("/list/a"));
-    QCOMPARE(names(table), rows);
-    QCOMPARE(m_site.requests().size(), rows.size());
-}
-
-void TestCollect::pagesReachedTwiceAreReadOnce_data()
-{
-    QTest::addColumn<QList<QByteArray>>("pages");
-    QTest::addColumn<QList<QByteArray>>("rows");
-
-    // Each page as its name and the pages it links to. A page's first link stands above its
-    // offer, its further links below it.
-    QList<QByteArray> twice;
-    QList<QByteArray> levels;
-    for (char page = 'a'; page < 'j'; ++page) {
-        const QByteArray next(1, char(page + 1));
-        twice.append(QByteArray(1, page) + '>' + next + ',' + next);
-        levels.prepend(QByteArray(1, page));
-    }
-    twice.append("j>");
-    levels.prepend("j");
-    QTest::newRow("ten pages each linking twice to the next are read once each") << twice << levels;
-    QTest::newRow("two paths to one page read it once, on the first")
-        << QList<QByteArray>{"a>b,c", "b>d", "c>d", "d>"} << QList<QByteArray>{"d", "b", "a", "c"};
-    QTest::newRow("a page linking to itself twice is read once")
-        << QList<QByteArray>{"a>a,a"} << QList<QByteArray>{"a"};
-}
-
-void TestCollect::pagesReachedTwiceAreReadOnce()
-{
-    QFETCH(QList<QByteArray>, pages);
-    QFETCH(QList<QByteArray>, rows);
-
-    for (const QByteArray &page : pages) {
-        const QByteArray name = page.left(page.indexOf('>'));
-        const QList<QByteArray> links = page.mid(page.indexOf('>') + 1).split(',');
-        QList<QByteArray> lines;
-        for (qsizetype k = 0; k < links.size(); ++k) {
-            if (k == 1)
-                lines += offerBlockLines(offer(name, {}));
-            if (!links.at(k).isEmpty())
-                lines.append(nextPageLine(m_site.url("/list/" + links.at(k))));
-        }
-        if (links.size() < 2)
-            lines += offerBlockLines(offer(name, {}));
-        m_site.setPage("/list/" + name, crlfLines(lines));
-    }
-    ItemTable table;
-    FeedTable feeds;
-    FakeWindow window;
-    const CancelToken cancel;
-    CollectJob(table, feeds, window, cancel, {}).crawlListingPage(m_site.url("/list/a"));
-    QCOMPARE(names(table), rows);
-    QCOMPARE(m_site.requests().size(), pages.size());
-}
-
-void TestCollect::twoFeedsNamingOneListingGiveItsRowsTwice()
-{
-    m_site.setPage("/", crlfLines({feedLine(m_site.url("/feed1")), feedLine(m_site.url("/feed2"))}));
-    m_site.setPage("/feed1", feedBody(m_site.url("/list")));
-    m_site.setPage("/feed2", feedBody(m_site.url("/list")));
-    m_site.setPage("/list", crlfLines(QList<QByteArray>{nextPageLine(m_site.url("/list/2"))} +
-                                      offerBlockLines(offer("first", {}))));
-    m_site.setPage("/list/2", crlfLines(offerBlockLines(offer("second", {}))));
-    ItemTable table;
-    FeedTable feeds;
-    FakeWindow window;
-    const CancelToken cancel;
-    CollectJob(table, feeds, window, cancel, m_site.url("/")).run();
-    QCOMPARE(names(table), (QList<QByteArray>{"second", "first", "second", "first"}));
-}
-
-void TestCollect::longChainCompletesOnASmallStack()
-{
-    // 10,000 pages, each linking to the next; the first page's offer stands below its link,
-    // so its row comes after the last page's.
-    constexpr int Pages = 10000;
-    m_site.setGenerator([this](const std::string &target) -> std::optional<QByteArray> {
-        const QByteArray path = QByteArray::fromStdString(target);
-        if (!path.startsWith("/chain/"))
-            return std::nullopt;
-        const int page = path.mid(7).toInt();
-        QList<QByteArray> lines;
-        if (page < Pages)
-            lines.append(nextPageLine(m_site.url("/chain/" + QByteArray::number(page + 1))));
-        if (page == 1 || page == Pages)
-            lines += offerBlockLines(offer("page " + QByteArray::number(page), {}));
-        return crlfLines(lines);
-    });
-    ItemTable table;
-    FeedTable feeds;
-    FakeWindow window;
-    const CancelToken cancel;
-    CollectJob job(table, feeds, window, cancel, {});
-    std::unique_ptr<QThread> thread(QThread::create([&] { job.crawlListingPage(m_site.url("/chain/1")); }));
-    thread->setStackSize(256 * 1024);
-    thread->start();
-    QVERIFY(thread->wait(QDeadlineTimer(120000)));
-    QCOMPARE(names(table), (QList<QByteArray>{"page 10000", "page 1"}));
-    QCOMPARE(m_site.requests().size(), Pages);
-}
-
 void TestCollect::noRadioButtonCheckedGivesNoRows()
 {
     m_site.setPage("/", crlfLines({feedLine(m_site.url("/feed"))}));
@@ -570,29 +337,6 @@ void TestCollect::cancelStopsTheRunPromptly()
     QCOMPARE(window.progress(), (QList<long long>{0, 50}));
     QVERIFY(!m_site.requests().contains("/item/2"));
     QVERIFY(!m_site.requests().contains("/feed2"));
-}
-
-void TestCollect::feedNamingANonWebAddressReadsNothing_data()
-{
-    QTest::addColumn<QByteArray>("listing");
-    QTest::newRow("a local file") << QByteArray("file:///etc/hostname");
-    QTest::newRow("an ftp address") << QByteArray("ftp://127.0.0.1/list.html");
-}
-
-void TestCollect::feedNamingANonWebAddressReadsNothing()
-{
-    QFETCH(QByteArray, listing);
-    m_site.setPage("/", crlfLines({feedLine(m_site.url("/feed.js"))}));
-    m_site.setPage("/feed.js", feedBody(listing));
-    ItemTable table;
-    FeedTable feeds;
-    FakeWindow window;
-    const CancelToken cancel;
-    CollectJob(table, feeds, window, cancel, m_site.url("/")).run();
-
-    QCOMPARE(table.rowCount(), 1);
-    QCOMPARE(window.labels(), (QList<QByteArray>{GBK("数据载入中..."), GBK("秒杀商品数：0")}));
-    QCOMPARE(m_site.requests(), (QList<QByteArray>{"/", "/feed.js"}));
 }
 
 void TestCollect::sampleMarketplaceIsCollectedWhole()
