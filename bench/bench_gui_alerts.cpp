@@ -1,6 +1,7 @@
 // The window thread's cost of a clock tick at the second an offer alerts: with one alerting
 // row against 20,000 rows that start at the same minute, the median of 10 ticks each, and the
 // growth of the resident size over those ticks (goal: at most 10 ms more for 20,000).
+#include "bench/WindowBenchmark.h"
 #include "collect/FeedTable.h"
 #include "reminder/Clock.h"
 #include "ui/MainWindow.h"
@@ -15,12 +16,6 @@
 #include <vector>
 
 namespace {
-
-class FixedClock : public Clock
-{
-public:
-    QDateTime now() const override { return QDateTime(QDate(2014, 6, 6), QTime(9, 55)); }
-};
 
 double residentMb()
 {
@@ -69,13 +64,11 @@ Ticks measureTicks(MainWindow &window, int rows)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_MEDIA_BACKEND", "gstreamer");
+    prepareWindowBenchmark();
     QApplication app(argc, argv);
     FeedTable feeds;
     MainWindow window(feeds, {"http://127.0.0.1:9/", "https://velmo.example/"});
-    const FixedClock clock;
+    const FixedClock clock(QDateTime(QDate(2014, 6, 6), QTime(9, 55)));
     window.setClock(clock);
     window.findChild<QTimer *>(QString::fromUtf8("时钟1"))->stop();
     window.show();

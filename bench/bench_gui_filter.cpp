@@ -2,6 +2,7 @@
 // the window thread while the filter runs and the grid takes in its deletions (goal: 30 ms or
 // less), once with 14,286 zero-stock rows spread through the table and once with every row at
 // zero.
+#include "bench/WindowBenchmark.h"
 #include "collect/FeedTable.h"
 #include "core/Gbk.h"
 #include "ui/ItemGrid.h"
@@ -79,9 +80,7 @@ void filterOnce(QApplication &app, int zeroEvery, const char *title)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_MEDIA_BACKEND", "gstreamer");
+    prepareWindowBenchmark();
     QApplication app(argc, argv);
     filterOnce(app, 7, "14,286 zero-stock rows spread through 100,000");
     filterOnce(app, 1, "every one of 100,000 rows at zero stock");

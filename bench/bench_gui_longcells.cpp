@@ -1,6 +1,7 @@
 // A row whose cells each hold 10 MB of text, among 2,000 ordinary rows: what the window thread
 // spends taking the row in, clicking it (the grid's cursor and the detail panel follow) and
 // scrolling past it page by page, each painted at once (goal: under 50 ms each).
+#include "bench/WindowBenchmark.h"
 #include "collect/FeedTable.h"
 #include "core/Gbk.h"
 #include "ui/ItemGrid.h"
@@ -31,9 +32,7 @@ double milliseconds(const QElapsedTimer &timer)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_MEDIA_BACKEND", "gstreamer");
+    prepareWindowBenchmark();
     QApplication app(argc, argv);
 
     FeedTable feeds;

@@ -4,6 +4,7 @@
 // window's extra CPU is at most 0.25 times the headless collection's.
 #include "BenchSupport.h"
 #include "bench/QuietWindow.h"
+#include "bench/WindowBenchmark.h"
 #include "collect/CollectJob.h"
 #include "collect/FeedTable.h"
 #include "core/CancelToken.h"
@@ -91,9 +92,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "the sample marketplace did not start\n");
         return 1;
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_MEDIA_BACKEND", "gstreamer");
+    prepareWindowBenchmark();
     QApplication app(argc, argv);
 
     headless(market.indexUrl()); // warms the server and both clients alike

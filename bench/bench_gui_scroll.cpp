@@ -1,5 +1,6 @@
 // Scrolling a grid of 100,000 rows from top to bottom page by page, each page painted at once
 // (goal: 2 ms or less a page). Also shows how long the window takes to take in the rows.
+#include "bench/WindowBenchmark.h"
 #include "collect/FeedTable.h"
 #include "core/Gbk.h"
 #include "ui/ItemGrid.h"
@@ -18,9 +19,7 @@
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_MEDIA_BACKEND", "gstreamer");
+    prepareWindowBenchmark();
     QApplication app(argc, argv);
     constexpr int Rows = 100000;
 

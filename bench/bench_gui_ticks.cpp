@@ -2,6 +2,7 @@
 // the sample marketplace: the longest gap between ticks of a 10 ms timer (goal: 30 ms or less),
 // once on the machine as it is and once with every core kept busy by a process of ours.
 #include "BenchSupport.h"
+#include "bench/WindowBenchmark.h"
 #include "collect/FeedTable.h"
 #include "ui/ItemGrid.h"
 #include "ui/ItemTableModel.h"
@@ -75,9 +76,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "the sample marketplace did not start\n");
         return 1;
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_MEDIA_BACKEND", "gstreamer");
+    prepareWindowBenchmark();
     QApplication app(argc, argv);
 
     std::printf("offers served      %d\n", market.offerCount());

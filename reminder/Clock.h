@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+#include <utility>
+
 // The source of the current time, replaceable in tests.
 class Clock
 {
@@ -15,4 +17,16 @@ class SystemClock : public Clock
 {
 public:
     QDateTime now() const override;
+};
+
+// A clock that stands where it is set: tests and benchmarks.
+class FixedClock : public Clock
+{
+public:
+    explicit FixedClock(QDateTime now = {}) : m_now(std::move(now)) {}
+    QDateTime now() const override { return m_now; }
+    void set(const QDateTime &now) { m_now = now; }
+
+private:
+    QDateTime m_now;
 };

@@ -15,16 +15,6 @@ QDateTime at(int year, int month, int day, int hour = 0, int minute = 0, int sec
     return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
 }
 
-class FixedClock : public Clock
-{
-public:
-    QDateTime now() const override { return m_now; }
-    void set(const QDateTime &now) { m_now = now; }
-
-private:
-    QDateTime m_now;
-};
-
 // Date-times compare by their wall-clock fields: an hour the clock repeats in autumn may
 // resolve to either of its two instants, depending on earlier conversions.
 QString wall(const QDateTime &t)

@@ -100,16 +100,6 @@ QMessageBox *openMessageBox(QWidget *window)
     return nullptr;
 }
 
-class FixedClock : public Clock
-{
-public:
-    explicit FixedClock(QDateTime now) : m_now(std::move(now)) {}
-    QDateTime now() const override { return m_now; }
-
-private:
-    QDateTime m_now;
-};
-
 } // namespace
 
 class TestWindowJobs : public QObject, private MainWindowFixture
