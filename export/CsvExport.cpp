@@ -1,0 +1,55 @@
+#include "export/CsvExport.h"
+
+#include "core/Gbk.h"
+
+#include <array>
+
+namespace CsvExport {
+
+namespace {
+
+// The columns of the text export: time, name, price, source, mobile, stock, address.
+constexpr std::array<int, 7> Columns{0, 1, 2, 3, 4, 5, 7};
+constexpr QByteArrayView LineEnd("\r\n");
+
+void appendLine(QByteArray &out, const ItemTable::Cells &cells)
+{
+    for (size_t i = 0; i < Columns.size(); ++i) {
+        if (i > 0)
+            out.append(',');
+        out.append(field(gbkToUnicode(cells[Columns[i]]).toUtf8()));
+    }
+    out.append(LineEnd);
+}
+
+} // namespace
+
+QByteArray field(const QByteArray &utf8)
+{
+    const bool quoted =
+        utf8.contains('"') || utf8.contains(',') || utf8.contains('\r') || utf8.contains('\n');
+    if (!quoted)
+        return utf8;
+    QByteArray out;
+    out.reserve(utf8.size() + 2);
+    out.append('"');
+    for (const char c : utf8) {
+        if (c == '"')
+            out.append('"');
+        out.append(c);
+    }
+    out.append('"');
+    return out;
+}
+
+QByteArray render(const std::vector<ItemTable::Cells> &rows)
+{
+    QByteArray out("\xEF\xBB\xBF");
+    if (rows.empty())
+        return out;
+    for (const ItemTable::Cells &cells : rows)
+        appendLine(out, cells);
+    return out;
+}
+
+} // namespace CsvExport

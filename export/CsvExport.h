@@ -1,0 +1,16 @@
+#pragma once
+
+#include "core/ItemTable.h"
+
+#include <QByteArray>
+
+#include <vector>
+
+namespace CsvExport {
+// The spreadsheet export: the text export's columns and rows as UTF-8 with a byte-order mark
+// (so spreadsheet programs take it for UTF-8), CR LF line ends and RFC 4180 quoting. The first
+// line holds the column titles of rows[0].
+QByteArray render(const std::vector<ItemTable::Cells> &rows);
+// One field, quoted when it holds a quote, a comma, a CR or an LF (quotes doubled).
+QByteArray field(const QByteArray &utf8);
+} // namespace CsvExport
