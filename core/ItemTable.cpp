@@ -363,18 +363,6 @@ std::vector<ItemTable::Cells> ItemTable::snapshot() const
     return copy;
 }
 
-std::vector<QByteArray> ItemTable::columnTexts(int column) const
-{
-    std::lock_guard lock(m_mutex);
-    std::vector<QByteArray> texts;
-    if (!validColumn(column))
-        return texts;
-    texts.reserve(m_rows.size());
-    for (std::size_t i = 1; i < m_rows.size(); ++i)
-        texts.push_back(m_rows[i]->cells[column]);
-    return texts;
-}
-
 void ItemTable::setChangeObserver(std::function<void()> notify)
 {
     std::lock_guard lock(m_mutex);

@@ -76,8 +76,6 @@ public:
 
     // A consistent copy of every row, the header row first.
     std::vector<Cells> snapshot() const;
-    // Column `column` of every data row, read in one indivisible step.
-    std::vector<QByteArray> columnTexts(int column) const;
     // Calls visit(text) for column `column` of every data row, in one indivisible step and
     // without copying; visit must not call back into the table.
     template <typename Visit> void visitColumn(int column, Visit &&visit) const
