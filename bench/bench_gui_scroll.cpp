@@ -1,9 +1,14 @@
-// Scrolling a grid of 100,000 rows from top to bottom page by page, each page painted at once
-// (goal: 2 ms or less a page). Also shows how long the window takes to take in the rows.
+// The grid at 100,000 rows. A job thread writes the rows as a collection does while the window
+// takes them in: the longest gap between ticks of a 10 ms timer on the window thread (goal: 30 ms
+// or less). Then the grid is scrolled from top to bottom page by page, each page painted at once
+// (goal: 2 ms or less a page). Last, what the window's model and view keep a row, measured as the
+// heap a second grid over the same table takes.
+#include "bench/BenchSupport.h"
 #include "bench/WindowBenchmark.h"
 #include "collect/FeedTable.h"
 #include "core/Gbk.h"
 #include "ui/ItemGrid.h"
+#include "ui/ItemTableModel.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>
@@ -11,86 +16,165 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <thread>
 #include <vector>
 
-int main(int argc, char *argv[])
+namespace {
+
+constexpr int Rows = 100000;
+
+void writeRows(ItemTable &table)
 {
-    prepareWindowBenchmark();
-    QApplication app(argc, argv);
-    constexpr int Rows = 100000;
+    table.writeHeader();
+    for (int i = 0; i < Rows; ++i) {
+        const int row = table.rowCount();
+        table.insertRow(QByteArray::number(10 + i % 14) + ":00", row);
+        table.setCell(row, 1, GBK("【整点秒杀】纯棉圆领短袖T恤 男款 夏季新品 ") + QByteArray::number(i));
+        table.setCell(row, 2, GBK("￥1.00"));
+        table.setCell(row, 3, GBK("天猫"));
+        table.setCell(row, 4, i % 3 == 1 ? GBK("是") : QByteArray());
+        table.setCell(row, 5, QByteArray::number(i % 200));
+        table.setCell(row, 7, "http://item.example/item.htm?id=" + QByteArray::number(100000 + i));
+        table.setCell(row, 8, "http://img.example/bao/uploaded/i4/" + QByteArray::number(i) + ".jpg");
+        table.setCell(row, 10, GBK("￥59.00"));
+    }
+}
 
-    FeedTable feeds;
-    MainWindow window(feeds, {"http://127.0.0.1:9/", "https://velmo.example/"});
-    window.show();
-    ItemTable &table = window.itemTable();
-    std::thread writer([&table] {
-        table.writeHeader();
-        for (int i = 0; i < Rows; ++i) {
-            const int row = table.rowCount();
-            table.insertRow(QByteArray::number(10 + i % 14) + ":00", row);
-            table.setCell(row, 1, GBK("【整点秒杀】纯棉圆领短袖T恤 男款 夏季新品 ") + QByteArray::number(i));
-            table.setCell(row, 2, GBK("￥1.00"));
-            table.setCell(row, 3, GBK("天猫"));
-            table.setCell(row, 4, i % 3 == 1 ? GBK("是") : QByteArray());
-            table.setCell(row, 5, QByteArray::number(i % 200));
-        }
-    });
-    writer.join();
+struct Intake
+{
+    double seconds = 0;
+    qint64 longestGap = 0;
+    qint64 p99Gap = 0;
+    double windowCpu = 0;
+};
+
+// The rows written on a job thread while the window runs, as during a collection.
+Intake takeIn(QApplication &app, MainWindow &window)
+{
     ItemGrid *grid = window.grid();
-    QElapsedTimer timer;
-    timer.start();
-    while (grid->model()->rowCount() < Rows)
-        QCoreApplication::processEvents();
-    const double takeIn = timer.nsecsElapsed() / 1e6;
+    std::vector<qint64> gaps;
+    QElapsedTimer sinceTick;
+    QElapsedTimer run;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    std::atomic<bool> written{false};
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        gaps.push_back(sinceTick.restart());
+        if (written && !grid->itemModel()->hasPendingChanges())
+            app.quit();
+    });
+    std::thread writer;
+    const double cpu = threadCpuSeconds();
+    QTimer::singleShot(0, [&] {
+        run.start();
+        sinceTick.start();
+        ticker.start(10);
+        writer = std::thread([&] {
+            writeRows(window.itemTable());
+            written = true;
+        });
+    });
+    app.exec();
+    writer.join();
+    std::sort(gaps.begin(), gaps.end());
+    return {run.elapsed() / 1000.0, gaps.empty() ? 0 : gaps.back(),
+            gaps.empty() ? 0 : gaps[gaps.size() * 99 / 100], threadCpuSeconds() - cpu};
+}
 
+struct Scroll
+{
+    int pages = 0;
+    double meanMs = 0;
+    double medianMs = 0;
+    double cpuMs = 0;
+};
+
+Scroll scrollDown(ItemGrid *grid)
+{
     grid->setFocus();
     grid->setCurrentIndex(grid->model()->index(0, 1));
     grid->viewport()->repaint();
     QScrollBar *bar = grid->verticalScrollBar();
-    int pages = 0;
-    QElapsedTimer part;
-    qint64 keyNs = 0;
     std::vector<double> pageTimes;
-    timer.restart();
+    QElapsedTimer timer;
+    QElapsedTimer part;
+    timer.start();
+    const double cpu = threadCpuSeconds();
     while (bar->value() < bar->maximum()) {
         part.start();
         QTest::keyClick(grid, Qt::Key_PageDown);
-        keyNs += part.nsecsElapsed();
         grid->viewport()->repaint();
         pageTimes.push_back(part.nsecsElapsed() / 1e6);
-        ++pages;
     }
-    const double scroll = timer.nsecsElapsed() / 1e6;
+    Scroll scroll;
+    scroll.pages = int(pageTimes.size());
+    if (scroll.pages == 0)
+        return scroll;
+    scroll.cpuMs = (threadCpuSeconds() - cpu) * 1000 / scroll.pages;
+    scroll.meanMs = timer.nsecsElapsed() / 1e6 / scroll.pages;
     std::sort(pageTimes.begin(), pageTimes.end());
-    const double median = pageTimes.empty() ? 0.0 : pageTimes[pageTimes.size() / 2];
+    scroll.medianMs = pageTimes[pageTimes.size() / 2];
+    return scroll;
+}
 
-    // The two parts of a page: painting the cells, and moving the cursor a page.
-    timer.restart();
-    for (int i = 0; i < 200; ++i)
-        grid->viewport()->repaint();
-    const double paint = timer.nsecsElapsed() / 1e6 / 200;
-    timer.restart();
-    for (int i = 0; i < 200; ++i)
-        QTest::keyClick(grid, i % 2 ? Qt::Key_PageDown : Qt::Key_PageUp);
-    const double keys = timer.nsecsElapsed() / 1e6 / 200;
-    timer.restart();
-    for (int i = 0; i < 200; ++i)
-        grid->verticalHeader()->viewport()->repaint();
-    const double header = timer.nsecsElapsed() / 1e6 / 200;
-    std::printf("rows                 %d\n", grid->model()->rowCount());
-    std::printf("rows taken in        %.1f ms (one drain of the change log)\n", takeIn);
-    std::printf("pages scrolled       %d\n", pages);
-    std::printf("scroll, whole table  %.1f ms\n", scroll);
-    std::printf("scroll, per page     %.3f ms mean, %.3f ms median (goal <= 2 ms)\n",
-                pages ? scroll / pages : 0.0, median);
-    std::printf("  of which the key   %.3f ms a page (cursor, scrolling, the detail panel)\n",
-                pages ? keyNs / 1e6 / pages : 0.0);
-    std::printf("  cells painted      %.3f ms a page\n", paint);
-    std::printf("  row header painted %.3f ms a page\n", header);
-    std::printf("  cursor moved       %.3f ms a page, without painting\n", keys);
-    return 0;
+template <typename Work> double averageMs(int times, Work work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < times; ++i)
+        work(i);
+    return timer.nsecsElapsed() / 1e6 / times;
+}
+
+// The heap a second grid over the same table takes once it shows every row: its model's rows
+// and its view's sections (the texts themselves are shared with the table).
+double gridBytesPerRow(ItemTable &table)
+{
+    const std::size_t before = mallinfo2().uordblks;
+    ItemGrid grid(table);
+    const std::size_t after = mallinfo2().uordblks;
+    return double(after - before) / Rows;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    prepareWindowBenchmark();
+    QApplication app(argc, argv);
+
+    FeedTable feeds;
+    MainWindow window(feeds, {"http://127.0.0.1:9/", "https://velmo.example/"});
+    window.show();
+    const Intake intake = takeIn(app, window);
+    ItemGrid *grid = window.grid();
+    const Scroll scroll = scrollDown(grid);
+
+    // The parts of a page: painting the cells, painting the row header, moving the cursor a page.
+    const double paint = averageMs(200, [grid](int) { grid->viewport()->repaint(); });
+    const double header = averageMs(200, [grid](int) { grid->verticalHeader()->viewport()->repaint(); });
+    const double keys =
+        averageMs(200, [grid](int i) { QTest::keyClick(grid, i % 2 ? Qt::Key_PageDown : Qt::Key_PageUp); });
+    const double bytesPerRow = gridBytesPerRow(window.itemTable());
+
+    std::printf("rows                     %d\n", grid->model()->rowCount());
+    std::printf("intake while written     %.2f s, window thread %.2f s CPU\n", intake.seconds,
+                intake.windowCpu);
+    std::printf("  tick gap p99           %lld ms\n", static_cast<long long>(intake.p99Gap));
+    std::printf("  longest tick gap       %lld ms (goal <= 30 ms)\n",
+                static_cast<long long>(intake.longestGap));
+    std::printf("pages scrolled           %d\n", scroll.pages);
+    std::printf("scroll, per page         %.3f ms mean, %.3f ms median (goal <= 2 ms), %.3f ms CPU\n",
+                scroll.meanMs, scroll.medianMs, scroll.cpuMs);
+    std::printf("  cells painted          %.3f ms a page\n", paint);
+    std::printf("  row header painted     %.3f ms a page\n", header);
+    std::printf("  cursor moved           %.3f ms a page, without painting\n", keys);
+    std::printf("grid's own bytes a row   %.0f (model and view, texts shared with the table)\n", bytesPerRow);
+    return grid->model()->rowCount() == Rows ? 0 : 1;
 }

@@ -1,11 +1,14 @@
+#include "core/Gbk.h"
 #include "core/ItemTable.h"
 #include "ui/ItemGrid.h"
+#include "ui/ItemTableModel.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -46,6 +49,66 @@ void appendRows(ItemTable &table, int count)
     }
 }
 
+// A paint device that keeps the texts drawn on it, each as laid out (an elided text with its
+// ellipsis), at the screen's scale.
+class TextRecorder : public QPaintDevice
+{
+public:
+    explicit TextRecorder(QSize size) : m_size(size) {}
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    QStringList texts() const { return m_engine.texts; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmDevicePixelRatio:
+            return int(qApp->devicePixelRatio());
+        case PdmDevicePixelRatioScaled:
+            return int(qApp->devicePixelRatio() * devicePixelRatioFScale());
+        case PdmDepth:
+            return 32;
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmWidthMM:
+            return m_size.width() * 254 / 960;
+        case PdmHeightMM:
+            return m_size.height() * 254 / 960;
+        default: // the dots per inch
+            return 96;
+        }
+    }
+
+private:
+    struct Engine : QPaintEngine
+    {
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        // A text of several fonts comes in runs, one after the other on its baseline.
+        void drawTextItem(const QPointF &at, const QTextItem &item) override
+        {
+            if (texts.isEmpty() || qAbs(at.y() - m_end.y()) > 0.5 || qAbs(at.x() - m_end.x()) > 0.5)
+                texts.append(QString());
+            texts.last() += item.text();
+            m_end = at + QPointF(item.width(), 0);
+        }
+        Type type() const override { return User; }
+        QStringList texts;
+
+    private:
+        QPointF m_end;
+    };
+    QSize m_size;
+    mutable Engine m_engine;
+};
+
 // Where a double click lands.
 enum class Spot { Cell, ColumnTitle, RowTitle, Corner, BelowTheRows };
 
@@ -74,6 +137,8 @@ private slots:
     void userOpensAColumnOfWidthZero_data();
     void userOpensAColumnOfWidthZero();
     void arrowKeysPassOverColumnsOfWidthZero();
+    void theUsualContentsShowWhole_data();
+    void theUsualContentsShowWhole();
 
 private:
     QPoint cellCentre(int tableRow, int column) const
@@ -353,6 +418,32 @@ void TestItemGrid::arrowKeysPassOverColumnsOfWidthZero()
     QTest::keyClick(m_grid, Qt::Key_Right);
     QCOMPARE(m_grid->currentIndex(), m_grid->model()->index(1, 5));
     QCOMPARE(m_table->cursorColumn(), 5);
+}
+
+void TestItemGrid::theUsualContentsShowWhole_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a start time in the 45-pixel row titles") << 0 << QStringLiteral("13:30");
+    QTest::newRow("a price in the 55-pixel price column") << 2 << QStringLiteral("￥159.00");
+    QTest::newRow("a channel in the 50-pixel channel column") << 3 << QStringLiteral("聚划算");
+    QTest::newRow("the mobile mark in the 70-pixel mobile column") << 4 << QStringLiteral("是");
+    QTest::newRow("a stock count in the 45-pixel stock column") << 5 << QStringLiteral("99999");
+    QTest::newRow("the mobile column's title in its 70 pixels") << -1 << QStringLiteral("手机秒杀");
+}
+
+// At the screen's scale, whatever it is: ctest runs this at scales 1 and 2.
+void TestItemGrid::theUsualContentsShowWhole()
+{
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    if (column >= 0) {
+        m_table->setCell(2, column, unicodeToGbk(text));
+        QTRY_VERIFY(!m_grid->itemModel()->hasPendingChanges());
+    }
+    TextRecorder recorder(m_grid->size());
+    m_grid->render(&recorder);
+    QVERIFY2(recorder.texts().contains(text), qPrintable(recorder.texts().join(QLatin1Char('|'))));
 }
 
 QTEST_MAIN(TestItemGrid)

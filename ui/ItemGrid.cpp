@@ -4,6 +4,8 @@
 #include "ui/ItemTableModel.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QFont>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -17,6 +19,9 @@
 #include <vector>
 
 namespace {
+
+// Pixels between a cell's text and its left and right edges.
+constexpr int CellPadding = 2;
 
 // Silver grid lines.
 class GridStyle : public QProxyStyle
@@ -47,7 +52,7 @@ public:
         const QString text = index.data().toString();
         if (text.isEmpty())
             return;
-        const QRect area = cell.adjusted(3, 0, -3, 0);
+        const QRect area = cell.adjusted(CellPadding, 0, -CellPadding, 0);
         const QFontMetrics &metrics = option.fontMetrics;
         painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
         const QString shown = fits(text, option.font, metrics, area.width())
@@ -92,6 +97,11 @@ ItemGrid::ItemGrid(ItemTable &table, QWidget *parent)
     : QTableView(parent), m_model(new ItemTableModel(table, this))
 {
     setModel(m_model);
+    // The widths of the columns suit a 12-pixel font (9 points at 96 dots an inch): in it the
+    // usual times, prices, channels and stock counts show whole, at any screen scale.
+    QFont cells(QStringLiteral("Noto Sans CJK SC"));
+    cells.setPixelSize(12);
+    setFont(cells);
     // A style sheet would do the same but makes every paint several times slower.
     m_style = new GridStyle;
     m_style->setParent(this);
@@ -340,13 +350,22 @@ void ItemGrid::doItemsLayout()
 }
 
 // The model announces a replay's cell changes as one rectangle, mostly rows below the view
-// during a collection; the view would repaint all of itself for any such rectangle.
+// during a collection; the view would repaint all of itself for any such rectangle. A screen
+// reader is told of the change as the view itself would tell it.
 void ItemGrid::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
                            const QList<int> &roles)
 {
     if (topLeft == bottomRight || state() == EditingState || !isVisible()) {
         QTableView::dataChanged(topLeft, bottomRight, roles);
         return;
+    }
+    if (QAccessible::isActive()) {
+        QAccessibleTableModelChangeEvent changed(this, QAccessibleTableModelChangeEvent::DataChanged);
+        changed.setFirstRow(topLeft.row());
+        changed.setFirstColumn(topLeft.column());
+        changed.setLastRow(bottomRight.row());
+        changed.setLastColumn(bottomRight.column());
+        QAccessible::updateAccessibility(&changed);
     }
     const int firstShown = rowAt(0);
     const int lastShown = rowAt(viewport()->height() - 1);

@@ -47,7 +47,7 @@ ItemTableModel::ItemTableModel(ItemTable &table, QObject *parent)
     const auto rows = m_table.snapshot();
     m_rows.reserve(rows.size());
     for (int r = 0; r < int(rows.size()); ++r)
-        m_rows.push_back({m_table.rowId(r), rows[r]});
+        m_rows.push_back(std::make_unique<Row>(Row{m_table.rowId(r), rows[r]}));
     for (int c = 0; c < ItemTable::ColumnCount; ++c)
         m_widths[c] = m_table.columnWidth(c);
     m_cursorRow = m_table.cursorRow();
@@ -73,7 +73,7 @@ QVariant ItemTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid())
         return {};
-    const QByteArray &cell = m_rows[index.row() + 1].cells[index.column()];
+    const QByteArray &cell = m_rows[index.row() + 1]->cells[index.column()];
     if (role == Qt::DisplayRole)
         return shownText(cell);
     // The editor gets the whole text, so that an edit never cuts it.
@@ -87,14 +87,14 @@ QVariant ItemTableModel::headerData(int section, Qt::Orientation orientation, in
     if (orientation == Qt::Horizontal) {
         if (role != Qt::DisplayRole || section < 0 || section >= ItemTable::ColumnCount)
             return {};
-        return shownText(m_rows[0].cells[section]);
+        return shownText(m_rows[0]->cells[section]);
     }
     if (section < 0 || section >= rowCount())
         return {};
     // The row header has a fixed width: its size needs no text laid out, row by row.
     if (role == Qt::SizeHintRole)
         return QSize(m_widths[0], ItemTable::RowHeight);
-    return role == Qt::DisplayRole ? QVariant(shownText(m_rows[section + 1].cells[0])) : QVariant();
+    return role == Qt::DisplayRole ? QVariant(shownText(m_rows[section + 1]->cells[0])) : QVariant();
 }
 
 Qt::ItemFlags ItemTableModel::flags(const QModelIndex &index) const
@@ -111,7 +111,7 @@ bool ItemTableModel::setData(const QModelIndex &index, const QVariant &value, in
 {
     if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
         return false;
-    Row &row = m_rows[index.row() + 1];
+    Row &row = *m_rows[index.row() + 1];
     row.cells[index.column()] = unicodeToGbk(value.toString());
     m_table.userSetCell(row.id, index.row() + 1, index.column(), row.cells[index.column()]);
     emit dataChanged(index, index);
@@ -120,7 +120,7 @@ bool ItemTableModel::setData(const QModelIndex &index, const QVariant &value, in
 
 QString ItemTableModel::cornerText() const
 {
-    return m_rows.empty() ? QString() : shownText(m_rows[0].cells[0]);
+    return m_rows.empty() ? QString() : shownText(m_rows[0]->cells[0]);
 }
 
 void ItemTableModel::userMoveCursor(const QModelIndex &index)
@@ -129,7 +129,7 @@ void ItemTableModel::userMoveCursor(const QModelIndex &index)
         return;
     m_cursorRow = index.row() + 1;
     m_cursorColumn = index.column();
-    m_table.userMoveCursor(m_rows[m_cursorRow].id, m_cursorRow, m_cursorColumn);
+    m_table.userMoveCursor(m_rows[m_cursorRow]->id, m_cursorRow, m_cursorColumn);
 }
 
 void ItemTableModel::scheduleDrain()
@@ -262,8 +262,8 @@ void ItemTableModel::flushCursor()
 
 void ItemTableModel::reset()
 {
-    for (Row &row : m_rows)
-        row.cells = {};
+    for (const auto &row : m_rows)
+        row->cells = {};
     if (rowCount() > 0) {
         emit dataChanged(index(0, 0), index(rowCount() - 1, ItemTable::ColumnCount - 1));
         emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
@@ -280,14 +280,16 @@ void ItemTableModel::truncate(int count)
     if (count < 1 || count >= int(m_rows.size()))
         return;
     beginRemoveRows({}, count - 1, int(m_rows.size()) - 2);
+    RowList gone(std::make_move_iterator(m_rows.begin() + count), std::make_move_iterator(m_rows.end()));
     m_rows.resize(count);
+    retire(std::move(gone));
     endRemoveRows();
 }
 
 void ItemTableModel::insertRow(const TableChange &change)
 {
-    Row row{change.rowId, {}};
-    row.cells[0] = change.text;
+    auto row = std::make_unique<Row>(Row{change.rowId, {}});
+    row->cells[0] = change.text;
     if (change.row == tableRowCount()) {
         m_appended.push_back(std::move(row));
         return;
@@ -361,7 +363,7 @@ void ItemTableModel::deleteRows(const std::vector<int> &tableRows)
         goneCount += std::size_t(last - first + 1);
     const std::size_t keptCount = m_rows.size() - goneCount;
     if (keptCount * NewListBelow < goneCount) {
-        std::vector<Row> left;
+        RowList left;
         left.reserve(keptCount);
         for (std::size_t row = 0; row < m_rows.size(); ++row) {
             if (!gone[row])
@@ -381,7 +383,7 @@ void ItemTableModel::deleteRows(const std::vector<int> &tableRows)
     m_cursorMoved = true;
 }
 
-void ItemTableModel::retire(std::vector<Row> &&rows)
+void ItemTableModel::retire(RowList &&rows)
 {
     if (m_retired.empty())
         QMetaObject::invokeMethod(this, &ItemTableModel::freeRetired, Qt::QueuedConnection);
@@ -390,7 +392,7 @@ void ItemTableModel::retire(std::vector<Row> &&rows)
 
 void ItemTableModel::freeRetired()
 {
-    std::vector<Row> &rows = m_retired.back();
+    RowList &rows = m_retired.back();
     rows.resize(rows.size() - std::min(rows.size(), RowsFreedAtOnce));
     if (rows.empty())
         m_retired.pop_back();
@@ -403,10 +405,10 @@ void ItemTableModel::setCell(int tableRow, int column, const QByteArray &text)
     if (tableRow < 0 || tableRow >= tableRowCount() || column < 0 || column >= ItemTable::ColumnCount)
         return;
     if (tableRow >= int(m_rows.size())) {
-        m_appended[tableRow - m_rows.size()].cells[column] = text;
+        m_appended[tableRow - m_rows.size()]->cells[column] = text;
         return;
     }
-    m_rows[tableRow].cells[column] = text;
+    m_rows[tableRow]->cells[column] = text;
     if (tableRow == 0) {
         emit headerDataChanged(Qt::Horizontal, column, column);
         return;

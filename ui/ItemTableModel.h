@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <deque>
+#include <memory>
 #include <vector>
 
 // The grid's view of ItemTable, kept on the window thread. It mirrors the table by replaying
@@ -66,6 +67,9 @@ private:
         quint64 id = 0;
         ItemTable::Cells cells;
     };
+    // Rows are held by pointer: growing or closing up the list moves pointers, not rows, which
+    // at 100,000 rows would hold the window thread for most of a frame.
+    using RowList = std::vector<std::unique_ptr<Row>>;
 
     void scheduleDrain();
     void apply(const TableChange &change);
@@ -80,7 +84,7 @@ private:
     void deleteRow(int tableRow);
     void deleteRows(const std::vector<int> &tableRows);
     void setCell(int tableRow, int column, const QByteArray &text);
-    void retire(std::vector<Row> &&rows);
+    void retire(RowList &&rows);
     void freeRetired();
     void setWidth(int column, int width);
     void moveCursor(int tableRow, int column);
@@ -91,9 +95,9 @@ private:
     }
 
     ItemTable &m_table;
-    std::vector<Row> m_rows;     // m_rows[0] is the header row
-    std::vector<Row> m_appended; // rows appended during one replay, inserted into the view in one step
-    std::vector<std::vector<Row>> m_retired; // rows gone from the view, freed a slice at a time
+    RowList m_rows;                 // m_rows[0] is the header row
+    RowList m_appended;             // rows appended during one replay, inserted into the view in one step
+    std::vector<RowList> m_retired; // rows gone from the view, freed a slice at a time
     std::array<int, ItemTable::ColumnCount> m_widths{};
     int m_cursorRow = -1;
     int m_cursorColumn = -1;
