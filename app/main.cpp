@@ -2,6 +2,7 @@
 #include "ui/MainWindow.h"
 #include "ui/PlatformChoice.h"
 #include "ui/QtChineseTranslator.h"
+#include "ui/SettingsFiles.h"
 
 #include <QApplication>
 
@@ -10,7 +11,9 @@
 int main(int argc, char *argv[])
 {
     // Qt's FFmpeg media backend crashes on hosts without a sound device; GStreamer does not.
-    qputenv("QT_MEDIA_BACKEND", "gstreamer");
+    // A backend the user chose is kept.
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "gstreamer");
     const QByteArray platform = preferredPlatform(DisplayEnvironment::current(argc, argv));
     if (!platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", platform);
@@ -20,6 +23,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Tessarine"));
     QApplication::setApplicationVersion(QStringLiteral(TESSARINE_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("com.blogspot.velmo.Tessarine"));
+    keepNoSettingsFiles();
     QtChineseTranslator qtTexts;
     QApplication::installTranslator(&qtTexts);
 

@@ -7,13 +7,13 @@ class TestPlatformChoice : public QObject
     Q_OBJECT
 
 private slots:
-    void waylandSessionsWithXWaylandGetX11_data();
-    void waylandSessionsWithXWaylandGetX11();
+    void waylandSessionsWithXWaylandGetX11First_data();
+    void waylandSessionsWithXWaylandGetX11First();
     void theCommandLineCountsAsAnExplicitChoice_data();
     void theCommandLineCountsAsAnExplicitChoice();
 };
 
-void TestPlatformChoice::waylandSessionsWithXWaylandGetX11_data()
+void TestPlatformChoice::waylandSessionsWithXWaylandGetX11First_data()
 {
     QTest::addColumn<QByteArray>("qpaPlatform");
     QTest::addColumn<QByteArray>("display");
@@ -23,11 +23,13 @@ void TestPlatformChoice::waylandSessionsWithXWaylandGetX11_data()
 
     QTest::newRow("a Wayland session with XWayland runs on X11")
         << QByteArray() << QByteArray(":0") << QByteArray("wayland-0") << QByteArray("wayland")
-        << QByteArray("xcb");
+        << QByteArray("xcb;wayland");
     QTest::newRow("a Wayland socket without a session type still counts as Wayland")
-        << QByteArray() << QByteArray(":1") << QByteArray("wayland-1") << QByteArray() << QByteArray("xcb");
+        << QByteArray() << QByteArray(":1") << QByteArray("wayland-1") << QByteArray()
+        << QByteArray("xcb;wayland");
     QTest::newRow("a session typed wayland without its socket name still counts as Wayland")
-        << QByteArray() << QByteArray(":0") << QByteArray() << QByteArray("wayland") << QByteArray("xcb");
+        << QByteArray() << QByteArray(":0") << QByteArray() << QByteArray("wayland")
+        << QByteArray("xcb;wayland");
     QTest::newRow("an X11 session is left to Qt")
         << QByteArray() << QByteArray(":0") << QByteArray() << QByteArray("x11") << QByteArray();
     QTest::newRow("a Wayland-only session is left to Qt")
@@ -42,7 +44,7 @@ void TestPlatformChoice::waylandSessionsWithXWaylandGetX11_data()
         << QByteArray();
 }
 
-void TestPlatformChoice::waylandSessionsWithXWaylandGetX11()
+void TestPlatformChoice::waylandSessionsWithXWaylandGetX11First()
 {
     QFETCH(QByteArray, qpaPlatform);
     QFETCH(QByteArray, display);
@@ -57,15 +59,16 @@ void TestPlatformChoice::theCommandLineCountsAsAnExplicitChoice_data()
     QTest::addColumn<QByteArrayList>("arguments");
     QTest::addColumn<QByteArray>("chosen");
 
-    QTest::newRow("no arguments: X11") << QByteArrayList{"tessarine"} << QByteArray("xcb");
+    QTest::newRow("no arguments: X11, then Wayland")
+        << QByteArrayList{"tessarine"} << QByteArray("xcb;wayland");
     QTest::newRow("-platform wayland is kept")
         << QByteArrayList{"tessarine", "-platform", "wayland"} << QByteArray();
     QTest::newRow("--platform wayland is kept")
         << QByteArrayList{"tessarine", "--platform", "wayland"} << QByteArray();
     QTest::newRow("the program's own name is not an argument")
-        << QByteArrayList{"-platform"} << QByteArray("xcb");
+        << QByteArrayList{"-platform"} << QByteArray("xcb;wayland");
     QTest::newRow("another Qt option is no platform choice")
-        << QByteArrayList{"tessarine", "-style", "fusion"} << QByteArray("xcb");
+        << QByteArrayList{"tessarine", "-style", "fusion"} << QByteArray("xcb;wayland");
 }
 
 void TestPlatformChoice::theCommandLineCountsAsAnExplicitChoice()

@@ -4,6 +4,7 @@
 #include "collect/FeedTable.h"
 #include "core/Gbk.h"
 #include "ui/MainWindow.h"
+#include "ui/SettingsFiles.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -13,6 +14,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -68,6 +71,7 @@ private slots:
     void cleanup();
     void anEmptyTableShowsTheMessageAndNoDialog();
     void theDialogReadsNoStateLeftByAnEarlierRun();
+    void theDialogLeavesWhereSettingsAreKeptAlone();
     void aTextExportWritesTheFileAndTheDialogKeepsThePath();
     void aFolderThatDoesNotExistIsRefusedByTheDialog();
     void aCancelledExportWritesNothing();
@@ -224,6 +228,19 @@ void TestWindowActions::aCancelledExportWritesNothing()
     QVERIFY(QDir(folder.path()).isEmpty());
 }
 
+// Settings are placed once, at start; the dialog does not place them again each time it opens.
+void TestWindowActions::theDialogLeavesWhereSettingsAreKeptAlone()
+{
+    QTemporaryDir elsewhere;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, elsewhere.path());
+    const auto restore = qScopeGuard([] { keepNoSettingsFiles(); });
+    whenShown<QFileDialog>(m_window.get(), [](QFileDialog *dialog) { dialog->reject(); });
+    fillTable();
+    button("按钮导出")->click();
+    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "Tessarine", "probe");
+    QVERIFY2(settings.fileName().startsWith(elsewhere.path()), qPrintable(settings.fileName()));
+}
+
 void TestWindowActions::theLinkButtonOpensTheInformationPage()
 {
     QDesktopServices::setUrlHandler("https", this, "openUrl");
@@ -240,6 +257,7 @@ int main(int argc, char *argv[])
     qputenv("HOME", QFile::encodeName(home.path()));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
     QApplication app(argc, argv);
+    keepNoSettingsFiles(); // as the program does at start
     TestWindowActions test(home.path());
     return QTest::qExec(&test, argc, argv);
 }

@@ -22,5 +22,6 @@ QByteArray preferredPlatform(const DisplayEnvironment &environment)
     if (environment.display.isEmpty())
         return {}; // no X server: Wayland (or whatever Qt finds) is all there is
     const bool wayland = !environment.waylandDisplay.isEmpty() || environment.sessionType == "wayland";
-    return wayland ? QByteArray("xcb") : QByteArray();
+    // Wayland stays as the fallback for a host without the X plugin's libraries.
+    return wayland ? QByteArray("xcb;wayland") : QByteArray();
 }

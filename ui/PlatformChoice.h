@@ -14,7 +14,7 @@ struct DisplayEnvironment
     static DisplayEnvironment current(int argc, char **argv);
 };
 
-// The platform plugin to ask Qt for, or empty to leave Qt its own choice. A Wayland session
-// that also runs XWayland gets X11: only there can the window open centred and the balloon stand
-// at the screen's bottom right corner. A platform the user chose explicitly is kept.
+// The platform plugins to ask Qt for, in order, or empty to leave Qt its own choice. A Wayland
+// session that also runs XWayland gets X11 first: only there can the window open centred and the
+// balloon stand at the screen's bottom right corner. A platform the user chose explicitly is kept.
 QByteArray preferredPlatform(const DisplayEnvironment &environment);

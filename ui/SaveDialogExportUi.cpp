@@ -5,7 +5,6 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QSettings>
 
 #include <memory>
 
@@ -16,16 +15,6 @@ QString qtFilter(const QByteArray &filter)
 {
     const QStringList parts = gbkToUnicode(filter).split(QLatin1Char('|'));
     return parts.size() == 2 ? QStringLiteral("%1 (%2)").arg(parts[0], parts[1]) : parts.value(0);
-}
-
-// Qt's file dialog reads its history and last folder from QtProject.conf when it opens and writes
-// them back when it closes, with no option to turn that off. The program keeps nothing between
-// starts, so every settings file is placed where none can be read or created.
-void keepNoDialogState()
-{
-    const QString nowhere = QStringLiteral("/dev/null");
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, nowhere);
-    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, nowhere);
 }
 
 // Qt's save dialog accepts a name in a folder that does not exist; this one refuses it and stays
@@ -57,7 +46,6 @@ SaveDialogExportUi::SaveDialogExportUi(QWidget *parent) : m_parent(parent) {}
 
 std::optional<QString> SaveDialogExportUi::askSavePath(const QByteArray &filter, const QString &defaultSuffix)
 {
-    keepNoDialogState();
     SaveFileDialog dialog(m_parent);
     dialog.setObjectName(QStringLiteral("通用对话框1"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
