@@ -19,7 +19,7 @@ QAccessibleInterface *accessibleOf(QWidget *window, const char *objectName)
 
 // What a screen reader is told about the window's controls, read from Qt's accessibility tree.
 // That the balloon is announced as it opens is seen through the accessibility bus by
-// run_screenreader_test.sh.
+// screenreader_test.py.
 class TestAccessibleNames : public QObject
 {
     Q_OBJECT

@@ -1,4 +1,5 @@
 #include "CollectFixtures.h"
+#include "SampleRows.h"
 
 #include "collect/CollectJob.h"
 #include "collect/FeedTable.h"
@@ -353,19 +354,7 @@ void TestCollect::sampleMarketplaceIsCollectedWhole()
     const auto rows = table.snapshot();
     QCOMPARE(rows.size(), offers.size() + 1);
     for (size_t i = 0; i < offers.size(); ++i) {
-        const SampleOffer &o = offers[i];
-        const ItemTable::Cells expected{{o.startTime,
-                                         o.name,
-                                         o.price,
-                                         o.source,
-                                         o.mobile ? GBK("是") : QByteArray(),
-                                         o.stock,
-                                         {},
-                                         o.itemUrl,
-                                         o.pictureUrl,
-                                         {},
-                                         o.regularPrice,
-                                         o.qrcodeUrl}};
+        const ItemTable::Cells expected = sampleRow(offers[i]);
         QVERIFY2(rows[i + 1] == expected, qPrintable(QString("row %1 differs").arg(i + 1)));
     }
     QCOMPARE(window.labels().last(), GBK("秒杀商品数：") + QByteArray::number(qsizetype(offers.size())));

@@ -2,6 +2,7 @@
 // filter, export snapshots, reminder ticks and the user's edits. Run under ThreadSanitizer
 // by scripts/run-tsan.sh; in the other builds it still checks that no row is ever torn.
 #include "RecordingWindowPort.h"
+#include "SampleRows.h"
 
 #include "collect/CollectJob.h"
 #include "collect/FeedTable.h"
@@ -15,6 +16,8 @@
 #include "reminder/ReminderClock.h"
 #include "tools/sample-marketplace/SampleMarketplace.h"
 
+#include <QHash>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <atomic>
@@ -28,10 +31,21 @@ public:
     bool priceFilterChecked() const override { return true; }
 };
 
-// A row is whole when its listing fields agree with one offer of the marketplace.
-bool isWhole(const ItemTable::Cells &row, const QSet<QByteArray> &names)
+using Offers = QHash<QByteArray, ItemTable::Cells>; // each offer's row, by item address and by name
+
+// A row is whole when every cell holds either its offer's text or nothing yet (a row is appended
+// and then filled cell by cell); the name may be the user's edit. Its offer is found by its
+// address, or by its name while the address is not yet written.
+bool isWhole(const ItemTable::Cells &row, const Offers &offers)
 {
-    return row[1].isEmpty() || names.contains(row[1]) || row[1] == "edited";
+    const auto offer = offers.find(row[7].isEmpty() ? row[1] : row[7]);
+    if (offer == offers.end())
+        return row[7].isEmpty() && (row[1].isEmpty() || row[1] == "edited");
+    for (int c = 0; c < ItemTable::ColumnCount; ++c) {
+        if (!row[c].isEmpty() && row[c] != (*offer)[c] && !(c == 1 && row[c] == "edited"))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -52,32 +66,43 @@ void TestConcurrency::everyKindOfWorkOnOneTableAtOnce()
     options.offersPerPage = 20;
     SampleMarketplace market(options);
     QVERIFY(market.start());
-    QSet<QByteArray> names;
-    for (const SampleOffer &offer : market.offers())
-        names.insert(offer.name);
+    Offers offers;
+    for (const SampleOffer &offer : market.offers()) {
+        offers.insert(offer.itemUrl, sampleRow(offer));
+        offers.insert(offer.name, sampleRow(offer));
+    }
 
     ItemTable table;
     FeedTable feeds;
     PassEveryOffer window;
     CancelToken cancel;
     std::atomic<bool> collecting{true};
+    std::thread collector, refresher, filter, editor;
+    // A failed check ends the run and joins every thread, so the failure is reported.
+    const auto joinAll = qScopeGuard([&] {
+        cancel.cancel();
+        for (std::thread *thread : {&collector, &refresher, &filter, &editor}) {
+            if (thread->joinable())
+                thread->join();
+        }
+    });
 
-    std::thread collector([&] {
+    collector = std::thread([&] {
         for (int run = 0; run < 2; ++run)
             CollectJob(table, feeds, window, cancel, market.indexUrl()).run();
         collecting = false;
     });
-    std::thread refresher([&] {
+    refresher = std::thread([&] {
         while (collecting)
             StockRefreshJob(table, window, cancel).run();
     });
-    std::thread filter([&] {
+    filter = std::thread([&] {
         while (collecting) {
             ZeroStockFilterJob(table, window).run();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     });
-    std::thread editor([&] {
+    editor = std::thread([&] {
         while (collecting) {
             const int rows = table.rowCount();
             if (rows > 1) {
@@ -94,7 +119,7 @@ void TestConcurrency::everyKindOfWorkOnOneTableAtOnce()
     while (collecting) {
         const auto rows = table.snapshot();
         for (std::size_t r = 1; r < rows.size(); ++r)
-            QVERIFY2(isWhole(rows[r], names), rows[r][1].constData());
+            QVERIFY2(isWhole(rows[r], offers), rows[r][7].constData());
         TextExport::render(rows);
         HtmlExport::render(rows);
         reminder.tick(true);
@@ -108,7 +133,7 @@ void TestConcurrency::everyKindOfWorkOnOneTableAtOnce()
     QVERIFY(snapshots > 0);
     const auto rows = table.snapshot();
     for (std::size_t r = 1; r < rows.size(); ++r)
-        QVERIFY(isWhole(rows[r], names));
+        QVERIFY2(isWhole(rows[r], offers), rows[r][7].constData());
 }
 
 QTEST_GUILESS_MAIN(TestConcurrency)

@@ -1,6 +1,6 @@
-// Closing the window while a job runs ends the process promptly and cleanly, for every kind
-// of job: a collection and a stock refresh stuck on a server that never answers, and a
-// zero-stock filter waiting for the user to close its message.
+// Closing the window ends the process promptly and cleanly whatever a job left behind: a
+// collection and a stock refresh stuck on a server that never answers, and the message box the
+// zero-stock filter left open when it ended.
 #include "LocalServers.h"
 
 #include <QElapsedTimer>
@@ -54,7 +54,7 @@ void TestExit::closingEndsTheProcessPromptly()
     QCOMPARE(probe.exitCode(), 0);
     QVERIFY2(!errors.contains("Sanitizer"), errors.constData());
     // Before the 30 s stall limit could have ended a stuck fetch, even on a loaded machine under
-    // the sanitizers; a job left waiting for its message would never end.
+    // the sanitizers; an open message box must not keep the program running either.
     QVERIFY2(elapsed < 20000, qPrintable(QStringLiteral("ended %1 ms after the close").arg(elapsed)));
 }
 

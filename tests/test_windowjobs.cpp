@@ -62,15 +62,16 @@ public:
         std::lock_guard lock(m_mutex);
         return m_requests;
     }
+    // Requests the server holds now, unanswered.
+    int held()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_held;
+    }
     int maxHeld()
     {
         std::lock_guard lock(m_mutex);
         return m_maxHeld;
-    }
-    bool released()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_open;
     }
     void release()
     {
@@ -168,7 +169,7 @@ void TestWindowJobs::refreshReturnsAtOnceWhileTheClockTicks()
     // The click came back while the index page is still held by the server.
     QTRY_COMPARE(server.requests(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 2, 20000);
-    QVERIFY(!server.released());
+    QCOMPARE(server.held(), 1);
     QCOMPARE(m_window->jobs().pendingCount(), 1);
     server.release();
     QTRY_COMPARE(m_window->jobs().pendingCount(), 0);
@@ -183,10 +184,9 @@ void TestWindowJobs::aSecondClickWaitsForTheRunningJob()
     QTRY_COMPARE(server.requests(), 1);
     refresh->click();
     QCOMPARE(m_window->jobs().pendingCount(), 2);
-    QTest::qWait(200);
-    QCOMPARE(server.requests(), 1);
     server.release();
     QTRY_COMPARE(m_window->jobs().pendingCount(), 0);
+    // The second collection's request came only after the first had its answer.
     QCOMPARE(server.requests(), 2);
     QCOMPARE(server.maxHeld(), 1);
 }
@@ -196,11 +196,14 @@ void TestWindowJobs::closingCancelsTheRunningCollection()
     HoldingServer server;
     MainWindow &window = openWindow(server.url());
     control<QPushButton>("按钮刷新")->click();
-    control<QPushButton>("按钮刷新库存")->click();
+    std::atomic<bool> queuedRan{false};
+    window.startJob([&queuedRan](const CancelToken &) { queuedRan = true; });
     QTRY_COMPARE(server.requests(), 1);
     window.close();
-    // The held fetch was aborted, not answered, and the queued job never ran.
-    QVERIFY(!server.released());
+    // The close came back while the server still holds the request: the collection ended
+    // without its answer, its fetch aborted. The job queued behind it never ran.
+    QCOMPARE(server.held(), 1);
+    QVERIFY(!queuedRan);
     QCOMPARE(window.jobs().pendingCount(), 0);
     QVERIFY(!window.isVisible());
 }
