@@ -432,7 +432,9 @@ void TestItemGrid::theUsualContentsShowWhole_data()
     QTest::newRow("the mobile column's title in its 70 pixels") << -1 << QStringLiteral("手机秒杀");
 }
 
-// At the screen's scale, whatever it is: ctest runs this at scales 1 and 2.
+// At the screen's scale, whatever it is: ctest runs this at scales 1 and 2. The titles are read
+// from what the headers draw; a cell shows its text whole when it looks the same as in a column
+// wide enough for any text.
 void TestItemGrid::theUsualContentsShowWhole()
 {
     QFETCH(int, column);
@@ -441,9 +443,19 @@ void TestItemGrid::theUsualContentsShowWhole()
         m_table->setCell(2, column, unicodeToGbk(text));
         QTRY_VERIFY(!m_grid->itemModel()->hasPendingChanges());
     }
-    TextRecorder recorder(m_grid->size());
-    m_grid->render(&recorder);
-    QVERIFY2(recorder.texts().contains(text), qPrintable(recorder.texts().join(QLatin1Char('|'))));
+    if (column <= 0) {
+        TextRecorder recorder(m_grid->size());
+        m_grid->render(&recorder);
+        QVERIFY2(recorder.texts().contains(text), qPrintable(recorder.texts().join(QLatin1Char('|'))));
+        return;
+    }
+    const QModelIndex cell = m_grid->model()->index(1, column);
+    const QRect area = m_grid->visualRect(cell).adjusted(0, 0, -1, -1); // less the grid lines
+    const QImage atItsWidth = m_grid->viewport()->grab(area).toImage();
+    m_grid->setColumnWidth(column, 400);
+    const QImage wide = m_grid->viewport()->grab(area).toImage();
+    QVERIFY(!atItsWidth.isNull());
+    QVERIFY(atItsWidth == wide);
 }
 
 QTEST_MAIN(TestItemGrid)
