@@ -54,12 +54,17 @@ public:
     QString paneText(int pane) const;
 
     // Queues a job behind the running one.
-    void startJob(JobQueue::Job job);
+    void startJob(JobQueue::Job job, JobQueue::Kind kind = JobQueue::AnyKind);
 
     // The tick of 时钟1.
     void onClockTick();
     // Where the ticks read the time; tests and benchmarks fix it.
     void setClock(const Clock &clock) { m_time = &clock; }
+
+public slots:
+    // Stops the running job (Ctrl+Period, and the 停止 entries of the menus); what it has
+    // done stays. Queued jobs of another kind run after it.
+    void stopRunningJob();
 
 signals:
     // Once for every tick in which offers alert, after the sound and the balloon: the time
