@@ -313,6 +313,12 @@ quint64 ItemTable::rowId(int row) const
     return validRow(row) ? m_rows[row]->id : 0;
 }
 
+int ItemTable::rowOf(quint64 rowId) const
+{
+    std::lock_guard lock(m_mutex);
+    return indexOfId(rowId, int(m_rows.size()) - 1);
+}
+
 int ItemTable::indexOfId(quint64 id, int hint) const
 {
     const int count = int(m_rows.size());

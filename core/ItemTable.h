@@ -71,6 +71,8 @@ public:
     // moved or removed meanwhile is never mistaken for another. `rowHint` is where the grid
     // shows the row; the row is looked for there first.
     quint64 rowId(int row) const;
+    // The row that has identity `rowId` now, or -1.
+    int rowOf(quint64 rowId) const;
     void userSetCell(quint64 rowId, int rowHint, int column, const QByteArray &text);
     void userMoveCursor(quint64 rowId, int rowHint, int column);
 

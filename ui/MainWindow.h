@@ -9,15 +9,13 @@
 #include <array>
 #include <memory>
 
-class BalloonTip;
+class AlertCenter;
 class Clock;
-class DesktopNotifier;
 class DetailPanel;
 class FeedTable;
 class ItemGrid;
 class MainWindowPort;
 class SaveDialogExportUi;
-class SoundPlayer;
 class QLabel;
 class QTimer;
 class WindowPort;
@@ -48,6 +46,8 @@ public:
     WindowPort &port();
     DetailPanel *detailPanel() const { return m_panel; }
     JobQueue &jobs() { return m_jobs; }
+    // The sound, the balloon and the desktop notifications.
+    AlertCenter *alerts() const { return m_alerts; }
     const Addresses &addresses() const { return m_addresses; }
 
     void setPaneText(int pane, const QByteArray &text);
@@ -101,8 +101,6 @@ private:
     std::unique_ptr<MainWindowPort> m_port;
     std::unique_ptr<SaveDialogExportUi> m_exportUi;
     DetailPanel *m_panel = nullptr;
-    SoundPlayer *m_sound = nullptr;
-    BalloonTip *m_balloon = nullptr;
-    DesktopNotifier *m_notifier = nullptr;
+    AlertCenter *m_alerts = nullptr;
     JobQueue m_jobs;
 };
