@@ -72,6 +72,9 @@ public:
     // shows the row; the row is looked for there first.
     quint64 rowId(int row) const;
     void userSetCell(quint64 rowId, int rowHint, int column, const QByteArray &text);
+    // A job's write to a row it appended or read earlier (a data cell, never column 0);
+    // nothing when the row has gone.
+    void setCellOfRow(quint64 rowId, int rowHint, int column, const QByteArray &text);
     void userMoveCursor(quint64 rowId, int rowHint, int column);
 
     // A consistent copy of every row, the header row first.

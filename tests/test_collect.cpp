@@ -189,7 +189,9 @@ void TestCollect::itemPageCompletesTheRow()
     FakeWindow window;
     const CancelToken cancel;
     ListingBlock block{{}, m_site.url("/item"), "pic", "name", "price", "regular", "source"};
-    CollectJob(table, feeds, window, cancel, {}).appendItem(block);
+    CollectJob job(table, feeds, window, cancel, {});
+    job.appendItem(block);
+    job.completeItems();
 
     QCOMPARE(table.rowCount(), 3);
     const ItemTable::Cells expected{{{},
@@ -289,25 +291,27 @@ void TestCollect::noRadioButtonCheckedGivesNoRows()
 
 void TestCollect::cancelStopsTheRunPromptly()
 {
-    // The first item page stalls until the test ends; cancelling must end the run without
-    // waiting for it and without touching the window again. The server's thread may still be
-    // inside the stalled reply when the test returns: it owns its share of the state.
+    // The first item page and the second feed stall until the test ends: the walk waits on the
+    // feed while the item page is in flight beside it. Cancelling must end the run without
+    // waiting for either and without touching the window again. The server's threads may still
+    // be inside the stalled replies when the test returns: they own their share of the state.
     struct Stall
     {
         std::mutex mutex;
         std::condition_variable changed;
-        bool stalled = false;  // guarded by mutex
+        int stalled = 0;       // guarded by mutex
         bool released = false; // guarded by mutex
     };
     const auto stall = std::make_shared<Stall>();
-    m_site.setGenerator([stall](const std::string &target) -> std::optional<QByteArray> {
-        if (target != "/item/1")
+    const QByteArray secondFeed = feedBody(m_site.url("/list2"));
+    m_site.setGenerator([stall, secondFeed](const std::string &target) -> std::optional<QByteArray> {
+        if (target != "/item/1" && target != "/feed2")
             return std::nullopt;
         std::unique_lock lock(stall->mutex);
-        stall->stalled = true;
+        ++stall->stalled;
         stall->changed.notify_all();
         stall->changed.wait_for(lock, std::chrono::seconds(60), [&] { return stall->released; });
-        return QByteArray();
+        return target == "/feed2" ? secondFeed : QByteArray();
     });
     m_site.setPage("/", crlfLines({feedLine(m_site.url("/feed")), feedLine(m_site.url("/feed2"))}));
     m_site.setPage("/feed", feedBody(m_site.url("/list")));
@@ -322,7 +326,7 @@ void TestCollect::cancelStopsTheRunPromptly()
     thread->start();
     {
         std::unique_lock lock(stall->mutex);
-        QVERIFY(stall->changed.wait_for(lock, std::chrono::seconds(30), [&] { return stall->stalled; }));
+        QVERIFY(stall->changed.wait_for(lock, std::chrono::seconds(30), [&] { return stall->stalled == 2; }));
     }
     cancel.cancel();
     const bool ended = thread->wait(QDeadlineTimer(10000));
@@ -335,8 +339,8 @@ void TestCollect::cancelStopsTheRunPromptly()
     QVERIFY(ended);
     QCOMPARE(window.labels(), QList<QByteArray>{GBK("数据载入中...")});
     QCOMPARE(window.progress(), (QList<long long>{0, 50}));
-    QVERIFY(!m_site.requests().contains("/item/2"));
-    QVERIFY(!m_site.requests().contains("/feed2"));
+    QVERIFY(!m_site.requests().contains("/list2"));
+    QCOMPARE(table.getCell(1, 5), QByteArray()); // the stalled page wrote nothing
 }
 
 void TestCollect::sampleMarketplaceIsCollectedWhole()

@@ -86,7 +86,7 @@ private slots:
     void rewritesEveryStockCountFromTheItemPage();
     void headerRowAloneShowsTheMessageAndLeavesTheLabel();
     void aCancelStopsTheRunWithoutTouchingTheRowBeingFetched();
-    void rowsRemovedMeanwhileEndTheVisit();
+    void rowsRemovedMeanwhileAreLeftAlone();
 };
 
 void TestStockRefresh::rewritesEveryStockCountFromTheItemPage()
@@ -127,19 +127,22 @@ void TestStockRefresh::aCancelStopsTheRunWithoutTouchingTheRowBeingFetched()
     fillTable(table, {server.url("/stock/1"), server.url("/stock/2"), server.url("/stock/3")});
     RecordingWindowPort window;
     CancelToken cancel;
-    server.onFetch = [&cancel](const std::string &path) {
-        if (path == "/stock/2")
-            cancel.cancel();
+    // The page of row 2 is answered only once the pages beside it have been written and the run
+    // has been cancelled.
+    server.onFetch = [&](const std::string &path) {
+        if (path != "/stock/2")
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(column(table, 5) == (QByteArrayList{"1", "old", "3"}), 30000);
+        cancel.cancel();
     };
     StockRefreshJob(table, window, cancel).run();
 
-    QCOMPARE(column(table, 5), (QByteArrayList{"1", "old", "old"}));
-    QCOMPARE(server.requestCount(), 2);
+    QCOMPARE(column(table, 5), (QByteArrayList{"1", "old", "3"}));
     QCOMPARE(window.labels(), QByteArrayList{GBK("库存数据更新中...")});
     QVERIFY(window.messages().isEmpty());
 }
 
-void TestStockRefresh::rowsRemovedMeanwhileEndTheVisit()
+void TestStockRefresh::rowsRemovedMeanwhileAreLeftAlone()
 {
     ItemServer server;
     ItemTable table;
@@ -153,7 +156,6 @@ void TestStockRefresh::rowsRemovedMeanwhileEndTheVisit()
     StockRefreshJob(table, window, cancel).run();
 
     QCOMPARE(column(table, 5), QByteArrayList{"7"});
-    QCOMPARE(server.requestCount(), 1);
     QCOMPARE(window.labels(), (QByteArrayList{GBK("库存数据更新中..."), GBK("秒杀商品数：1")}));
     QCOMPARE(window.messages(), QByteArrayList{GBK("库存更新完毕！")});
 }
