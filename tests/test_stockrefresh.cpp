@@ -1,5 +1,6 @@
 #include "LocalServers.h"
 #include "RecordingWindowPort.h"
+#include "SampleRows.h"
 #include "core/CancelToken.h"
 #include "core/Gbk.h"
 #include "core/ItemTable.h"
@@ -87,6 +88,8 @@ private slots:
     void headerRowAloneShowsTheMessageAndLeavesTheLabel();
     void aCancelStopsTheRunWithoutTouchingTheRowBeingFetched();
     void rowsRemovedMeanwhileAreLeftAlone();
+    void eachRowGetsItsOwnPagesStock_data();
+    void eachRowGetsItsOwnPagesStock();
 };
 
 void TestStockRefresh::rewritesEveryStockCountFromTheItemPage()
@@ -158,6 +161,41 @@ void TestStockRefresh::rowsRemovedMeanwhileAreLeftAlone()
     QCOMPARE(column(table, 5), QByteArrayList{"7"});
     QCOMPARE(window.labels(), (QByteArrayList{GBK("库存数据更新中..."), GBK("秒杀商品数：1")}));
     QCOMPARE(window.messages(), QByteArrayList{GBK("库存更新完毕！")});
+}
+
+void TestStockRefresh::eachRowGetsItsOwnPagesStock_data()
+{
+    addWaysOfAnswering();
+}
+
+void TestStockRefresh::eachRowGetsItsOwnPagesStock()
+{
+    SampleMarketplace market(currentWayOfAnswering());
+    QVERIFY(market.start());
+    // The table as collected, every count since changed on the marketplace.
+    ItemTable table;
+    table.writeHeader();
+    std::vector<SampleOffer> offers = market.offers();
+    for (const SampleOffer &offer : offers) {
+        const int row = table.rowCount();
+        table.insertRow(offer.startTime, row);
+        for (int column = 1; column < ItemTable::ColumnCount; ++column)
+            table.setCell(row, column, rowOf(offer)[size_t(column)]);
+    }
+    for (int index = 0; index < market.offerCount(); ++index) {
+        if (index % 4 == 1)
+            market.removeStockMarker(index);
+        else
+            market.setStock(index, QByteArray::number(1000 + index));
+    }
+    RecordingWindowPort window;
+    CancelToken cancel;
+    StockRefreshJob(table, window, cancel).run();
+
+    QCOMPARE(firstRowDifferingFrom(table, market.offers()), -1);
+    QCOMPARE(window.messages(), QByteArrayList{GBK("库存更新完毕！")});
+    QVERIFY2(market.mostConnectionsAtOnce() > 1, "item pages are read side by side");
+    QVERIFY(market.mostConnectionsAtOnce() <= 6);
 }
 
 QTEST_GUILESS_MAIN(TestStockRefresh)
