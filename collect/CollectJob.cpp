@@ -17,6 +17,9 @@
 namespace {
 
 const QByteArray LineBreak = QByteArrayLiteral("\r\n");
+// Item addresses queued beyond the transfers in flight; enough to keep every connection busy
+// while the walk reads its next listing page.
+constexpr qsizetype MaxItemPagesWaiting = 64;
 
 enum SourceChoice { AllSources, Taobao, Tmall, Juhuasuan, Taojinbi };
 enum PriceChoice { AllPrices, OneYuan, NotOneYuan };
@@ -63,7 +66,8 @@ QByteArray indexPageFailure(const FetchResult &result)
 
 CollectJob::CollectJob(ItemTable &table, FeedTable &feeds, WindowPort &window, const CancelToken &cancel,
                        QByteArray indexUrl)
-    : m_table(table), m_feeds(feeds), m_window(window), m_cancel(cancel), m_indexUrl(std::move(indexUrl))
+    : m_table(table), m_feeds(feeds), m_window(window), m_cancel(cancel), m_indexUrl(std::move(indexUrl)),
+      m_transfers(&cancel)
 {
 }
 
@@ -80,6 +84,7 @@ void CollectJob::run()
     const int feedCount = discoverFeeds();
     if (feedCount >= 1)
         readFeeds(feedCount);
+    completeItems();
     if (cancelled())
         return;
     m_window.setStatusLabel(GBK("秒杀商品数：") + numberToText(m_table.rowCount() - 1));
@@ -91,7 +96,7 @@ void CollectJob::run()
 
 int CollectJob::discoverFeeds()
 {
-    const FetchResult index = fetchWithStatus(m_indexUrl, &m_cancel);
+    const FetchResult index = m_transfers.fetch(m_indexUrl);
     if (cancelled())
         return 0;
     m_indexFailure = indexPageFailure(index);
@@ -120,7 +125,7 @@ void CollectJob::readFeeds(int feedCount)
         const QByteArray feedAddress = m_feeds.slot(slot);
         if (feedAddress.isEmpty())
             continue;
-        QByteArray body = fetchPageText(feedAddress, &m_cancel);
+        QByteArray body = bytesToText(m_transfers.fetch(feedAddress).body);
         if (cancelled())
             return;
         // Slots left by earlier runs lie above feedCount and give positions above 100.
@@ -141,7 +146,7 @@ void CollectJob::crawlListingPage(const QByteArray &address)
     const auto enter = [&](const QByteArray &pageAddress) {
         if (read.contains(pageAddress))
             return;
-        const QByteArray text = fetchPageText(pageAddress, &m_cancel);
+        const QByteArray text = bytesToText(m_transfers.fetch(pageAddress).body);
         if (cancelled())
             return;
         read.insert(pageAddress);
@@ -205,22 +210,35 @@ bool CollectJob::blockPassesFilter(const ListingBlock &block) const
 
 void CollectJob::appendItem(const ListingBlock &block)
 {
+    // A walk far ahead of a slow item server would otherwise queue an address for every row.
+    m_transfers.waitUntilWaitingBelow(MaxItemPagesWaiting);
+    if (cancelled())
+        return;
     const int row = m_table.rowCount();
     m_table.insertRow(block.startTime, row);
+    const quint64 rowId = m_table.rowId(row);
     m_table.setCell(row, 1, block.name);
     m_table.setCell(row, 2, block.price);
     m_table.setCell(row, 3, block.source);
     m_table.setCell(row, 7, block.itemUrl);
     m_table.setCell(row, 8, block.pictureUrl);
     m_table.setCell(row, 10, block.regularPrice);
+    m_transfers.start(block.itemUrl, [this, rowId, row](FetchResult &&result) {
+        completeRow(rowId, row, bytesToText(result.body));
+    });
+}
 
-    const QByteArray page = fetchPageText(block.itemUrl, &m_cancel);
-    if (cancelled())
-        return;
-    m_table.setCell(row, 5, extractStock(page));
+void CollectJob::completeItems()
+{
+    m_transfers.finish();
+}
+
+void CollectJob::completeRow(quint64 rowId, int rowHint, const QByteArray &page)
+{
+    m_table.setCellOfRow(rowId, rowHint, 5, extractStock(page));
     if (textEquals(extractBetween(page, QByteArrayLiteral("seckill_platform:"), QByteArrayLiteral(",")),
                    QByteArrayLiteral("2")))
-        m_table.setCell(row, 4, GBK("是"));
-    m_table.setCell(row, 11,
-                    extractBetween(page, QByteArrayLiteral("QrcodeImgUrl:'"), QByteArrayLiteral("'\r")));
+        m_table.setCellOfRow(rowId, rowHint, 4, GBK("是"));
+    m_table.setCellOfRow(rowId, rowHint, 11,
+                         extractBetween(page, QByteArrayLiteral("QrcodeImgUrl:'"), QByteArrayLiteral("'\r")));
 }

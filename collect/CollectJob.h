@@ -1,6 +1,7 @@
 #pragma once
 
 #include "collect/ListingBlock.h"
+#include "core/TransferLoop.h"
 
 #include <QByteArray>
 
@@ -28,10 +29,15 @@ public:
     // most once per call, however many links lead to it.
     void crawlListingPage(const QByteArray &address);
     bool blockPassesFilter(const ListingBlock &block) const;
+    // Appends the block's row with its listing cells and starts the fetch of its item page;
+    // the item cells are written to that row when the page arrives, while the walk goes on.
     void appendItem(const ListingBlock &block);
+    // Returns when every item page started has been written to its row (or the run is cancelled).
+    void completeItems();
 
 private:
     bool cancelled() const;
+    void completeRow(quint64 rowId, int rowHint, const QByteArray &page);
 
     ItemTable &m_table;
     FeedTable &m_feeds;
@@ -39,4 +45,5 @@ private:
     const CancelToken &m_cancel;
     const QByteArray m_indexUrl;
     QByteArray m_indexFailure; // why the last discoverFeeds could not read the index page
+    TransferLoop m_transfers;  // the walk's pages and the item pages, side by side
 };

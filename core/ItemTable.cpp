@@ -336,6 +336,11 @@ int ItemTable::indexOfId(quint64 id, int hint) const
 
 void ItemTable::userSetCell(quint64 rowId, int rowHint, int column, const QByteArray &text)
 {
+    setCellOfRow(rowId, rowHint, column, text);
+}
+
+void ItemTable::setCellOfRow(quint64 rowId, int rowHint, int column, const QByteArray &text)
+{
     bool wasEmpty = false;
     {
         std::lock_guard lock(m_mutex);

@@ -74,6 +74,9 @@ public:
     // The row that has identity `rowId` now, or -1.
     int rowOf(quint64 rowId) const;
     void userSetCell(quint64 rowId, int rowHint, int column, const QByteArray &text);
+    // A job's write to a row it appended or read earlier (a data cell, never column 0);
+    // nothing when the row has gone.
+    void setCellOfRow(quint64 rowId, int rowHint, int column, const QByteArray &text);
     void userMoveCursor(quint64 rowId, int rowHint, int column);
 
     // A consistent copy of every row, the header row first.

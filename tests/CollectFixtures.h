@@ -4,6 +4,7 @@
 // site that serves them, and the names a run wrote into its table.
 
 #include "LocalServers.h"
+#include "SampleRows.h"
 #include "core/Gbk.h"
 #include "core/ItemTable.h"
 #include "core/WindowPort.h"

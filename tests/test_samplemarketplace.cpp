@@ -4,6 +4,7 @@
 #include "tools/sample-marketplace/SampleMarketplace.h"
 
 #include <QTest>
+#include <QtEndian>
 
 #include <json-c/json.h>
 
@@ -206,6 +207,9 @@ void TestSampleMarketplace::picturesAreRealImages()
     }
     const QByteArray png = fetchBytes(offers[1].qrcodeUrl);
     QVERIFY(png.startsWith("\x89PNG\r\n\x1A\n"));
+    // The detail panel shows a QR code at its own size in a box of 140 x 140.
+    const auto bigEndian = [&png](qsizetype at) { return qFromBigEndian<quint32>(png.constData() + at); };
+    QVERIFY(bigEndian(16) <= 140 && bigEndian(20) <= 140);
 }
 
 // The cases that the tests of the collection, the reminder and the detail panel rely on.

@@ -126,7 +126,7 @@ void pageFoot(PageWriter &out)
 
 SampleCatalog::SampleCatalog(const MarketplaceOptions &options)
     : m_feeds(std::max(0, options.feeds)), m_pages(std::max(0, options.pagesPerFeed)),
-      m_perPage(std::max(0, options.offersPerPage))
+      m_perPage(std::max(0, options.offersPerPage)), m_brokenItems(options.brokenItemPages)
 {
     const QTime time = options.now.time();
     const bool onTheMinute = time.second() == 0 && time.msec() == 0;
@@ -205,6 +205,22 @@ QByteArray SampleCatalog::pageName(int index) const
     return index % 7 == 3 ? "  " + name + " " : name;
 }
 
+SampleCatalog::ItemFault SampleCatalog::itemFault(int index) const
+{
+    if (!m_brokenItems)
+        return ItemFault::None;
+    switch (index % 10) {
+    case 7:
+        return ItemFault::Missing;
+    case 8:
+        return ItemFault::Cut;
+    case 9:
+        return ItemFault::Refused;
+    default:
+        return ItemFault::None;
+    }
+}
+
 SampleOffer SampleCatalog::offer(int index, const QByteArray &base) const
 {
     SampleOffer offer;
@@ -213,11 +229,21 @@ SampleOffer SampleCatalog::offer(int index, const QByteArray &base) const
     offer.price = yuan(priceCents(index));
     offer.regularPrice = yuan(priceCents(index) * 3 + 990 + (index % 7) * 100);
     offer.source = sources()[index % sources().size()];
-    offer.itemUrl = itemUrl(index, base);
+    // Nothing listens on port 1 of the loopback address.
+    offer.itemUrl = itemUrl(index, itemFault(index) == ItemFault::Refused ? "http://127.0.0.1:1" : base);
     offer.pictureUrl = pictureUrl(index, base);
     offer.qrcodeUrl = qrcodeUrl(index, base);
     offer.stock = startingStock(index);
     offer.mobile = isMobile(index);
+    // What a collection makes of the item page: nothing of a missing or unreachable one, what
+    // stands above the stock of a cut one.
+    const ItemFault fault = itemFault(index);
+    if (fault != ItemFault::None)
+        offer.stock.clear();
+    if (fault == ItemFault::Missing || fault == ItemFault::Refused) {
+        offer.mobile = false;
+        offer.qrcodeUrl.clear();
+    }
     return offer;
 }
 
