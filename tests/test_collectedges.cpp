@@ -1,5 +1,4 @@
 #include "CollectFixtures.h"
-#include "RecordingWindowPort.h"
 
 #include "collect/CollectJob.h"
 #include "collect/FeedTable.h"
@@ -21,8 +20,8 @@ private slots:
     void init();
     void cleanup();
     void indexWithoutFeedsLeavesHeaderAndCountZero();
-    void anIndexPageThatCannotBeReadIsReportedOnce_data();
-    void anIndexPageThatCannotBeReadIsReportedOnce();
+    void anIndexPageThatGivesNoFeedIsReportedWhenAFailureExplainsIt_data();
+    void anIndexPageThatGivesNoFeedIsReportedWhenAFailureExplainsIt();
     void chainThatComesBackEnds_data();
     void chainThatComesBackEnds();
     void pagesReachedTwiceAreReadOnce_data();
@@ -82,41 +81,50 @@ void TestCollectEdges::indexWithoutFeedsLeavesHeaderAndCountZero()
     QCOMPARE(m_site.requests(), QList<QByteArray>{"/missing"});
 }
 
-void TestCollectEdges::anIndexPageThatCannotBeReadIsReportedOnce_data()
+void TestCollectEdges::anIndexPageThatGivesNoFeedIsReportedWhenAFailureExplainsIt_data()
 {
     QTest::addColumn<QByteArray>("indexUrl");
-    QTest::addColumn<QByteArrayList>("messages");
+    QTest::addColumn<QList<QByteArray>>("messages");
+    QTest::addColumn<int>("rows");
 
     const QByteArray https = m_site.url("/").replace("http://", "https://");
     QTest::newRow("a refused connection")
-        << closedPortUrl() << QByteArrayList{GBK("无法读取秒杀首页：连接被拒绝")};
+        << closedPortUrl() << QList<QByteArray>{GBK("无法读取秒杀首页：连接被拒绝")} << 0;
     QTest::newRow("a host name that does not resolve")
         << QByteArray("http://no-such-host.invalid/")
-        << QByteArrayList{GBK("无法读取秒杀首页：找不到服务器")};
+        << QList<QByteArray>{GBK("无法读取秒杀首页：找不到服务器")} << 0;
     QTest::newRow("a TLS handshake that fails")
-        << https << QByteArrayList{GBK("无法读取秒杀首页：安全连接失败")};
+        << https << QList<QByteArray>{GBK("无法读取秒杀首页：安全连接失败")} << 0;
     QTest::newRow("an error status") << m_site.url("/missing")
-                                     << QByteArrayList{GBK("无法读取秒杀首页：服务器返回错误 404")};
-    QTest::newRow("a page that names no feed stays silent") << m_site.url("/plain") << QByteArrayList{};
-    QTest::newRow("an empty page stays silent") << m_site.url("/empty") << QByteArrayList{};
+                                     << QList<QByteArray>{GBK("无法读取秒杀首页：服务器返回错误 404")} << 0;
+    QTest::newRow("an error page that names a feed is read without a box")
+        << m_site.url("/busy") << QList<QByteArray>{} << 1;
+    QTest::newRow("a page that names no feed stays silent")
+        << m_site.url("/plain") << QList<QByteArray>{} << 0;
+    QTest::newRow("an empty page stays silent") << m_site.url("/empty") << QList<QByteArray>{} << 0;
 }
 
-void TestCollectEdges::anIndexPageThatCannotBeReadIsReportedOnce()
+void TestCollectEdges::anIndexPageThatGivesNoFeedIsReportedWhenAFailureExplainsIt()
 {
     QFETCH(QByteArray, indexUrl);
-    QFETCH(QByteArrayList, messages);
+    QFETCH(QList<QByteArray>, messages);
+    QFETCH(int, rows);
     m_site.setPage("/plain", "<html>\r\n<p>no offers today</p>\r\n</html>\r\n");
     m_site.setPage("/empty", "");
+    m_site.setPage("/busy", crlfLines({feedLine(m_site.url("/feed"))}), 503);
+    m_site.setPage("/feed", feedBody(m_site.url("/list")));
+    m_site.setPage("/list", crlfLines(offerBlockLines(offer("x", {}))));
     ItemTable table;
     FeedTable feeds;
     feeds.setSlot(1, m_site.url("/old-feed"));
-    RecordingWindowPort window;
+    FakeWindow window;
     const CancelToken cancel;
     CollectJob(table, feeds, window, cancel, indexUrl).run();
 
-    QCOMPARE(table.rowCount(), 1);
+    QCOMPARE(table.rowCount(), 1 + rows);
     QCOMPARE(table.getCell(0, 0), GBK("时间"));
-    QCOMPARE(window.labels(), (QByteArrayList{GBK("数据载入中..."), GBK("秒杀商品数：0")}));
+    QCOMPARE(window.labels(),
+             (QList<QByteArray>{GBK("数据载入中..."), GBK("秒杀商品数：") + QByteArray::number(rows)}));
     QCOMPARE(window.messages(), messages);
     QVERIFY(!m_site.requests().contains("/old-feed"));
 }

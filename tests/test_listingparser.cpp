@@ -3,9 +3,9 @@
 #include "collect/CollectJob.h"
 #include "collect/FeedTable.h"
 #include "collect/ListingBlock.h"
+#include "collect/PageLines.h"
 #include "core/CancelToken.h"
 #include "core/ItemTable.h"
-#include "core/Text.h"
 
 #include <QTest>
 
@@ -43,16 +43,16 @@ ListingBlock blockOf(const PageOffer &offer)
             offer.price,     offer.regularPrice, offer.source};
 }
 
-QList<QByteArray> pageLines(const QList<QByteArray> &lines)
+QByteArray pageLines(const QList<QByteArray> &lines)
 {
-    return splitText(crlfLines(lines), "\r\n");
+    return crlfLines(lines);
 }
 
 } // namespace
 
 void TestListingParser::cutListingBlock_data()
 {
-    QTest::addColumn<QList<QByteArray>>("lines");
+    QTest::addColumn<QByteArray>("page");
     QTest::addColumn<int>("noticeIndex");
     QTest::addColumn<ListingBlock>("expected");
 
@@ -104,11 +104,11 @@ void TestListingParser::cutListingBlock_data()
 
 void TestListingParser::cutListingBlock()
 {
-    QFETCH(QList<QByteArray>, lines);
+    QFETCH(QByteArray, page);
     QFETCH(int, noticeIndex);
     QFETCH(ListingBlock, expected);
 
-    const ListingBlock block = ::cutListingBlock(lines, noticeIndex);
+    const ListingBlock block = ::cutListingBlock(PageLines(page), noticeIndex);
     QCOMPARE(block.startTime, expected.startTime);
     QCOMPARE(block.itemUrl, expected.itemUrl);
     QCOMPARE(block.pictureUrl, expected.pictureUrl);
