@@ -5,7 +5,6 @@
 #include <QByteArray>
 
 class CancelToken;
-class PageLines;
 class FeedTable;
 class ItemTable;
 class WindowPort;
@@ -23,8 +22,8 @@ struct CollectBounds
 // The job behind 刷新: reads the index page, its feeds and their listing pages, and fills
 // the table with the offers that pass the window's filter. Runs on a job thread; reaches
 // the window only through WindowPort. An index page that could not be read is reported in a
-// message box once the label shows the count, and so is a run cut short by its bounds. A cancelled run stops
-// at the next fetch and writes nothing more to the window.
+// message box once the label shows the count, and so is a run cut short by its bounds. A
+// cancelled run stops at the next fetch and writes nothing more to the window.
 class CollectJob
 {
 public:

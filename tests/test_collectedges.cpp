@@ -28,6 +28,10 @@ private slots:
     void pagesReachedTwiceAreReadOnce();
     void twoFeedsNamingOneListingGiveItsRowsTwice();
     void longChainCompletesOnASmallStack();
+    void aCollectionStopsAtItsBoundsAndSaysSo_data();
+    void aCollectionStopsAtItsBoundsAndSaysSo();
+    void aWalkHoldsAndReadsPagesUpToItsBounds_data();
+    void aWalkHoldsAndReadsPagesUpToItsBounds();
     void feedNamingANonWebAddressReadsNothing_data();
     void feedNamingANonWebAddressReadsNothing();
 
@@ -256,6 +260,93 @@ void TestCollectEdges::longChainCompletesOnASmallStack()
     QVERIFY(thread->wait(QDeadlineTimer(120000)));
     QCOMPARE(names(table), (QList<QByteArray>{"page 10000", "page 1"}));
     QCOMPARE(m_site.requests().size(), Pages);
+}
+
+void TestCollectEdges::aCollectionStopsAtItsBoundsAndSaysSo_data()
+{
+    QTest::addColumn<int>("maxRows");
+    QTest::addColumn<qsizetype>("maxTextBytes");
+    QTest::addColumn<int>("rows");
+
+    // Two feeds of four offers each, named with 1,000 bytes; the header's titles take 64 bytes.
+    QTest::newRow("the rows stop at their bound") << 3 << qsizetype(1 << 20) << 3;
+    QTest::newRow("the rows stop once their text reaches its bound") << 100 << qsizetype(2000) << 2;
+    QTest::newRow("a collection within both bounds reads every feed") << 8 << qsizetype(1 << 20) << 8;
+}
+
+void TestCollectEdges::aCollectionStopsAtItsBoundsAndSaysSo()
+{
+    QFETCH(int, maxRows);
+    QFETCH(qsizetype, maxTextBytes);
+    QFETCH(int, rows);
+
+    m_site.setPage("/", crlfLines({feedLine(m_site.url("/feed1")), feedLine(m_site.url("/feed2"))}));
+    QList<QByteArray> lines;
+    for (int k = 0; k < 4; ++k)
+        lines += offerBlockLines(offer(QByteArray(1000, 'a' + k), {}));
+    for (const QByteArray feed : {"1", "2"}) {
+        m_site.setPage("/feed" + feed, feedBody(m_site.url("/list" + feed)));
+        m_site.setPage("/list" + feed, crlfLines(lines));
+    }
+    ItemTable table;
+    FeedTable feeds;
+    FakeWindow window;
+    const CancelToken cancel;
+    CollectBounds bounds;
+    bounds.maxRows = maxRows;
+    bounds.maxTextBytes = maxTextBytes;
+    CollectJob(table, feeds, window, cancel, m_site.url("/"), bounds).run();
+
+    const QByteArray count = QByteArray::number(rows);
+    QCOMPARE(table.rowCount(), rows + 1);
+    QCOMPARE(window.labels().last(), GBK("秒杀商品数：") + count);
+    QCOMPARE(window.messages(),
+             rows == 8 ? QList<QByteArray>{}
+                       : QList<QByteArray>{GBK("秒杀商品太多，本次只收集了前 ") + count + GBK(" 条。")});
+    QCOMPARE(m_site.requests().contains("/feed2"), rows > 4);
+}
+
+void TestCollectEdges::aWalkHoldsAndReadsPagesUpToItsBounds_data()
+{
+    QTest::addColumn<bool>("linkAtTheFoot");
+    QTest::addColumn<int>("maxPagesPerWalk");
+    QTest::addColumn<QList<QByteArray>>("rows");
+    QTest::addColumn<int>("requests");
+
+    // A chain of five pages of 10 kB, each holding one offer, the last linking to a missing
+    // sixth; two such pages fit the bound on the pages a walk holds.
+    QTest::newRow("links above the rest of their page keep each page held: the third is not read")
+        << false << 100 << QList<QByteArray>{"2", "1"} << 3;
+    QTest::newRow("links at the foot of their page let it go: the chain is read whole")
+        << true << 100 << QList<QByteArray>{"1", "2", "3", "4", "5"} << 6;
+    QTest::newRow("no page is read past the bound on the pages of a walk")
+        << true << 3 << QList<QByteArray>{"1", "2", "3"} << 3;
+}
+
+void TestCollectEdges::aWalkHoldsAndReadsPagesUpToItsBounds()
+{
+    QFETCH(bool, linkAtTheFoot);
+    QFETCH(int, maxPagesPerWalk);
+    QFETCH(QList<QByteArray>, rows);
+    QFETCH(int, requests);
+
+    for (int k = 1; k <= 5; ++k) {
+        const QByteArray name = QByteArray::number(k);
+        const QList<QByteArray> link{nextPageLine(m_site.url("/chain/" + QByteArray::number(k + 1)))};
+        const QList<QByteArray> rest =
+            offerBlockLines(offer(name, {})) + QList<QByteArray>{QByteArray(10000, 'x')};
+        m_site.setPage("/chain/" + name, crlfLines(linkAtTheFoot ? rest + link : link + rest));
+    }
+    ItemTable table;
+    FeedTable feeds;
+    FakeWindow window;
+    const CancelToken cancel;
+    CollectBounds bounds;
+    bounds.maxHeldPageBytes = 25000;
+    bounds.maxPagesPerWalk = maxPagesPerWalk;
+    CollectJob(table, feeds, window, cancel, {}, bounds).crawlListingPage(m_site.url("/chain/1"));
+    QCOMPARE(names(table), rows);
+    QCOMPARE(m_site.requests().size(), requests);
 }
 
 void TestCollectEdges::feedNamingANonWebAddressReadsNothing_data()
