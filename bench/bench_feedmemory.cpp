@@ -133,8 +133,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     const qsizetype limit = fetchLimits().maxBodyBytes;
-    // 56 KiB holds about 19,000 values, the most a body may hold and still be read.
-    const qsizetype sizes[] = {56 << 10, 64 << 10, 256 << 10, 1 << 20, 4 << 20, 12 << 20, limit};
+    // 144 KiB holds about 49,000 values, the most a body may hold and still be read.
+    const qsizetype sizes[] = {144 << 10, 160 << 10, 256 << 10, 1 << 20, 4 << 20, 12 << 20, limit};
     std::printf("%10s %6s %12s %16s %16s %8s\n", "feed body", "shape", "RSS before", "peak (delta)",
                 "after (delta)", "listing");
     for (const qsizetype size : sizes) {
