@@ -37,8 +37,9 @@ ListingBlock cutListingBlock(const PageLines &page, qsizetype noticeIndex)
     block.startTime = cutFromLine(page, n, NoticeMarker, GBK("开始秒杀</div>"));
     block.itemUrl = cutFromLine(page, n + ItemUrlLine, QByteArrayLiteral("<a href=\""), quote);
     block.pictureUrl = cutFromLine(page, n + PictureUrlLine, QByteArrayLiteral("src=\""), quote);
-    block.name = removeBlanks(
-        cutFromLine(page, n + NameLine, QByteArrayLiteral("target=\"_blank\">"), QByteArrayLiteral("</a>")));
+    // The page writes the name as HTML text: "M&amp;G" is the shop's "M&G".
+    block.name = decodeCharacterReferences(removeBlanks(
+        cutFromLine(page, n + NameLine, QByteArrayLiteral("target=\"_blank\">"), QByteArrayLiteral("</a>"))));
     block.price = cutFromLine(page, n + PriceLine, QByteArrayLiteral("<div class=\"price\">"),
                               QByteArrayLiteral("</div>"));
     block.regularPrice =

@@ -68,6 +68,13 @@ void TestListingParser::cutListingBlock_data()
     QTest::newRow("a name loses its outer blanks and keeps its inner ones")
         << pageLines(offerBlockLines(blanks)) << 0 << trimmed;
 
+    PageOffer referenced = Full;
+    referenced.name = GBK("  M&amp;G晨光 &lt;2&gt; &nbsp;&#x1F600; ");
+    ListingBlock decoded = blockOf(Full);
+    decoded.name = GBK("M&G晨光 <2> &nbsp;&#x1F600;");
+    QTest::newRow("a name's character references give their characters, others stay")
+        << pageLines(offerBlockLines(referenced)) << 0 << decoded;
+
     QList<QByteArray> capitals = full;
     capitals[2] = "<A HREF=\"" + Full.itemUrl + "\">";
     capitals[4] = "<IMG SRC=\"" + Full.pictureUrl + "\">";
