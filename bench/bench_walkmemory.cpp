@@ -5,11 +5,13 @@
 // - a hundred feeds naming a 32 MB page of offers whose names are 1 MB each.
 // Each prints the process's peak resident size against where it stood before, the rows it made
 // and the time it took. Goal: at most 1 GB peak for any of them. Then the bytes the table holds
-// for each of 100,000 ordinary rows, as the allocator counts them.
+// for each of 100,000 ordinary rows, as the allocator counts them, with the short texts shared
+// as a collection shares them and without.
 #include "bench/MemoryProbe.h"
 #include "bench/QuietWindow.h"
 #include "collect/CollectJob.h"
 #include "collect/FeedTable.h"
+#include "collect/TextPool.h"
 #include "core/CancelToken.h"
 #include "core/Gbk.h"
 #include "core/ItemTable.h"
@@ -114,7 +116,7 @@ template <typename Walk> void measure(const char *name, Walk walk)
     const QByteArray outcome = walk();
     const double seconds = double(timer.elapsed()) / 1000.0;
     const double peak = statusMb("VmHWM:");
-    std::printf("%-28s %9.1f MB %9.1f MB (%+7.1f) %7.1f s  %s\n", name, before, peak, peak - before, seconds,
+    std::printf("%-36s %9.1f MB %9.1f MB (%+7.1f) %7.1f s  %s\n", name, before, peak, peak - before, seconds,
                 outcome.constData());
 }
 
@@ -124,21 +126,24 @@ QByteArray cut(const QByteArray &text)
     return QByteArray(text.constData(), text.size());
 }
 
-// Bytes the table takes for each of `rows` rows like those of a collection.
-double tableBytesPerRow(int rows)
+// Bytes the table takes for each of `rows` rows like those of a collection, with the short
+// texts of the listing shared through a pool as the collection shares them, or each a copy.
+double tableBytesPerRow(int rows, bool shared)
 {
     ItemTable table;
     table.writeHeader();
+    TextPool pool;
+    const auto listed = [&](const QByteArray &text) { return shared ? pool.share(cut(text)) : cut(text); };
     const double before = allocatedBytes();
     for (int row = 1; row <= rows; ++row) {
         const QByteArray n = QByteArray::number(row);
-        table.insertRow("10:" + n.right(2), row);
+        table.insertRow(listed("10:" + n.right(2)), row);
         table.setCell(row, 1, GBK("羊毛围巾 灰色 加厚款 ") + n);
-        table.setCell(row, 2, cut(GBK("￥1.00")));
-        table.setCell(row, 3, cut(GBK("天猫")));
+        table.setCell(row, 2, listed(GBK("￥1.00")));
+        table.setCell(row, 3, listed(GBK("天猫")));
         table.setCell(row, 7, "http://item.example.com/item.htm?id=" + n);
         table.setCell(row, 8, "http://img.example.com/bao/uploaded/i1/" + n + ".jpg");
-        table.setCell(row, 10, cut(GBK("￥59.00")));
+        table.setCell(row, 10, listed(GBK("￥59.00")));
         table.setCell(row, 5, QByteArray::number(row % 500));
         if (row % 3 == 1) {
             table.setCell(row, 4, GBK("是"));
@@ -153,7 +158,7 @@ double tableBytesPerRow(int rows)
 int main()
 {
     HostileServer server;
-    std::printf("%-28s %12s %26s %9s  %s\n", "walk", "RSS before", "peak (delta)", "time", "outcome");
+    std::printf("%-36s %12s %26s %9s  %s\n", "walk", "RSS before", "peak (delta)", "time", "outcome");
     measure("chain of 30 MB one-byte-line pages", [&] {
         ItemTable table;
         FeedTable feeds;
@@ -174,6 +179,7 @@ int main()
     measure("3 feeds of a notice-only page", [&] { return collect("/index/notices/3"); });
     measure("100 feeds of 1 MB names", [&] { return collect("/index/fat/" + QByteArray::number(FatFeeds)); });
     std::printf("goal: peak at most 1024 MB\n");
-    std::printf("table: %.0f bytes a row at 100,000 rows of a collection\n", tableBytesPerRow(100000));
+    std::printf("table at 100,000 rows of a collection: %.0f bytes a row, %.0f with each text a copy\n",
+                tableBytesPerRow(100000, true), tableBytesPerRow(100000, false));
     return 0;
 }

@@ -187,9 +187,9 @@ void CollectJob::crawlListingPage(const QByteArray &address)
         const qsizetype index = top.nextLine++;
         const QByteArray line = top.page.line(index);
         if (isNoticeLine(line)) {
-            const ListingBlock block = cutListingBlock(top.page, index);
+            ListingBlock block = cutListingBlock(top.page, index);
             if (blockPassesFilter(block) && roomForAnotherRow())
-                appendItem(block);
+                appendItem(sharedShortFields(std::move(block)));
             if (stopped())
                 return;
         }
@@ -201,6 +201,13 @@ void CollectJob::crawlListingPage(const QByteArray &address)
         held += top.page.heldBytes();
         enter(link); // may invalidate `top`; the loop takes the new top next
     }
+}
+
+ListingBlock CollectJob::sharedShortFields(ListingBlock block)
+{
+    for (QByteArray *field : {&block.startTime, &block.price, &block.regularPrice, &block.source})
+        *field = m_shortTexts.share(*field);
+    return block;
 }
 
 bool CollectJob::roomForAnotherRow()

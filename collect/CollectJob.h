@@ -1,6 +1,7 @@
 #pragma once
 
 #include "collect/ListingBlock.h"
+#include "collect/TextPool.h"
 
 #include <QByteArray>
 
@@ -45,6 +46,7 @@ private:
     bool cancelled() const;
     bool stopped() const { return m_full || cancelled(); }
     bool roomForAnotherRow();
+    ListingBlock sharedShortFields(ListingBlock block);
 
     ItemTable &m_table;
     FeedTable &m_feeds;
@@ -54,4 +56,5 @@ private:
     const CollectBounds m_bounds;
     QByteArray m_indexFailure; // why the last discoverFeeds found no feed, when a failure explains it
     bool m_full = false;       // the run reached a bound on its rows
+    TextPool m_shortTexts;
 };
