@@ -22,9 +22,10 @@ struct CollectBounds
 
 // The job behind 刷新: reads the index page, its feeds and their listing pages, and fills
 // the table with the offers that pass the window's filter. Runs on a job thread; reaches
-// the window only through WindowPort. An index page that could not be read is reported in a
-// message box once the label shows the count, and so is a run cut short by its bounds. A
-// cancelled run stops at the next fetch and writes nothing more to the window.
+// the window only through WindowPort. A run that found no feed because the index page could not
+// be read says why in a message box once the label shows the count; so does a run that stopped
+// at its bounds, keeping the rows it had. A cancelled run stops at the next fetch and writes
+// nothing more to the window.
 class CollectJob
 {
 public:
@@ -55,6 +56,6 @@ private:
     const QByteArray m_indexUrl;
     const CollectBounds m_bounds;
     QByteArray m_indexFailure; // why the last discoverFeeds found no feed, when a failure explains it
-    bool m_full = false;       // the run reached a bound on its rows
+    bool m_full = false;       // the run reached the bound on its rows or their text
     TextPool m_shortTexts;
 };
