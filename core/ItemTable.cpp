@@ -114,6 +114,7 @@ int ItemTable::cursorColumn() const
 void ItemTable::setCellLocked(int row, int column, const QByteArray &text)
 {
     m_rows[row]->cells[column] = text;
+    m_textWritten += text.size();
 }
 
 void ItemTable::setCell(int row, int column, const QByteArray &text)
@@ -270,6 +271,7 @@ void ItemTable::insertRow(const QByteArray &text, int position)
         const int at = (position >= 1 && position < count) ? position : count;
         auto row = makeRow();
         row->cells[0] = text;
+        m_textWritten += text.size();
         const quint64 id = row->id;
         m_rows.insert(m_rows.begin() + at, std::move(row));
         wasEmpty = record({TableChange::Kind::RowInserted, at, -1, text, 0, id});
@@ -285,6 +287,7 @@ void ItemTable::resetTable()
         for (auto &row : m_rows)
             row->cells = {};
         m_widths.fill(DefaultColumnWidth);
+        m_textWritten = 0;
         m_cursorRow = -1;
         m_cursorColumn = -1;
         wasEmpty = record({TableChange::Kind::Reset});
@@ -305,6 +308,12 @@ void ItemTable::writeHeader()
         }
     }
     notifyIf(wasEmpty);
+}
+
+qsizetype ItemTable::textBytesWritten() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_textWritten;
 }
 
 quint64 ItemTable::rowId(int row) const

@@ -66,6 +66,9 @@ public:
     void insertRow(const QByteArray &text, int position);
     void resetTable();
     void writeHeader();
+    // Bytes of text written into cells since the last reset, overwritten and deleted ones
+    // included: what a run that began with the reset has put in, at most.
+    qsizetype textBytesWritten() const;
 
     // The user's actions in the grid, addressed by row identity so that a row a job has
     // moved or removed meanwhile is never mistaken for another. `rowHint` is where the grid
@@ -122,6 +125,7 @@ private:
     int m_cursorRow = -1;                     // guarded by m_mutex
     int m_cursorColumn = -1;                  // guarded by m_mutex
     quint64 m_nextId = 1;                     // guarded by m_mutex
+    qsizetype m_textWritten = 0;              // guarded by m_mutex
     bool m_logging = false;                   // guarded by m_mutex
     std::vector<TableChange> m_changes;       // guarded by m_mutex
     std::function<void()> m_notify;           // set once, before jobs run
