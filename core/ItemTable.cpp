@@ -366,7 +366,7 @@ int ItemTable::sortedIndexOfId(quint64 id) const
 }
 
 std::vector<std::pair<quint64, ItemTable::Cells>>
-ItemTable::rowsWithIds(const std::vector<quint64> &rowIds) const
+ItemTable::rowsWithIds(const std::vector<quint64> &rowIds, std::initializer_list<int> columns) const
 {
     std::lock_guard lock(m_mutex);
     std::vector<int> rows;
@@ -387,8 +387,14 @@ ItemTable::rowsWithIds(const std::vector<quint64> &rowIds) const
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     std::vector<std::pair<quint64, Cells>> found;
     found.reserve(rows.size());
-    for (const int row : rows)
-        found.emplace_back(m_rows[row]->id, m_rows[row]->cells);
+    for (const int row : rows) {
+        Cells cells;
+        for (const int column : columns) {
+            if (validColumn(column))
+                cells[column] = m_rows[row]->cells[column];
+        }
+        found.emplace_back(m_rows[row]->id, std::move(cells));
+    }
     return found;
 }
 

@@ -86,8 +86,9 @@ public:
     void userMoveCursor(quint64 rowId, int rowHint, int column);
 
     // The data rows of the given identities still in the table, in row order, read in one
-    // indivisible step.
-    std::vector<std::pair<quint64, Cells>> rowsWithIds(const std::vector<quint64> &rowIds) const;
+    // indivisible step: the cells of `columns`, the others left empty.
+    std::vector<std::pair<quint64, Cells>> rowsWithIds(const std::vector<quint64> &rowIds,
+                                                       std::initializer_list<int> columns) const;
     // A consistent copy of every row, the header row first.
     std::vector<Cells> snapshot() const;
     // Column `column` of every data row, read in one indivisible step.

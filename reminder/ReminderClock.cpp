@@ -10,6 +10,9 @@ namespace {
 
 constexpr int NameColumn = 1;
 constexpr int AddressColumn = 7;
+// Times read in one tick: a collection that writes rows faster than this has the rest read in
+// the next ticks, and a row read late whose alert second has passed catches up then.
+constexpr std::size_t ReadPerTick = 10000;
 
 } // namespace
 
@@ -21,9 +24,12 @@ ReminderClock::Tick ReminderClock::tick(bool reminderChecked)
     Tick result{now, GBK("系统时间：") + dateTimeText(now), {}};
     // Read on every tick, so that the rows collected while the box is off are known when it
     // is turned on, and are not taken for rows just collected.
-    std::vector<quint64> written = m_index.apply(m_table.takeTimeChanges());
-    // The rows there before the first tick were not collected after their alert second.
-    if (!std::exchange(m_started, true))
+    // The rows there before the first tick were not collected after their alert second: they
+    // are read at once and none is taken for new.
+    const bool first = !std::exchange(m_started, true);
+    std::vector<quint64> written =
+        m_index.apply(m_table.takeTimeChanges(), first ? StartTimeIndex::Unlimited : ReadPerTick);
+    if (first)
         written.clear();
     if (!reminderChecked)
         return result;
@@ -41,7 +47,7 @@ ReminderClock::Tick ReminderClock::tick(bool reminderChecked)
     }
     if (due.empty())
         return result;
-    for (auto &[row, cells] : m_table.rowsWithIds(due)) {
+    for (auto &[row, cells] : m_table.rowsWithIds(due, {0, NameColumn, 2, AddressColumn})) {
         const std::optional<int> second = m_index.secondOf(row);
         if (!second)
             continue;

@@ -26,7 +26,7 @@ public:
     struct Offer
     {
         quint64 rowId;
-        ItemTable::Cells cells;
+        ItemTable::Cells cells; // time, name, price and item address (columns 0, 1, 2, 7); the rest empty
     };
     struct Tick
     {

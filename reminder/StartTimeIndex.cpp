@@ -4,39 +4,81 @@
 
 #include <algorithm>
 
-std::vector<quint64> StartTimeIndex::apply(TimeChanges changes)
+std::vector<quint64> StartTimeIndex::apply(TimeChanges changes, std::size_t budget)
 {
-    if (changes.cleared) {
-        m_secondOf.clear();
-        m_rowsAt.clear();
-        m_stale = 0;
-    }
-    std::vector<quint64> written;
-    written.reserve(changes.written.size());
-    for (const auto &[row, text] : changes.written) {
-        drop(row);
-        written.push_back(row);
-        if (const std::optional<int> second = StartTimeReader::secondOfDay(text)) {
-            m_secondOf.emplace(row, *second);
-            m_rowsAt[*second].push_back(row);
+    if (changes.cleared)
+        clear();
+    if (!changes.written.empty() || !changes.removed.empty())
+        m_pending.push_back(std::move(changes));
+    std::vector<quint64> read;
+    while (!m_pending.empty()) {
+        TimeChanges &batch = m_pending.front();
+        for (; m_pendingRead < batch.written.size() && read.size() < budget; ++m_pendingRead) {
+            const auto &[row, time] = batch.written[m_pendingRead];
+            write(row, time);
+            read.push_back(row);
         }
+        if (m_pendingRead < batch.written.size())
+            break;
+        for (const quint64 row : batch.removed)
+            drop(row);
+        m_pending.pop_front();
+        m_pendingRead = 0;
     }
-    for (const quint64 row : changes.removed)
-        drop(row);
-    // Stale entries never outnumber the live ones for long.
-    if (m_stale > m_secondOf.size() + 1024) {
-        m_rowsAt.clear();
-        for (const auto &[row, second] : m_secondOf)
-            m_rowsAt[second].push_back(row);
-        m_stale = 0;
+    compact();
+    return read;
+}
+
+void StartTimeIndex::clear()
+{
+    m_pending.clear();
+    m_pendingRead = 0;
+    m_secondOf.clear();
+    m_firstRow = 0;
+    m_live = 0;
+    m_rowsAt.clear();
+    m_stale = 0;
+}
+
+void StartTimeIndex::write(quint64 row, const QByteArray &time)
+{
+    drop(row);
+    const std::optional<int> second = StartTimeReader::secondOfDay(time);
+    if (!second)
+        return;
+    if (m_secondOf.empty())
+        m_firstRow = row;
+    if (row < m_firstRow) {
+        m_secondOf.insert(m_secondOf.begin(), m_firstRow - row, -1);
+        m_firstRow = row;
     }
-    return written;
+    if (row - m_firstRow >= m_secondOf.size())
+        m_secondOf.resize(row - m_firstRow + 1, -1);
+    m_secondOf[row - m_firstRow] = *second;
+    ++m_live;
+    m_rowsAt[*second].push_back(row);
 }
 
 void StartTimeIndex::drop(quint64 row)
 {
-    if (m_secondOf.erase(row))
-        ++m_stale;
+    if (!secondOf(row))
+        return;
+    m_secondOf[row - m_firstRow] = -1;
+    --m_live;
+    ++m_stale;
+}
+
+// Stale entries never outnumber the live ones for long.
+void StartTimeIndex::compact()
+{
+    if (m_stale <= m_live + 1024)
+        return;
+    m_rowsAt.clear();
+    for (std::size_t i = 0; i < m_secondOf.size(); ++i) {
+        if (m_secondOf[i] >= 0)
+            m_rowsAt[m_secondOf[i]].push_back(m_firstRow + i);
+    }
+    m_stale = 0;
 }
 
 std::vector<quint64> StartTimeIndex::rowsAt(int second)
@@ -60,6 +102,7 @@ std::vector<quint64> StartTimeIndex::rowsAt(int second)
 
 std::optional<int> StartTimeIndex::secondOf(quint64 row) const
 {
-    const auto found = m_secondOf.find(row);
-    return found == m_secondOf.end() ? std::nullopt : std::optional<int>(found->second);
+    if (row < m_firstRow || row - m_firstRow >= m_secondOf.size() || m_secondOf[row - m_firstRow] < 0)
+        return std::nullopt;
+    return m_secondOf[row - m_firstRow];
 }
