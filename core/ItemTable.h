@@ -39,6 +39,15 @@ struct TableChange
     std::vector<int> rows; // RowsDeleted: the rows removed in one step, ascending, as numbered before
 };
 
+// Column 0 (the start times) as it changed, for a reader that keeps its own view of it.
+struct TimeChanges
+{
+    // Every data row before is gone or blank: the rows written are all there is.
+    bool cleared = false;
+    std::vector<std::pair<quint64, QByteArray>> written; // row identity and its new time, in order
+    std::vector<quint64> removed;                        // rows that went after their writes
+};
+
 // The store of collected offers: row 0 the header row, data rows 1..rowCount-1, twelve
 // text cells a row. Every operation is indivisible across threads.
 class ItemTable
@@ -82,6 +91,10 @@ public:
     void setCellOfRow(quint64 rowId, int rowHint, int column, const QByteArray &text);
     void userMoveCursor(quint64 rowId, int rowHint, int column);
 
+    // The data rows of the given identities still in the table, in row order, read in one
+    // indivisible step: the cells of `columns`, the others left empty.
+    std::vector<std::pair<quint64, Cells>> rowsWithIds(const std::vector<quint64> &rowIds,
+                                                       std::initializer_list<int> columns) const;
     // A consistent copy of every row, the header row first.
     std::vector<Cells> snapshot() const;
     // Calls visit(text) for column `column` of every data row, in one indivisible step and
@@ -94,6 +107,10 @@ public:
         for (std::size_t i = 1; i < m_rows.size(); ++i)
             visit(m_rows[i]->cells[column]);
     }
+
+    // Column 0 as it changed since the last call. The first call turns the log on and gives
+    // every data row as written; a reader that calls it often holds the log short.
+    TimeChanges takeTimeChanges();
 
     // Turns on the change log. `notify` runs (outside the lock) whenever the log goes from
     // empty to not empty; the observer then calls takeChanges().
@@ -111,6 +128,7 @@ private:
     static bool validColumn(int column) { return column >= 0 && column < ColumnCount; }
     std::unique_ptr<Row> makeRow();
     int indexOfId(quint64 id, int hint) const;
+    int sortedIndexOfId(quint64 id) const;
     void setCellLocked(int row, int column, const QByteArray &text);
     void setColumnWidthLocked(int column, int width);
     void moveCursorLocked(int row, int column);
@@ -118,6 +136,8 @@ private:
                            const std::function<bool(const QByteArray &)> &drop, bool &wasEmpty);
     bool record(TableChange change);
     void notifyIf(bool wasEmpty);
+    void timeWrittenLocked(const Row &row);
+    void timesRemovedLocked(std::size_t from, std::size_t to);
 
     mutable std::mutex m_mutex;
     std::vector<std::unique_ptr<Row>> m_rows; // guarded by m_mutex
@@ -129,4 +149,6 @@ private:
     bool m_logging = false;                   // guarded by m_mutex
     std::vector<TableChange> m_changes;       // guarded by m_mutex
     std::function<void()> m_notify;           // set once, before jobs run
+    bool m_timeLogging = false;               // guarded by m_mutex
+    TimeChanges m_timeChanges;                // guarded by m_mutex
 };

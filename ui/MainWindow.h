@@ -15,6 +15,7 @@ class DetailPanel;
 class FeedTable;
 class ItemGrid;
 class MainWindowPort;
+class ReminderClock;
 class SaveDialogExportUi;
 class QLabel;
 class QTimer;
@@ -59,7 +60,7 @@ public:
     // The tick of 时钟1.
     void onClockTick();
     // Where the ticks read the time; tests and benchmarks fix it.
-    void setClock(const Clock &clock) { m_time = &clock; }
+    void setClock(const Clock &clock);
 
 public slots:
     // Stops the running job (Ctrl+Period, and the 停止 entries of the menus); what it has
@@ -68,7 +69,7 @@ public slots:
 
 signals:
     // Once for every tick in which offers alert, after the sound and the balloon: the time
-    // texts of the alerting rows, in row order.
+    // texts of the alerting offers, in row order.
     void alerted(const QByteArrayList &startTimes);
 
 protected:
@@ -86,7 +87,6 @@ private:
     void connectPanel();
     void connectExports();
     void onCreated();
-    void alert(const QByteArrayList &startTimes);
     void fitFrame();
     void centre();
     void stopJobs();
@@ -96,7 +96,7 @@ private:
     ItemTable m_table;
     ItemGrid *m_grid = nullptr;
     QTimer *m_clock = nullptr;
-    const Clock *m_time = nullptr;
+    std::unique_ptr<ReminderClock> m_reminder;
     std::array<QLabel *, 3> m_panes{};
     std::unique_ptr<MainWindowPort> m_port;
     std::unique_ptr<SaveDialogExportUi> m_exportUi;
