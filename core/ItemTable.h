@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 
 #include <array>
 #include <functional>
@@ -8,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // One change to the table, in the order the table made it. A window-side model replays
@@ -88,6 +90,18 @@ public:
         for (std::size_t i = 1; i < m_rows.size(); ++i)
             visit(m_rows[i]->cells[column]);
     }
+
+    // Calls visit(cells) for every data row, in one indivisible step and without copying; visit
+    // must not call back into the table.
+    template <typename Visit> void visitRows(Visit &&visit) const
+    {
+        std::lock_guard lock(m_mutex);
+        for (std::size_t i = 1; i < m_rows.size(); ++i)
+            visit(std::as_const(m_rows[i]->cells));
+    }
+    // In one indivisible step: every data row whose cell in `keyColumn` is a key of `texts` gets
+    // that key's text in `column`. Only cells whose text differs are written (and logged).
+    void setCellsByKey(int keyColumn, int column, const QHash<QByteArray, QByteArray> &texts);
 
     // Turns on the change log. `notify` runs (outside the lock) whenever the log goes from
     // empty to not empty; the observer then calls takeChanges().
