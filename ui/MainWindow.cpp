@@ -121,7 +121,8 @@ MainWindow::MainWindow(FeedTable &feeds, Addresses addresses, QWidget *parent)
     m_balloon = new BalloonTip(this);
     m_balloon->setObjectName("气球提示框1");
     m_notifier = new DesktopNotifier(this);
-    new TrayControl(this, programIcon());
+    m_tray = new TrayControl(this, programIcon());
+    connectMenus();
     onCreated();
     centre();
 }
@@ -404,5 +405,6 @@ void MainWindow::stopJobs()
 {
     m_port->release();
     m_jobs.shutdown();
+    m_watch->stop();
     m_clock->stop();
 }

@@ -2,6 +2,7 @@
 
 #include "core/ItemTable.h"
 #include "core/JobQueue.h"
+#include "maintain/RestockWatch.h"
 
 #include <QByteArrayList>
 #include <QMainWindow>
@@ -18,6 +19,8 @@ class ItemGrid;
 class MainWindowPort;
 class SaveDialogExportUi;
 class SoundPlayer;
+class RowMenu;
+class TrayControl;
 class QLabel;
 class QTimer;
 class WindowPort;
@@ -49,6 +52,9 @@ public:
     DetailPanel *detailPanel() const { return m_panel; }
     JobQueue &jobs() { return m_jobs; }
     const Addresses &addresses() const { return m_addresses; }
+    RestockWatch &restockWatch() { return *m_watch; }
+    RowMenu *rowMenu() const { return m_rowMenu; }
+    TrayControl *tray() const { return m_tray; }
 
     void setPaneText(int pane, const QByteArray &text);
     QString paneText(int pane) const;
@@ -65,6 +71,9 @@ signals:
     // Once for every tick in which offers alert, after the sound and the balloon: the time
     // texts of the alerting rows, in row order.
     void alerted(const QByteArrayList &startTimes);
+    // Once for every round of the restock watch in which offers came back into stock, after the
+    // sound, the balloon and the notification: their names.
+    void restockAlerted(const QByteArrayList &names);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -82,6 +91,8 @@ private:
     void connectExports();
     void onCreated();
     void alert(const QByteArrayList &startTimes);
+    void connectMenus();
+    void restockAlert(const std::vector<RestockWatch::Restock> &restocks);
     void fitFrame();
     void centre();
     void stopJobs();
@@ -100,4 +111,7 @@ private:
     BalloonTip *m_balloon = nullptr;
     DesktopNotifier *m_notifier = nullptr;
     JobQueue m_jobs;
+    std::unique_ptr<RestockWatch> m_watch;
+    RowMenu *m_rowMenu = nullptr;
+    TrayControl *m_tray = nullptr;
 };
