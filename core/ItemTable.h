@@ -73,13 +73,13 @@ public:
     // moved or removed meanwhile is never mistaken for another. `rowHint` is where the grid
     // shows the row; the row is looked for there first.
     quint64 rowId(int row) const;
+    // The row that has identity `rowId` now, or -1.
+    int rowOf(quint64 rowId) const;
     void userSetCell(quint64 rowId, int rowHint, int column, const QByteArray &text);
     void userMoveCursor(quint64 rowId, int rowHint, int column);
 
     // A consistent copy of every row, the header row first.
     std::vector<Cells> snapshot() const;
-    // Column `column` of every data row, read in one indivisible step.
-    std::vector<QByteArray> columnTexts(int column) const;
     // Calls visit(text) for column `column` of every data row, in one indivisible step and
     // without copying; visit must not call back into the table.
     template <typename Visit> void visitColumn(int column, Visit &&visit) const
@@ -91,13 +91,13 @@ public:
             visit(m_rows[i]->cells[column]);
     }
 
-    // Calls visit(cells) for every data row, in one indivisible step and without copying; visit
-    // must not call back into the table.
+    // Calls visit(rowId, cells) for every data row, in one indivisible step and without copying;
+    // visit must not call back into the table.
     template <typename Visit> void visitRows(Visit &&visit) const
     {
         std::lock_guard lock(m_mutex);
         for (std::size_t i = 1; i < m_rows.size(); ++i)
-            visit(std::as_const(m_rows[i]->cells));
+            visit(m_rows[i]->id, std::as_const(m_rows[i]->cells));
     }
     // In one indivisible step: every data row whose cell in `keyColumn` is a key of `texts` gets
     // that key's text in `column`. Only cells whose text differs are written (and logged).

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr int NameColumn = 1;
 constexpr int StockColumn = 5;
 constexpr int AddressColumn = 7;
 
@@ -103,20 +102,20 @@ void RestockWatch::run()
     }
 }
 
-std::vector<RestockWatch::Target> RestockWatch::targetsInTable() const
+std::vector<RestockWatch::Restock> RestockWatch::targetsInTable() const
 {
     QHash<QByteArray, QByteArray> watched;
     {
         std::lock_guard lock(m_mutex);
         watched = m_known;
     }
-    std::vector<Target> targets;
+    std::vector<Restock> targets;
     QSet<QByteArray> seen;
-    m_table.visitRows([&](const ItemTable::Cells &cells) {
+    m_table.visitRows([&](quint64 rowId, const ItemTable::Cells &cells) {
         const QByteArray &address = cells[AddressColumn];
         if (watched.contains(address) && !seen.contains(address)) {
             seen.insert(address);
-            targets.push_back({address, cells[NameColumn]});
+            targets.push_back({rowId, cells});
         }
     });
     return targets;
@@ -124,11 +123,11 @@ std::vector<RestockWatch::Target> RestockWatch::targetsInTable() const
 
 void RestockWatch::runRound()
 {
-    const std::vector<Target> targets = targetsInTable();
+    std::vector<Restock> targets = targetsInTable();
     QList<QByteArray> addresses;
     addresses.reserve(qsizetype(targets.size()));
-    for (const Target &target : targets)
-        addresses.append(target.address);
+    for (const Restock &target : targets)
+        addresses.append(target.cells[AddressColumn]);
 
     std::vector<bool> restocked(targets.size(), false);
     QHash<QByteArray, QByteArray> readStocks;
@@ -144,6 +143,7 @@ void RestockWatch::runRound()
         restocked[std::size_t(index)] = !inStock(*known) && inStock(stock);
         *known = stock;
         readStocks.insert(address, stock);
+        targets[std::size_t(index)].cells[StockColumn] = stock;
     });
     if (m_cancel.isCancelled())
         return;
@@ -152,7 +152,7 @@ void RestockWatch::runRound()
     std::vector<Restock> restocks;
     for (std::size_t i = 0; i < targets.size(); ++i) {
         if (restocked[i])
-            restocks.push_back({targets[i].address, targets[i].name, readStocks.value(targets[i].address)});
+            restocks.push_back(std::move(targets[i]));
     }
     m_roundDone(restocks);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CancelToken.h"
+#include "core/ItemTable.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -12,8 +13,6 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-
-class ItemTable;
 
 // Watches offers for restock, by item address, for as long as it lives. Every `interval` it reads
 // the item pages of the watched offers that stand in the table, two at a time, on a thread of its
@@ -27,11 +26,11 @@ class ItemTable;
 class RestockWatch
 {
 public:
+    // An offer back in stock: its first row as the round found it, with the stock read.
     struct Restock
     {
-        QByteArray address;
-        QByteArray name;
-        QByteArray stock;
+        quint64 rowId = 0;
+        ItemTable::Cells cells;
     };
     // Runs on the watch's thread after every round, with the offers that went from 0 or empty
     // to more than 0 in it, in table order (often none).
@@ -56,15 +55,10 @@ public:
     void stop();
 
 private:
-    struct Target
-    {
-        QByteArray address;
-        QByteArray name;
-    };
-
     void run();
     void runRound();
-    std::vector<Target> targetsInTable() const;
+    // The first row of every watched offer in the table.
+    std::vector<Restock> targetsInTable() const;
 
     ItemTable &m_table;
     const RoundDone m_roundDone;

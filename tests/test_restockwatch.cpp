@@ -181,8 +181,9 @@ void TestRestockWatch::aRestockIsAStockGoingFromNoneToSome()
         const auto restocks = rounds.last();
         QCOMPARE(int(restocks.size()), restocksPerRound[round]);
         for (const RestockWatch::Restock &restock : restocks) {
-            QCOMPARE(restock.name, GBK("小米手环"));
-            QCOMPARE(restock.address, server.url(1));
+            QCOMPARE(restock.cells[1], GBK("小米手环"));
+            QCOMPARE(restock.cells[5], answers[round]);
+            QCOMPARE(table.rowOf(restock.rowId), 1);
         }
     }
     QCOMPARE(*table.getCell(1, 5), finalStock);
@@ -237,7 +238,7 @@ void TestRestockWatch::rowsCollectedAgainWithTheSameAddressStayWatched()
     QTRY_COMPARE(rounds.count(), 2);
     QVERIFY(watch.isWatched(server.url(1)));
     QCOMPARE(rounds.last().size(), std::size_t(1));
-    QCOMPARE(rounds.last().front().name, GBK("新名"));
+    QCOMPARE(rounds.last().front().cells[1], GBK("新名"));
 }
 
 void TestRestockWatch::roundsNeverOverlapAndReadTwoPagesAtATime()

@@ -10,15 +10,13 @@
 #include <array>
 #include <memory>
 
-class BalloonTip;
+class AlertCenter;
 class Clock;
-class DesktopNotifier;
 class DetailPanel;
 class FeedTable;
 class ItemGrid;
 class MainWindowPort;
 class SaveDialogExportUi;
-class SoundPlayer;
 class RowMenu;
 class TrayControl;
 class QLabel;
@@ -51,6 +49,8 @@ public:
     WindowPort &port();
     DetailPanel *detailPanel() const { return m_panel; }
     JobQueue &jobs() { return m_jobs; }
+    // The sound, the balloon and the desktop notifications.
+    AlertCenter *alerts() const { return m_alerts; }
     const Addresses &addresses() const { return m_addresses; }
     RestockWatch &restockWatch() { return *m_watch; }
     RowMenu *rowMenu() const { return m_rowMenu; }
@@ -60,12 +60,17 @@ public:
     QString paneText(int pane) const;
 
     // Queues a job behind the running one.
-    void startJob(JobQueue::Job job);
+    void startJob(JobQueue::Job job, JobQueue::Kind kind = JobQueue::AnyKind);
 
     // The tick of 时钟1.
     void onClockTick();
     // Where the ticks read the time; tests and benchmarks fix it.
     void setClock(const Clock &clock) { m_time = &clock; }
+
+public slots:
+    // Stops the running job (Ctrl+Period, and the 停止 entries of the menus); what it has
+    // done stays. Queued jobs of another kind run after it.
+    void stopRunningJob();
 
 signals:
     // Once for every tick in which offers alert, after the sound and the balloon: the time
@@ -107,9 +112,7 @@ private:
     std::unique_ptr<MainWindowPort> m_port;
     std::unique_ptr<SaveDialogExportUi> m_exportUi;
     DetailPanel *m_panel = nullptr;
-    SoundPlayer *m_sound = nullptr;
-    BalloonTip *m_balloon = nullptr;
-    DesktopNotifier *m_notifier = nullptr;
+    AlertCenter *m_alerts = nullptr;
     JobQueue m_jobs;
     std::unique_ptr<RestockWatch> m_watch;
     RowMenu *m_rowMenu = nullptr;

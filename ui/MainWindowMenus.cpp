@@ -1,24 +1,20 @@
 // The window's menus and keys beside its fixed controls: the grid's row menu and copy, the tray
 // icon's menu, F5, and the restock watch the row menu starts.
 #include "core/Gbk.h"
-#include "ui/BalloonTip.h"
-#include "ui/DesktopNotifier.h"
+#include "ui/AlertCenter.h"
 #include "ui/ItemGrid.h"
 #include "ui/MainWindow.h"
 #include "ui/RowMenu.h"
-#include "ui/SoundPlayer.h"
 #include "ui/TrayControl.h"
 
-#include <QCoreApplication>
-#include <QGuiApplication>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
 
 namespace {
 
-// The notification names at most this many offers, then how many more there are.
-constexpr int NamesListed = 5;
+constexpr int NameColumn = 1;
+// A balloon shows a name's first few dozen characters: a name of any length is cut first.
+constexpr qsizetype ShownNameBytes = 160;
 
 } // namespace
 
@@ -37,6 +33,8 @@ void MainWindow::connectMenus()
     auto *f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
     connect(f5, &QShortcut::activated, refresh, &QPushButton::click);
     connect(m_tray, &TrayControl::refreshAsked, refresh, &QPushButton::click);
+    connect(m_tray, &TrayControl::stopAsked, this, &MainWindow::stopRunningJob);
+    connect(m_rowMenu, &RowMenu::stopAsked, this, &MainWindow::stopRunningJob);
     connect(m_tray, &TrayControl::quitAsked, this, &QWidget::close);
 }
 
@@ -45,21 +43,17 @@ void MainWindow::connectMenus()
 void MainWindow::restockAlert(const std::vector<RestockWatch::Restock> &restocks)
 {
     QByteArrayList names;
-    for (const RestockWatch::Restock &restock : restocks)
-        names << restock.name;
-    QString balloon = gbkToUnicode(GBK("补货：")) + gbkToUnicode(names.first());
+    std::vector<ItemTable::Cells> offers;
+    for (const RestockWatch::Restock &restock : restocks) {
+        names << restock.cells[NameColumn];
+        offers.push_back(restock.cells);
+    }
+    QString text = gbkToUnicode(GBK("补货：") + gbkPrefix(names.first(), ShownNameBytes));
     if (names.size() > 1)
-        balloon += gbkToUnicode(GBK(" 等 ")) + QString::number(names.size()) + gbkToUnicode(GBK(" 件"));
-
-    QStringList lines;
-    for (qsizetype i = 0; i < names.size() && i < NamesListed; ++i)
-        lines << gbkToUnicode(GBK("补货：")) + gbkToUnicode(names.at(i));
-    if (names.size() > NamesListed)
-        lines << gbkToUnicode(GBK("等 ")) + QString::number(names.size()) + gbkToUnicode(GBK(" 件"));
-
-    m_sound->play(QCoreApplication::applicationDirPath() + QStringLiteral("/sound.mp3"));
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    m_balloon->showMessage(balloon, QPoint(screen.width(), screen.height() - 20));
-    m_notifier->notify(lines.join(QLatin1Char('\n')));
+        text += gbkToUnicode(GBK(" 等 ")) + QString::number(names.size()) + gbkToUnicode(GBK(" 件"));
+    m_alerts->ring(text);
+    const RestockWatch::Restock &first = restocks.front();
+    m_alerts->notify({text, AlertCenter::offerLines(offers),
+                      gbkToUnicode(first.cells[AlertCenter::AddressColumn]), first.rowId});
     emit restockAlerted(names);
 }
