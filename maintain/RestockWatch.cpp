@@ -155,4 +155,5 @@ void RestockWatch::runRound()
             restocks.push_back(std::move(targets[i]));
     }
     m_roundDone(restocks);
+    ++m_roundsDone;
 }
