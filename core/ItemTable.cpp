@@ -474,6 +474,24 @@ TimeChanges ItemTable::takeTimeChanges()
     return std::exchange(m_timeChanges, {});
 }
 
+void ItemTable::setCellsByKey(int keyColumn, int column, const QHash<QByteArray, QByteArray> &texts)
+{
+    bool wasEmpty = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!validColumn(keyColumn) || !validColumn(column))
+            return;
+        for (std::size_t i = 1; i < m_rows.size(); ++i) {
+            const auto found = texts.constFind(m_rows[i]->cells[keyColumn]);
+            if (found == texts.cend() || m_rows[i]->cells[column] == *found)
+                continue;
+            setCellLocked(int(i), column, *found);
+            wasEmpty |= record({TableChange::Kind::CellSet, int(i), column, *found});
+        }
+    }
+    notifyIf(wasEmpty);
+}
+
 void ItemTable::setChangeObserver(std::function<void()> notify)
 {
     std::lock_guard lock(m_mutex);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 
 #include <array>
 #include <functional>
@@ -8,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // One change to the table, in the order the table made it. A window-side model replays
@@ -111,6 +113,18 @@ public:
     // Column 0 as it changed since the last call. The first call turns the log on and gives
     // every data row as written; a reader that calls it often holds the log short.
     TimeChanges takeTimeChanges();
+
+    // Calls visit(rowId, cells) for every data row, in one indivisible step and without copying;
+    // visit must not call back into the table.
+    template <typename Visit> void visitRows(Visit &&visit) const
+    {
+        std::lock_guard lock(m_mutex);
+        for (std::size_t i = 1; i < m_rows.size(); ++i)
+            visit(m_rows[i]->id, std::as_const(m_rows[i]->cells));
+    }
+    // In one indivisible step: every data row whose cell in `keyColumn` is a key of `texts` gets
+    // that key's text in `column`. Only cells whose text differs are written (and logged).
+    void setCellsByKey(int keyColumn, int column, const QHash<QByteArray, QByteArray> &texts);
 
     // Turns on the change log. `notify` runs (outside the lock) whenever the log goes from
     // empty to not empty; the observer then calls takeChanges().

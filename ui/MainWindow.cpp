@@ -120,7 +120,8 @@ MainWindow::MainWindow(FeedTable &feeds, Addresses addresses, QWidget *parent)
     m_alerts = new AlertCenter(this, m_table, m_grid, QCoreApplication::applicationDirPath());
     static const SystemClock systemClock;
     m_reminder = std::make_unique<ReminderClock>(m_table, systemClock);
-    new TrayControl(this, programIcon());
+    m_tray = new TrayControl(this, programIcon());
+    connectMenus();
     onCreated();
     centre();
 }
@@ -425,5 +426,6 @@ void MainWindow::stopJobs()
 {
     m_port->release();
     m_jobs.shutdown();
+    m_watch->stop();
     m_clock->stop();
 }

@@ -2,6 +2,7 @@
 
 #include "core/ItemTable.h"
 #include "core/JobQueue.h"
+#include "maintain/RestockWatch.h"
 
 #include <QByteArrayList>
 #include <QMainWindow>
@@ -17,6 +18,8 @@ class ItemGrid;
 class MainWindowPort;
 class ReminderClock;
 class SaveDialogExportUi;
+class RowMenu;
+class TrayControl;
 class QLabel;
 class QTimer;
 class WindowPort;
@@ -50,6 +53,9 @@ public:
     // The sound, the balloon and the desktop notifications.
     AlertCenter *alerts() const { return m_alerts; }
     const Addresses &addresses() const { return m_addresses; }
+    RestockWatch &restockWatch() { return *m_watch; }
+    RowMenu *rowMenu() const { return m_rowMenu; }
+    TrayControl *tray() const { return m_tray; }
 
     void setPaneText(int pane, const QByteArray &text);
     QString paneText(int pane) const;
@@ -71,6 +77,9 @@ signals:
     // Once for every tick in which offers alert, after the sound and the balloon: the time
     // texts of the alerting offers, in row order.
     void alerted(const QByteArrayList &startTimes);
+    // Once for every round of the restock watch in which offers came back into stock, after the
+    // sound, the balloon and the notification: their names.
+    void restockAlerted(const QByteArrayList &names);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -87,6 +96,8 @@ private:
     void connectPanel();
     void connectExports();
     void onCreated();
+    void connectMenus();
+    void restockAlert(const std::vector<RestockWatch::Restock> &restocks);
     void fitFrame();
     void centre();
     void stopJobs();
@@ -103,4 +114,7 @@ private:
     DetailPanel *m_panel = nullptr;
     AlertCenter *m_alerts = nullptr;
     JobQueue m_jobs;
+    std::unique_ptr<RestockWatch> m_watch;
+    RowMenu *m_rowMenu = nullptr;
+    TrayControl *m_tray = nullptr;
 };
