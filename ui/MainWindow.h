@@ -13,6 +13,7 @@ class BalloonTip;
 class Clock;
 class DesktopNotifier;
 class DetailPanel;
+class ExportFlow;
 class FeedTable;
 class ItemGrid;
 class MainWindowPort;
@@ -48,6 +49,7 @@ public:
     WindowPort &port();
     DetailPanel *detailPanel() const { return m_panel; }
     JobQueue &jobs() { return m_jobs; }
+    ExportFlow &exports() { return *m_exports; }
     const Addresses &addresses() const { return m_addresses; }
 
     void setPaneText(int pane, const QByteArray &text);
@@ -100,6 +102,7 @@ private:
     std::array<QLabel *, 3> m_panes{};
     std::unique_ptr<MainWindowPort> m_port;
     std::unique_ptr<SaveDialogExportUi> m_exportUi;
+    std::unique_ptr<ExportFlow> m_exports;
     DetailPanel *m_panel = nullptr;
     SoundPlayer *m_sound = nullptr;
     BalloonTip *m_balloon = nullptr;
