@@ -10,14 +10,12 @@
 #include "reminder/Clock.h"
 #include "reminder/ReminderClock.h"
 #include "ui/AccessibleNames.h"
-#include "ui/BalloonTip.h"
+#include "ui/AlertCenter.h"
 #include "ui/BrowserOpener.h"
-#include "ui/DesktopNotifier.h"
 #include "ui/DetailPanel.h"
 #include "ui/ItemGrid.h"
 #include "ui/MainWindowPort.h"
 #include "ui/SaveDialogExportUi.h"
-#include "ui/SoundPlayer.h"
 #include "ui/TrayControl.h"
 
 #include <QButtonGroup>
@@ -119,10 +117,7 @@ MainWindow::MainWindow(FeedTable &feeds, Addresses addresses, QWidget *parent)
     connectJobs();
     connectPanel();
     connectExports();
-    m_sound = new SoundPlayer(this);
-    m_balloon = new BalloonTip(this);
-    m_balloon->setObjectName("气球提示框1");
-    m_notifier = new DesktopNotifier(this);
+    m_alerts = new AlertCenter(this, m_table, m_grid, QCoreApplication::applicationDirPath());
     new TrayControl(this, programIcon());
     onCreated();
     centre();
@@ -368,10 +363,8 @@ void MainWindow::onClockTick()
 // sound and show the same balloon again.
 void MainWindow::alert(const QByteArrayList &startTimes)
 {
-    m_sound->play(QCoreApplication::applicationDirPath() + QStringLiteral("/sound.mp3"));
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    m_balloon->showMessage(ui(ReminderClock::balloonText()), QPoint(screen.width(), screen.height() - 20));
-    m_notifier->notify(ui(ReminderClock::balloonText()));
+    m_alerts->ring(ui(ReminderClock::balloonText()));
+    m_alerts->notify({QStringLiteral("Tessarine"), {ui(ReminderClock::balloonText())}, {}, 0});
     emit alerted(startTimes);
 }
 

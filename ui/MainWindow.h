@@ -9,16 +9,14 @@
 #include <array>
 #include <memory>
 
-class BalloonTip;
+class AlertCenter;
 class Clock;
-class DesktopNotifier;
 class DetailPanel;
 class ExportFlow;
 class FeedTable;
 class ItemGrid;
 class MainWindowPort;
 class SaveDialogExportUi;
-class SoundPlayer;
 class QLabel;
 class QTimer;
 class WindowPort;
@@ -50,6 +48,8 @@ public:
     DetailPanel *detailPanel() const { return m_panel; }
     JobQueue &jobs() { return m_jobs; }
     ExportFlow &exports() { return *m_exports; }
+    // The sound, the balloon and the desktop notifications.
+    AlertCenter *alerts() const { return m_alerts; }
     const Addresses &addresses() const { return m_addresses; }
 
     void setPaneText(int pane, const QByteArray &text);
@@ -104,8 +104,6 @@ private:
     std::unique_ptr<SaveDialogExportUi> m_exportUi;
     std::unique_ptr<ExportFlow> m_exports;
     DetailPanel *m_panel = nullptr;
-    SoundPlayer *m_sound = nullptr;
-    BalloonTip *m_balloon = nullptr;
-    DesktopNotifier *m_notifier = nullptr;
+    AlertCenter *m_alerts = nullptr;
     JobQueue m_jobs;
 };
