@@ -125,6 +125,26 @@ public:
     // In one indivisible step: every data row whose cell in `keyColumn` is a key of `texts` gets
     // that key's text in `column`. Only cells whose text differs are written (and logged).
     void setCellsByKey(int keyColumn, int column, const QHash<QByteArray, QByteArray> &texts);
+    // Reads rows first, first + 1, ... in one indivisible step and without copying, calling
+    // visit(row, cells) until it returns false or the table ends, provided row first - 1 is still
+    // the row `joinId` names (not asked for first 0): slices read one after another then fit
+    // together though the lock is let go between them. Returns the identity of the last row
+    // visited (joinId when none was), or 0 when the rows before `first` moved and none was read.
+    // visit must not call back into the table.
+    template <typename Visit> quint64 readSlice(quint64 joinId, int first, Visit &&visit) const
+    {
+        std::lock_guard lock(m_mutex);
+        const int count = int(m_rows.size());
+        if (first < 0 || (first > 0 && (first > count || m_rows[first - 1]->id != joinId)))
+            return 0;
+        quint64 last = joinId;
+        for (int row = first; row < count; ++row) {
+            last = m_rows[row]->id;
+            if (!visit(row, m_rows[row]->cells))
+                break;
+        }
+        return last;
+    }
 
     // Turns on the change log. `notify` runs (outside the lock) whenever the log goes from
     // empty to not empty; the observer then calls takeChanges().

@@ -325,10 +325,12 @@ void MainWindow::connectPanel()
 void MainWindow::connectExports()
 {
     m_exportUi = std::make_unique<SaveDialogExportUi>(this);
+    m_exports = std::make_unique<ExportFlow>(m_table, *m_exportUi);
+    // The text button also offers the spreadsheet file, after the text file it was made for.
     connect(findChild<QPushButton *>("按钮导出"), &QPushButton::clicked, this,
-            [this] { runExport(m_table, *m_exportUi, ExportFormat::Text); });
+            [this] { m_exports->run({ExportFormat::Text, ExportFormat::Csv}); });
     connect(findChild<QPushButton *>("按钮导出HTML"), &QPushButton::clicked, this,
-            [this] { runExport(m_table, *m_exportUi, ExportFormat::Html); });
+            [this] { m_exports->run({ExportFormat::Html}); });
 }
 
 void MainWindow::startJob(JobQueue::Job job, JobQueue::Kind kind)
@@ -420,12 +422,14 @@ void MainWindow::centre()
     move(screen.x() + (screen.width() - OuterWidth) / 2, screen.y() + (screen.height() - OuterHeight) / 2);
 }
 
-// Cancels the running job (its fetch aborts), drops the queued ones and waits for the worker,
+// Cancels the running job (its fetch aborts), drops the queued ones and waits for the workers,
 // so no job touches the window or the table once the window closes.
 void MainWindow::stopJobs()
 {
     m_port->release();
+    m_exportUi->release();
     m_jobs.shutdown();
     m_watch->stop();
+    m_exports->shutdown();
     m_clock->stop();
 }

@@ -13,6 +13,7 @@
 class AlertCenter;
 class Clock;
 class DetailPanel;
+class ExportFlow;
 class FeedTable;
 class ItemGrid;
 class MainWindowPort;
@@ -50,6 +51,7 @@ public:
     WindowPort &port();
     DetailPanel *detailPanel() const { return m_panel; }
     JobQueue &jobs() { return m_jobs; }
+    ExportFlow &exports() { return *m_exports; }
     // The sound, the balloon and the desktop notifications.
     AlertCenter *alerts() const { return m_alerts; }
     const Addresses &addresses() const { return m_addresses; }
@@ -111,6 +113,7 @@ private:
     std::array<QLabel *, 3> m_panes{};
     std::unique_ptr<MainWindowPort> m_port;
     std::unique_ptr<SaveDialogExportUi> m_exportUi;
+    std::unique_ptr<ExportFlow> m_exports;
     DetailPanel *m_panel = nullptr;
     AlertCenter *m_alerts = nullptr;
     JobQueue m_jobs;
