@@ -29,6 +29,8 @@ public:
     void crawlListingPage(const QByteArray &address);
     bool blockPassesFilter(const ListingBlock &block) const;
     void appendItem(const ListingBlock &block);
+    // Why the last run could not read the index page, as its message names it; empty when it was read.
+    QByteArray indexFailure() const { return m_indexFailure; }
 
 private:
     bool cancelled() const;

@@ -2,9 +2,12 @@
 
 #include "core/CancelToken.h"
 
+#include <QScopeGuard>
+
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -19,6 +22,7 @@ constexpr qsizetype MaxCredentialBytes = 128;
 
 std::mutex g_limitsMutex;
 FetchLimits g_limits; // guarded by g_limitsMutex
+std::atomic<quint64> g_fetchesEnded{0};
 
 void initialiseClientOnce()
 {
@@ -265,8 +269,14 @@ FetchLimits fetchLimits()
     return g_limits;
 }
 
+quint64 fetchesEnded()
+{
+    return g_fetchesEnded.load(std::memory_order_relaxed);
+}
+
 FetchResult fetchWithStatus(const QByteArray &address, const CancelToken *cancel)
 {
+    const auto countEnd = qScopeGuard([] { g_fetchesEnded.fetch_add(1, std::memory_order_relaxed); });
     if (cancel && cancel->isCancelled())
         return {{}, 0, FetchError::Cancelled};
     const qsizetype hash = address.indexOf('#');
