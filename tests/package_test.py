@@ -105,7 +105,7 @@ def main():
     require_tools(["cpack", "dpkg-deb", "Xvfb", "xdotool", "dbus-monitor"])
     faketime = glob.glob("/usr/lib/*/faketime/libfaketime.so.1")
     if not faketime:
-        fail("libfaketime is not installed (scripts/install-deps.sh installs it)")
+        fail("libfaketime is not installed (scripts/install-deps.sh --tests installs it)")
     if not index_url.startswith("http://"):
         skip("the index address %s cannot be served through a plain proxy" % index_url)
 
