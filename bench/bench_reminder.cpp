@@ -95,17 +95,21 @@ int main(int argc, char *argv[])
     const double tickMs = median(timeRuns(50, [&] { alerts = int(reminder.tick(true).alertTimes.size()); }));
 
     std::size_t copied = 0;
-    const double copyMs = median(timeRuns(50, [&] { copied += table.columnTexts(0).size(); }));
+    const double copyMs = median(timeRuns(50, [&] {
+        std::vector<QByteArray> column;
+        table.visitColumn(0, [&column](const QByteArray &time) { column.push_back(time); });
+        copied += column.size();
+    }));
 
     int plainAlerts = 0;
     const double plainMs = median(timeRuns(5, [&] {
         plainAlerts = 0;
         const QDateTime now = clock.now();
-        for (const QByteArray &time : table.columnTexts(0)) {
+        table.visitColumn(0, [&](const QByteArray &time) {
             const QByteArray text = dateText(now) + replaceText(time, ":", GBK("时"), true) + GBK("分0秒");
             if (secondsBetween(parseDateTime(text), clock.now()) == 300)
                 ++plainAlerts;
-        }
+        });
     }));
 
     std::printf("reminder tick, %d rows, box checked: %.3f ms per tick (median of 50), %d alerts\n", Rows,

@@ -6,15 +6,10 @@ ConsolePort::ConsolePort(const CollectCommand &command)
 {
 }
 
-void ConsolePort::showMessage(const QByteArray &text)
+void ConsolePort::showClosingMessage(const QByteArray &text)
 {
     std::lock_guard lock(m_mutex);
     m_messages.append(text);
-}
-
-void ConsolePort::showClosingMessage(const QByteArray &text)
-{
-    showMessage(text);
 }
 
 QByteArrayList ConsolePort::messages() const

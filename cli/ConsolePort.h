@@ -21,7 +21,6 @@ public:
 
     void setStatusLabel(const QByteArray &) override {}
     void setProgress(long long) override {}
-    void showMessage(const QByteArray &text) override;
     void showClosingMessage(const QByteArray &text) override;
 
     QByteArrayList messages() const;

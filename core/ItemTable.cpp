@@ -313,6 +313,12 @@ quint64 ItemTable::rowId(int row) const
     return validRow(row) ? m_rows[row]->id : 0;
 }
 
+int ItemTable::rowOf(quint64 rowId) const
+{
+    std::lock_guard lock(m_mutex);
+    return indexOfId(rowId, int(m_rows.size()) - 1);
+}
+
 int ItemTable::indexOfId(quint64 id, int hint) const
 {
     const int count = int(m_rows.size());
@@ -361,18 +367,6 @@ std::vector<ItemTable::Cells> ItemTable::snapshot() const
     for (const auto &row : m_rows)
         copy.push_back(row->cells);
     return copy;
-}
-
-std::vector<QByteArray> ItemTable::columnTexts(int column) const
-{
-    std::lock_guard lock(m_mutex);
-    std::vector<QByteArray> texts;
-    if (!validColumn(column))
-        return texts;
-    texts.reserve(m_rows.size());
-    for (std::size_t i = 1; i < m_rows.size(); ++i)
-        texts.push_back(m_rows[i]->cells[column]);
-    return texts;
 }
 
 void ItemTable::setChangeObserver(std::function<void()> notify)

@@ -71,13 +71,13 @@ public:
     // moved or removed meanwhile is never mistaken for another. `rowHint` is where the grid
     // shows the row; the row is looked for there first.
     quint64 rowId(int row) const;
+    // The row that has identity `rowId` now, or -1.
+    int rowOf(quint64 rowId) const;
     void userSetCell(quint64 rowId, int rowHint, int column, const QByteArray &text);
     void userMoveCursor(quint64 rowId, int rowHint, int column);
 
     // A consistent copy of every row, the header row first.
     std::vector<Cells> snapshot() const;
-    // Column `column` of every data row, read in one indivisible step.
-    std::vector<QByteArray> columnTexts(int column) const;
     // Calls visit(text) for column `column` of every data row, in one indivisible step and
     // without copying; visit must not call back into the table.
     template <typename Visit> void visitColumn(int column, Visit &&visit) const

@@ -51,7 +51,7 @@ public:
         std::lock_guard lock(m_mutex);
         m_progress.append(position);
     }
-    void showMessage(const QByteArray &) override {}
+    void showClosingMessage(const QByteArray &) override {}
 
     QList<QByteArray> labels() const
     {
@@ -84,8 +84,7 @@ inline PageOffer offer(const QByteArray &name, const QByteArray &itemUrl)
 inline QList<QByteArray> names(const ItemTable &table)
 {
     QList<QByteArray> result;
-    for (const QByteArray &name : table.columnTexts(1))
-        result.append(name);
+    table.visitColumn(1, [&result](const QByteArray &name) { result.append(name); });
     return result;
 }
 

@@ -1,3 +1,4 @@
+#include "OpenedUrls.h"
 #include "ui/BrowserOpener.h"
 
 #include <QDesktopServices>
@@ -6,16 +7,6 @@
 #include <QUrl>
 
 namespace {
-
-// Records the addresses the desktop would have opened, whatever their scheme.
-class OpenedUrls : public QObject
-{
-    Q_OBJECT
-public:
-    QStringList urls;
-public slots:
-    void open(const QUrl &url) { urls.append(url.toString()); }
-};
 
 const char *const Schemes[] = {"http", "https", "file", "javascript", "mailto", "ftp", "data", "httpx"};
 

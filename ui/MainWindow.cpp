@@ -3,20 +3,19 @@
 #include "collect/CollectJob.h"
 #include "collect/FeedTable.h"
 #include "core/Gbk.h"
+#include "core/JobStopReport.h"
 #include "export/ExportFlow.h"
 #include "maintain/StockRefreshJob.h"
 #include "maintain/ZeroStockFilterJob.h"
 #include "reminder/Clock.h"
 #include "reminder/ReminderClock.h"
 #include "ui/AccessibleNames.h"
-#include "ui/BalloonTip.h"
+#include "ui/AlertCenter.h"
 #include "ui/BrowserOpener.h"
-#include "ui/DesktopNotifier.h"
 #include "ui/DetailPanel.h"
 #include "ui/ItemGrid.h"
 #include "ui/MainWindowPort.h"
 #include "ui/SaveDialogExportUi.h"
-#include "ui/SoundPlayer.h"
 #include "ui/TrayControl.h"
 
 #include <QButtonGroup>
@@ -33,6 +32,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -117,10 +117,7 @@ MainWindow::MainWindow(FeedTable &feeds, Addresses addresses, QWidget *parent)
     connectJobs();
     connectPanel();
     connectExports();
-    m_sound = new SoundPlayer(this);
-    m_balloon = new BalloonTip(this);
-    m_balloon->setObjectName("气球提示框1");
-    m_notifier = new DesktopNotifier(this);
+    m_alerts = new AlertCenter(this, m_table, m_grid, QCoreApplication::applicationDirPath());
     new TrayControl(this, programIcon());
     onCreated();
     centre();
@@ -270,19 +267,44 @@ void MainWindow::connectPort()
     follow(findChild<QComboBox *>("组合框价格"), &MainWindowPort::setPriceIndex);
 }
 
+namespace {
+enum JobKind : JobQueue::Kind { Collection = 1, StockRefresh, ZeroStockFilter };
+} // namespace
+
 void MainWindow::connectJobs()
 {
+    // A collection waiting in the queue will read the marketplace afresh anyway: a click on
+    // 刷新 while one waits adds nothing, so impatient clicks cost one collection at most.
     connect(findChild<QPushButton *>("按钮刷新"), &QPushButton::clicked, this, [this] {
-        startJob([this](const CancelToken &cancel) {
-            CollectJob(m_table, m_feeds, *m_port, cancel, m_addresses.index).run();
-        });
+        m_jobs.enqueueUnlessWaiting(
+            [this](const CancelToken &cancel) {
+                CollectJob(m_table, m_feeds, *m_port, cancel, m_addresses.index).run();
+                if (cancel.isCancelled())
+                    reportStoppedJob(m_table, *m_port, GBK("刷新"));
+            },
+            Collection);
     });
     connect(findChild<QPushButton *>("按钮刷新库存"), &QPushButton::clicked, this, [this] {
-        startJob([this](const CancelToken &cancel) { StockRefreshJob(m_table, *m_port, cancel).run(); });
+        startJob(
+            [this](const CancelToken &cancel) {
+                StockRefreshJob(m_table, *m_port, cancel).run();
+                if (cancel.isCancelled())
+                    reportStoppedJob(m_table, *m_port, GBK("刷新库存"));
+            },
+            StockRefresh);
     });
     connect(findChild<QPushButton *>("按钮过滤"), &QPushButton::clicked, this, [this] {
-        startJob([this](const CancelToken &) { ZeroStockFilterJob(m_table, *m_port).run(); });
+        startJob([this](const CancelToken &) { ZeroStockFilterJob(m_table, *m_port).run(); },
+                 ZeroStockFilter);
     });
+    auto *stop = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Period), this);
+    stop->setObjectName("停止快捷键");
+    connect(stop, &QShortcut::activated, this, &MainWindow::stopRunningJob);
+}
+
+void MainWindow::stopRunningJob()
+{
+    m_jobs.stopRunning();
 }
 
 void MainWindow::connectPanel()
@@ -306,9 +328,9 @@ void MainWindow::connectExports()
             [this] { runExport(m_table, *m_exportUi, ExportFormat::Html); });
 }
 
-void MainWindow::startJob(JobQueue::Job job)
+void MainWindow::startJob(JobQueue::Job job, JobQueue::Kind kind)
 {
-    m_jobs.enqueue(std::move(job));
+    m_jobs.enqueue(std::move(job), kind);
 }
 
 // The creation handler: status bar, clock period, the filters' first items.
@@ -339,10 +361,8 @@ void MainWindow::onClockTick()
 // sound and show the same balloon again.
 void MainWindow::alert(const QByteArrayList &startTimes)
 {
-    m_sound->play(QCoreApplication::applicationDirPath() + QStringLiteral("/sound.mp3"));
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    m_balloon->showMessage(ui(ReminderClock::balloonText()), QPoint(screen.width(), screen.height() - 20));
-    m_notifier->notify(ui(ReminderClock::balloonText()));
+    m_alerts->ring(ui(ReminderClock::balloonText()));
+    m_alerts->notify({QStringLiteral("Tessarine"), {ui(ReminderClock::balloonText())}, {}, 0});
     emit alerted(startTimes);
 }
 

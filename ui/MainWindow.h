@@ -9,15 +9,13 @@
 #include <array>
 #include <memory>
 
-class BalloonTip;
+class AlertCenter;
 class Clock;
-class DesktopNotifier;
 class DetailPanel;
 class FeedTable;
 class ItemGrid;
 class MainWindowPort;
 class SaveDialogExportUi;
-class SoundPlayer;
 class QLabel;
 class QTimer;
 class WindowPort;
@@ -48,18 +46,25 @@ public:
     WindowPort &port();
     DetailPanel *detailPanel() const { return m_panel; }
     JobQueue &jobs() { return m_jobs; }
+    // The sound, the balloon and the desktop notifications.
+    AlertCenter *alerts() const { return m_alerts; }
     const Addresses &addresses() const { return m_addresses; }
 
     void setPaneText(int pane, const QByteArray &text);
     QString paneText(int pane) const;
 
     // Queues a job behind the running one.
-    void startJob(JobQueue::Job job);
+    void startJob(JobQueue::Job job, JobQueue::Kind kind = JobQueue::AnyKind);
 
     // The tick of 时钟1.
     void onClockTick();
     // Where the ticks read the time; tests and benchmarks fix it.
     void setClock(const Clock &clock) { m_time = &clock; }
+
+public slots:
+    // Stops the running job (Ctrl+Period, and the 停止 entries of the menus); what it has
+    // done stays. Queued jobs of another kind run after it.
+    void stopRunningJob();
 
 signals:
     // Once for every tick in which offers alert, after the sound and the balloon: the time
@@ -96,8 +101,6 @@ private:
     std::unique_ptr<MainWindowPort> m_port;
     std::unique_ptr<SaveDialogExportUi> m_exportUi;
     DetailPanel *m_panel = nullptr;
-    SoundPlayer *m_sound = nullptr;
-    BalloonTip *m_balloon = nullptr;
-    DesktopNotifier *m_notifier = nullptr;
+    AlertCenter *m_alerts = nullptr;
     JobQueue m_jobs;
 };
