@@ -16,7 +16,7 @@ packages=(
   xvfb xauth xdotool imagemagick
 )
 tests=(
-  trayer x11-utils dbus at-spi2-core python3-pyatspi libfaketime
+  trayer x11-utils dbus at-spi2-core python3-pyatspi python3-gi libfaketime
   gdb
   clang libclang-rt-14-dev
   chromium
