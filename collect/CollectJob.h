@@ -47,6 +47,8 @@ public:
     void appendItem(const ListingBlock &block);
     // Returns when every item page started has been written to its row (or the run is cancelled).
     void completeItems();
+    // Why the last run found no feed on the index page, as its message names it; empty otherwise.
+    QByteArray indexFailure() const { return m_indexFailure; }
 
 private:
     bool cancelled() const;
