@@ -31,21 +31,25 @@ public:
     bool priceFilterChecked() const override { return true; }
 };
 
-using Offers = QHash<QByteArray, ItemTable::Cells>; // each offer's row, by item address and by name
+using Offers = QMultiHash<QByteArray, ItemTable::Cells>; // offers' rows, by item address and by name
 
 // A row is whole when every cell holds either its offer's text or nothing yet (a row is appended
 // and then filled cell by cell); the name may be the user's edit. Its offer is found by its
-// address, or by its name while the address is not yet written.
+// address, or, while the address is not yet written, among the offers of its name.
 bool isWhole(const ItemTable::Cells &row, const Offers &offers)
 {
-    const auto offer = offers.find(row[7].isEmpty() ? row[1] : row[7]);
-    if (offer == offers.end())
-        return row[7].isEmpty() && (row[1].isEmpty() || row[1] == "edited");
-    for (int c = 0; c < ItemTable::ColumnCount; ++c) {
-        if (!row[c].isEmpty() && row[c] != (*offer)[c] && !(c == 1 && row[c] == "edited"))
-            return false;
-    }
-    return true;
+    const QByteArray key = row[7].isEmpty() ? row[1] : row[7];
+    if (row[7].isEmpty() && row[1] == "edited")
+        return true;
+    const auto agrees = [&row](const ItemTable::Cells &offer) {
+        for (int c = 0; c < ItemTable::ColumnCount; ++c) {
+            if (!row[c].isEmpty() && row[c] != offer[c] && !(c == 1 && row[c] == "edited"))
+                return false;
+        }
+        return true;
+    };
+    const auto [first, last] = offers.equal_range(key);
+    return key.isEmpty() || std::any_of(first, last, agrees);
 }
 
 } // namespace
@@ -68,8 +72,8 @@ void TestConcurrency::everyKindOfWorkOnOneTableAtOnce()
     QVERIFY(market.start());
     Offers offers;
     for (const SampleOffer &offer : market.offers()) {
-        offers.insert(offer.itemUrl, sampleRow(offer));
-        offers.insert(offer.name, sampleRow(offer));
+        offers.insert(offer.itemUrl, rowOf(offer));
+        offers.insert(offer.name, rowOf(offer));
     }
 
     ItemTable table;
@@ -114,7 +118,7 @@ void TestConcurrency::everyKindOfWorkOnOneTableAtOnce()
     });
 
     const SystemClock clock;
-    const ReminderClock reminder(table, clock);
+    ReminderClock reminder(table, clock);
     int snapshots = 0;
     while (collecting) {
         const auto rows = table.snapshot();
