@@ -145,14 +145,22 @@ void DetailPanel::fetchPicture(const QByteArray &address)
         address, [](const QByteArray &bytes) { return QImage::fromData(bytes); }, &DetailPanel::applyPicture);
 }
 
+// goods.jpg is written here, beside the fetch, not on the window thread: a slow disk would hold
+// the window. Only the latest move writes it, one writer at a time, so it ends as the QR code
+// of the row shown last.
 void DetailPanel::fetchQrCode(const QByteArray &address)
 {
     showImage(m_qrCode, {});
     fetchInBackground(
         address,
-        [](const QByteArray &bytes) {
+        [this, cancel = m_cancel](const QByteArray &bytes) {
             const ConvertedImage converted = convertImage(bytes, 2, QString());
-            return QrResult{converted.ok, converted.bytes, QImage::fromData(converted.bytes, "JPEG")};
+            if (converted.ok) {
+                std::lock_guard lock(m_goodsFile);
+                if (!cancel->isCancelled())
+                    writeFileAtomically(goodsPicturePath(), converted.bytes);
+            }
+            return QImage::fromData(converted.bytes, "JPEG");
         },
         &DetailPanel::applyQrCode);
 }
@@ -167,13 +175,11 @@ void DetailPanel::applyPicture(quint64 generation, const QImage &image)
 
 // The box shows this row's own conversion or nothing: never an older goods.jpg, which would
 // be another row's QR code when this conversion failed or the folder is not writable.
-void DetailPanel::applyQrCode(quint64 generation, const QrResult &result)
+void DetailPanel::applyQrCode(quint64 generation, const QImage &image)
 {
     if (generation != m_generation)
         return;
-    if (result.ok)
-        writeFileAtomically(goodsPicturePath(), result.jpeg);
-    showImage(m_qrCode, result.image);
+    showImage(m_qrCode, image);
     emit qrCodeShown();
 }
 

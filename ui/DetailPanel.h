@@ -6,6 +6,7 @@
 #include <QThreadPool>
 
 #include <memory>
+#include <mutex>
 
 class CancelToken;
 class ItemTable;
@@ -42,13 +43,6 @@ signals:
     void qrCodeShown();
 
 private:
-    struct QrResult
-    {
-        bool ok = false;
-        QByteArray jpeg;
-        QImage image;
-    };
-
     QByteArray cursorCell(int column) const;
     // Returns the whole text of the cell.
     QByteArray setEdit(QLineEdit *edit, int column);
@@ -60,7 +54,7 @@ private:
     void fetchPicture(const QByteArray &address);
     void fetchQrCode(const QByteArray &address);
     void applyPicture(quint64 generation, const QImage &image);
-    void applyQrCode(quint64 generation, const QrResult &result);
+    void applyQrCode(quint64 generation, const QImage &image);
 
     ItemTable &m_table;
     const QString m_programFolder;
@@ -70,5 +64,6 @@ private:
     QString m_addressShown;    // the text the box was given for it
     quint64 m_generation = 0;
     std::shared_ptr<CancelToken> m_cancel; // the fetches of the latest move
+    std::mutex m_goodsFile;                // held while goods.jpg is written
     QThreadPool m_pool;
 };
