@@ -137,6 +137,7 @@ private slots:
     void userOpensAColumnOfWidthZero_data();
     void userOpensAColumnOfWidthZero();
     void arrowKeysPassOverColumnsOfWidthZero();
+    void aLargeDeletionKeepsTheUsersSizes();
     void theUsualContentsShowWhole_data();
     void theUsualContentsShowWhole();
 
@@ -418,6 +419,25 @@ void TestItemGrid::arrowKeysPassOverColumnsOfWidthZero()
     QTest::keyClick(m_grid, Qt::Key_Right);
     QCOMPARE(m_grid->currentIndex(), m_grid->model()->index(1, 5));
     QCOMPARE(m_table->cursorColumn(), 5);
+}
+
+// Deleting rows spread over a large table rebuilds the view; the rows that are left and the
+// columns keep the sizes the user gave them.
+void TestItemGrid::aLargeDeletionKeepsTheUsersSizes()
+{
+    appendRows(*m_table, 3000); // table rows 5 to 3004; column 5 holds row * 100 + 5
+    QTRY_COMPARE(m_grid->model()->rowCount(), 3004);
+    m_grid->setColumnWidth(2, 123);
+    m_grid->setRowHeight(1, 40);  // table row 2, kept
+    m_grid->setRowHeight(2, 35);  // table row 3, deleted
+    m_grid->setRowHeight(99, 31); // table row 100, kept
+    // Every odd table row goes: thousands of runs.
+    m_table->deleteRowsWhere(5, [](const QByteArray &stock) { return stock.toInt() / 100 % 2 == 1; });
+    QTRY_COMPARE(m_grid->model()->rowCount(), 1502);
+    QCOMPARE(m_grid->columnWidth(2), 123);
+    const QList<int> heights{m_grid->rowHeight(0), m_grid->rowHeight(1), m_grid->rowHeight(2),
+                             m_grid->rowHeight(49)}; // table rows 2, 4, 6 and 100
+    QCOMPARE(heights, (QList<int>{40, ItemTable::RowHeight, ItemTable::RowHeight, 31}));
 }
 
 void TestItemGrid::theUsualContentsShowWhole_data()

@@ -203,6 +203,8 @@ ItemGrid::ItemGrid(ItemTable &table, QWidget *parent)
         m_layoutPending = true;
         m_onlyRowsBelow = false;
     };
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, &ItemGrid::noteRowHeights);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &ItemGrid::restoreRowHeights);
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, relayout);
     connect(m_model, &QAbstractItemModel::modelReset, this, relayout);
     connect(m_model, &ItemTableModel::headerDataChanged, this,
@@ -456,6 +458,38 @@ void ItemGrid::paintGridLines()
     }
     for (int row = firstRow; row <= lastRow; ++row)
         painter.fillRect(0, rowViewportPosition(row) + rowHeight(row) - 1, right, 1, colour);
+}
+
+// A deletion of many rows rebuilds the view, which leaves each height where it stood, now under
+// another row; a row the user gave a height of its own takes it along.
+void ItemGrid::noteRowHeights()
+{
+    m_tallRows.clear();
+    m_rowHeights.clear();
+    const QHeaderView *rows = verticalHeader();
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        if (rows->sectionSize(row) != rows->defaultSectionSize()) {
+            m_tallRows.push_back(row);
+            m_rowHeights.insert(m_model->rowId(row), rows->sectionSize(row));
+        }
+    }
+}
+
+void ItemGrid::restoreRowHeights()
+{
+    for (const int row : m_tallRows) {
+        if (row < m_model->rowCount())
+            setRowHeight(row, verticalHeader()->defaultSectionSize());
+    }
+    for (int row = 0; row < m_model->rowCount() && !m_rowHeights.isEmpty(); ++row) {
+        const auto kept = m_rowHeights.constFind(m_model->rowId(row));
+        if (kept != m_rowHeights.constEnd()) {
+            setRowHeight(row, *kept);
+            m_rowHeights.erase(kept);
+        }
+    }
+    m_tallRows.clear();
+    m_rowHeights.clear();
 }
 
 void ItemGrid::mouseDoubleClickEvent(QMouseEvent *event)

@@ -2,7 +2,10 @@
 
 #include "core/ItemTable.h"
 
+#include <QHash>
 #include <QTableView>
+
+#include <vector>
 
 class ItemTableModel;
 class QAbstractButton;
@@ -50,6 +53,8 @@ private:
     void noteHeaderMouse(QObject *watched, QEvent *event);
     void paintCorner();
     void paintGridLines();
+    void noteRowHeights();
+    void restoreRowHeights();
 
     ItemTableModel *m_model;
     QStyle *m_style;
@@ -62,4 +67,7 @@ private:
     // Since the last layout the model has only appended rows below the part in view.
     bool m_layoutPending = false;
     bool m_onlyRowsBelow = false;
+    // While the view is rebuilt: the rows of a height of their own, by place and by identity.
+    std::vector<int> m_tallRows;
+    QHash<quint64, int> m_rowHeights;
 };

@@ -39,6 +39,8 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
+    // The identity of the table row shown as model row `row`.
+    quint64 rowId(int row) const { return m_rows[row + 1]->id; }
     // Table row 0, column 0: the title the grid shows in its corner.
     QString cornerText() const;
     int columnWidth(int column) const { return m_widths[column]; }
