@@ -2,6 +2,7 @@
 
 #include "core/ItemTable.h"
 #include "core/JobQueue.h"
+#include "maintain/RestockWatch.h"
 
 #include <QByteArrayList>
 #include <QMainWindow>
@@ -16,7 +17,10 @@ class ExportFlow;
 class FeedTable;
 class ItemGrid;
 class MainWindowPort;
+class ReminderClock;
 class SaveDialogExportUi;
+class RowMenu;
+class TrayControl;
 class QLabel;
 class QTimer;
 class WindowPort;
@@ -51,6 +55,9 @@ public:
     // The sound, the balloon and the desktop notifications.
     AlertCenter *alerts() const { return m_alerts; }
     const Addresses &addresses() const { return m_addresses; }
+    RestockWatch &restockWatch() { return *m_watch; }
+    RowMenu *rowMenu() const { return m_rowMenu; }
+    TrayControl *tray() const { return m_tray; }
 
     void setPaneText(int pane, const QByteArray &text);
     QString paneText(int pane) const;
@@ -61,7 +68,7 @@ public:
     // The tick of 时钟1.
     void onClockTick();
     // Where the ticks read the time; tests and benchmarks fix it.
-    void setClock(const Clock &clock) { m_time = &clock; }
+    void setClock(const Clock &clock);
 
 public slots:
     // Stops the running job (Ctrl+Period, and the 停止 entries of the menus); what it has
@@ -70,8 +77,11 @@ public slots:
 
 signals:
     // Once for every tick in which offers alert, after the sound and the balloon: the time
-    // texts of the alerting rows, in row order.
+    // texts of the alerting offers, in row order.
     void alerted(const QByteArrayList &startTimes);
+    // Once for every round of the restock watch in which offers came back into stock, after the
+    // sound, the balloon and the notification: their names.
+    void restockAlerted(const QByteArrayList &names);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -88,7 +98,8 @@ private:
     void connectPanel();
     void connectExports();
     void onCreated();
-    void alert(const QByteArrayList &startTimes);
+    void connectMenus();
+    void restockAlert(const std::vector<RestockWatch::Restock> &restocks);
     void fitFrame();
     void centre();
     void stopJobs();
@@ -98,7 +109,7 @@ private:
     ItemTable m_table;
     ItemGrid *m_grid = nullptr;
     QTimer *m_clock = nullptr;
-    const Clock *m_time = nullptr;
+    std::unique_ptr<ReminderClock> m_reminder;
     std::array<QLabel *, 3> m_panes{};
     std::unique_ptr<MainWindowPort> m_port;
     std::unique_ptr<SaveDialogExportUi> m_exportUi;
@@ -106,4 +117,7 @@ private:
     DetailPanel *m_panel = nullptr;
     AlertCenter *m_alerts = nullptr;
     JobQueue m_jobs;
+    std::unique_ptr<RestockWatch> m_watch;
+    RowMenu *m_rowMenu = nullptr;
+    TrayControl *m_tray = nullptr;
 };
