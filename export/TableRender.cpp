@@ -13,7 +13,7 @@ constexpr qsizetype SliceBytes = 256 * 1024;
 constexpr std::chrono::microseconds SliceTime{2000};
 constexpr qsizetype ChunkBytes = 1024 * 1024;
 // A table that keeps moving under the slices is at last read in one step.
-constexpr int SlicedAttempts = 3;
+constexpr int SlicedAttempts = 5;
 
 class Renderer
 {
