@@ -3,6 +3,7 @@
 #include "collect/FeedReader.h"
 #include "collect/FeedTable.h"
 #include "collect/ItemDetail.h"
+#include "collect/PageLines.h"
 #include "core/CancelToken.h"
 #include "core/Gbk.h"
 #include "core/ItemTable.h"
@@ -10,13 +11,14 @@
 #include "core/Text.h"
 #include "core/WindowPort.h"
 
+#include <QCryptographicHash>
 #include <QSet>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
 
-const QByteArray LineBreak = QByteArrayLiteral("\r\n");
 // Item addresses queued beyond the transfers in flight; enough to keep every connection busy
 // while the walk reads its next listing page.
 constexpr qsizetype MaxItemPagesWaiting = 64;
@@ -25,10 +27,31 @@ enum SourceChoice { AllSources, Taobao, Tmall, Juhuasuan, Taojinbi };
 enum PriceChoice { AllPrices, OneYuan, NotOneYuan };
 
 // One page of a next-page chain while it is being read.
-struct ListingPage
+struct ChainPage
 {
-    QList<QByteArray> lines;
+    PageLines page;
     qsizetype nextLine = 0;
+};
+
+// The pages a walk has read, each kept as a digest of its address: a hostile page can name
+// millions of long addresses.
+class PagesRead
+{
+public:
+    explicit PagesRead(int bound) : m_bound(bound) {}
+    // False when the address was read before or the walk has read all it may.
+    bool add(const QByteArray &address)
+    {
+        if (m_digests.size() >= m_bound)
+            return false;
+        const qsizetype before = m_digests.size();
+        m_digests.insert(QCryptographicHash::hash(address, QCryptographicHash::Sha1));
+        return m_digests.size() > before;
+    }
+
+private:
+    const qsizetype m_bound;
+    QSet<QByteArray> m_digests;
 };
 
 // Why the index page could not be read, in a few words; empty when it was read. An error
@@ -65,9 +88,9 @@ QByteArray indexPageFailure(const FetchResult &result)
 } // namespace
 
 CollectJob::CollectJob(ItemTable &table, FeedTable &feeds, WindowPort &window, const CancelToken &cancel,
-                       QByteArray indexUrl)
+                       QByteArray indexUrl, const CollectBounds &bounds)
     : m_table(table), m_feeds(feeds), m_window(window), m_cancel(cancel), m_indexUrl(std::move(indexUrl)),
-      m_transfers(&cancel)
+      m_bounds(bounds), m_transfers(&cancel)
 {
 }
 
@@ -87,10 +110,13 @@ void CollectJob::run()
     completeItems();
     if (cancelled())
         return;
-    m_window.setStatusLabel(GBK("秒杀商品数：") + numberToText(m_table.rowCount() - 1));
-    // Without this a marketplace out of reach would look like a day without offers. Like every
-    // job's last box, it does not keep the next click waiting.
-    if (!m_indexFailure.isEmpty())
+    const QByteArray rows = numberToText(m_table.rowCount() - 1);
+    m_window.setStatusLabel(GBK("秒杀商品数：") + rows);
+    // Like every job's last box, these do not keep the next click waiting.
+    if (m_full)
+        m_window.showClosingMessage(GBK("秒杀商品太多，本次只收集了前 ") + rows + GBK(" 条。"));
+    // Without this a marketplace out of reach would look like a day without offers.
+    else if (!m_indexFailure.isEmpty())
         m_window.showClosingMessage(GBK("无法读取秒杀首页：") + m_indexFailure);
 }
 
@@ -99,28 +125,30 @@ int CollectJob::discoverFeeds()
     const FetchResult index = m_transfers.fetch(m_indexUrl);
     if (cancelled())
         return 0;
-    m_indexFailure = indexPageFailure(index);
-    const QList<QByteArray> lines = splitText(bytesToText(index.body), LineBreak);
+    const PageLines lines(bytesToText(index.body));
     m_table.writeHeader();
     m_window.setProgress(0);
     int feedCount = 0;
-    for (const QByteArray &line : lines) {
-        // The table has no room for more feeds; further feed lines are left out.
-        if (feedCount == FeedTable::SlotCount)
-            break;
+    // The table has no room for more feeds; further feed lines are left out.
+    for (qsizetype n = 0; n < lines.lineCount() && feedCount < FeedTable::SlotCount; ++n) {
+        const QByteArray line = lines.line(n);
         if (findText(line, QByteArrayLiteral("data-url")) < 0)
             continue;
         m_feeds.setSlot(feedCount + 1,
                         extractBetween(line, QByteArrayLiteral("data-url=\""), QByteArrayLiteral("\">")));
         ++feedCount;
     }
+    // Feeds found explain themselves; an error page that names some is still read.
+    m_indexFailure = feedCount == 0 ? indexPageFailure(index) : QByteArray();
     return feedCount;
 }
 
 void CollectJob::readFeeds(int feedCount)
 {
-    for (int slot = 1; slot <= FeedTable::SlotCount; ++slot) {
-        if (cancelled())
+    // Slots above feedCount hold addresses of earlier runs, which this run's index page no
+    // longer names.
+    for (int slot = 1; slot <= std::min(feedCount, FeedTable::SlotCount); ++slot) {
+        if (stopped())
             return;
         const QByteArray feedAddress = m_feeds.slot(slot);
         if (feedAddress.isEmpty())
@@ -128,7 +156,6 @@ void CollectJob::readFeeds(int feedCount)
         QByteArray body = bytesToText(m_transfers.fetch(feedAddress).body);
         if (cancelled())
             return;
-        // Slots left by earlier runs lie above feedCount and give positions above 100.
         m_window.setProgress(static_cast<long long>(double(slot) / double(feedCount) * 100.0));
         crawlListingPage(feedListingAddress(std::move(body)));
     }
@@ -141,38 +168,58 @@ void CollectJob::crawlListingPage(const QByteArray &address)
     // again: pages that link to their next page twice (at the top and at the bottom) would
     // otherwise be read once per path, twice as often at every level, and a chain that loops
     // back would never end.
-    std::vector<ListingPage> chain;
-    QSet<QByteArray> read;
+    std::vector<ChainPage> chain;
+    PagesRead read(m_bounds.maxPagesPerWalk);
+    qsizetype held = 0;
     const auto enter = [&](const QByteArray &pageAddress) {
-        if (read.contains(pageAddress))
+        if (!read.add(pageAddress))
             return;
-        const QByteArray text = bytesToText(m_transfers.fetch(pageAddress).body);
-        if (cancelled())
+        PageLines page(bytesToText(m_transfers.fetch(pageAddress).body));
+        if (cancelled() || held + page.heldBytes() > m_bounds.maxHeldPageBytes)
             return;
-        read.insert(pageAddress);
-        chain.push_back({splitText(text, LineBreak)});
+        held += page.heldBytes();
+        chain.push_back({std::move(page)});
     };
 
     enter(address);
-    while (!chain.empty() && !cancelled()) {
-        ListingPage &page = chain.back();
-        if (page.nextLine == page.lines.size()) {
+    while (!chain.empty() && !stopped()) {
+        ChainPage &top = chain.back();
+        if (top.nextLine == top.page.lineCount()) {
+            held -= top.page.heldBytes();
             chain.pop_back();
             continue;
         }
-        const qsizetype index = page.nextLine++;
-        const QByteArray line = page.lines.at(index);
+        const qsizetype index = top.nextLine++;
+        const QByteArray line = top.page.line(index);
         if (isNoticeLine(line)) {
-            const ListingBlock block = cutListingBlock(page.lines, index);
-            if (blockPassesFilter(block))
-                appendItem(block);
-            if (cancelled())
+            ListingBlock block = cutListingBlock(top.page, index);
+            if (blockPassesFilter(block) && roomForAnotherRow())
+                appendItem(sharedShortFields(std::move(block)));
+            if (stopped())
                 return;
         }
         const QByteArray link = nextPageLink(line);
-        if (!link.isEmpty())
-            enter(link); // may invalidate `page`; the loop takes the new top next
+        if (link.isEmpty())
+            continue;
+        held -= top.page.heldBytes();
+        top.nextLine = top.page.keepLinesFrom(top.nextLine);
+        held += top.page.heldBytes();
+        enter(link); // may invalidate `top`; the loop takes the new top next
     }
+}
+
+ListingBlock CollectJob::sharedShortFields(ListingBlock block)
+{
+    for (QByteArray *field : {&block.startTime, &block.price, &block.regularPrice, &block.source})
+        *field = m_shortTexts.share(*field);
+    return block;
+}
+
+bool CollectJob::roomForAnotherRow()
+{
+    m_full =
+        m_table.rowCount() - 1 >= m_bounds.maxRows || m_table.textBytesWritten() >= m_bounds.maxTextBytes;
+    return !m_full;
 }
 
 bool CollectJob::blockPassesFilter(const ListingBlock &block) const

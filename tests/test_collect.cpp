@@ -17,7 +17,7 @@
 #include <poll.h>
 
 // Whole collection runs against a marketplace served on a loopback port: the feeds found on the
-// index page, the rows in crawl order, the item pages, stale slots, progress and cancelling.
+// index page, the rows in crawl order, the item pages, slots of earlier runs, progress and cancelling.
 class TestCollect : public QObject
 {
     Q_OBJECT
@@ -30,8 +30,8 @@ private slots:
     void rowsFollowTheCrawlOrderAcrossNextPages();
     void itemPageCompletesTheRow_data();
     void itemPageCompletesTheRow();
-    void staleSlotsAreReadAgain_data();
-    void staleSlotsAreReadAgain();
+    void slotsOfEarlierRunsAreNotRead_data();
+    void slotsOfEarlierRunsAreNotRead();
     void progressOfSlot29Of100Is28();
     void noRadioButtonCheckedGivesNoRows();
     void cancelStopsTheRunPromptly();
@@ -224,22 +224,22 @@ void TestCollect::itemPageCompletesTheRow()
     QCOMPARE(table.snapshot().at(2), expected);
 }
 
-void TestCollect::staleSlotsAreReadAgain_data()
+void TestCollect::slotsOfEarlierRunsAreNotRead_data()
 {
     QTest::addColumn<QList<QByteArray>>("firstFeeds");
     QTest::addColumn<QList<QByteArray>>("secondFeeds");
     QTest::addColumn<QList<long long>>("progress");
     QTest::addColumn<QList<QByteArray>>("rows");
 
-    QTest::newRow("three feed lines after five read expectedSlots 4 and 5 again")
+    QTest::newRow("three feed lines after five read only the three")
         << QList<QByteArray>{"f1", "f2", "f3", "f4", "f5"} << QList<QByteArray>{"g1", "g2", "g3"}
-        << QList<long long>{0, 33, 66, 100, 133, 166} << QList<QByteArray>{"g1", "g2", "g3", "f4", "f5"};
-    QTest::newRow("a stale slot 5 after two feed lines is written as 250, empty expectedSlots skipped")
-        << QList<QByteArray>{"f1", "f2", {}, {}, "f5"} << QList<QByteArray>{"g1", "g2"}
-        << QList<long long>{0, 50, 100, 250} << QList<QByteArray>{"g1", "g2", "f5"};
+        << QList<long long>{0, 33, 66, 100} << QList<QByteArray>{"g1", "g2", "g3"};
+    QTest::newRow("an empty slot of this run is skipped, a filled one of an earlier run is not read")
+        << QList<QByteArray>{"f1", "f2", "f3", "f4", "f5"} << QList<QByteArray>{"g1", {}, "g3"}
+        << QList<long long>{0, 33, 100} << QList<QByteArray>{"g1", "g3"};
 }
 
-void TestCollect::staleSlotsAreReadAgain()
+void TestCollect::slotsOfEarlierRunsAreNotRead()
 {
     QFETCH(QList<QByteArray>, firstFeeds);
     QFETCH(QList<QByteArray>, secondFeeds);

@@ -1,13 +1,22 @@
+#include "MainWindowFixtures.h"
+#include "OpenedUrls.h"
 #include "core/Gbk.h"
 #include "reminder/ReminderClock.h"
+#include "reminder/Clock.h"
+#include "ui/AlertCenter.h"
+#include "ui/BalloonTip.h"
 #include "ui/DesktopNotifier.h"
+#include "ui/ItemGrid.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <QUrl>
 
 namespace {
 
@@ -16,6 +25,7 @@ struct Notification
     QString appName;
     uint replacesId;
     QString appIcon, summary, body;
+    QStringList actions;
     QVariantMap hints;
     int expireTimeout;
 };
@@ -29,46 +39,61 @@ class RecordingService : public QObject
 
 public:
     QList<Notification> received;
+    QStringList capabilities = {"actions", "body"};
 
 public slots:
+    QStringList GetCapabilities() { return capabilities; }
     uint Notify(const QString &appName, uint replacesId, const QString &appIcon, const QString &summary,
-                const QString &body, const QStringList &, const QVariantMap &hints, int expireTimeout)
+                const QString &body, const QStringList &actions, const QVariantMap &hints, int expireTimeout)
     {
-        received.append({appName, replacesId, appIcon, summary, body, hints, expireTimeout});
+        received.append({appName, replacesId, appIcon, summary, body, actions, hints, expireTimeout});
         return replacesId ? replacesId : ++m_lastId;
     }
+
+signals:
+    void ActionInvoked(uint id, const QString &actionKey);
 
 private:
     uint m_lastId = 40;
 };
 
-QString balloonText()
-{
-    return gbkToUnicode(ReminderClock::balloonText());
-}
+const Notice Offer{
+    QStringLiteral("Tessarine"),
+    {QString::fromUtf8("10:00  电饭煲  ￥9.90"), QString::fromUtf8("10:00  <b>水杯</b> & 盖  ￥1.00")},
+    QStringLiteral("http://127.0.0.1/item/1.htm"),
+    7};
 
 } // namespace
 
-class TestDesktopNotifier : public QObject
+class TestDesktopNotifier : public QObject, MainWindowFixture
 {
     Q_OBJECT
 
 private slots:
     void init();
     void cleanup();
-    void anAlertNamesTheProgramWithItsIconAndTheBalloonText();
-    void aSecondAlertInTheSameMinuteReplacesTheFirst_data();
-    void aSecondAlertInTheSameMinuteReplacesTheFirst();
+    void aNoticeNamesTheProgramWithItsIconAndTheOffers();
+    void theActionsFollowWhatTheServiceCanDo_data();
+    void theActionsFollowWhatTheServiceCanDo();
+    void anInvokedActionLeadsToTheOffersPageOrRow_data();
+    void anInvokedActionLeadsToTheOffersPageOrRow();
+    void aNoticeWithTheSameKeyReplacesTheLast_data();
+    void aNoticeWithTheSameKeyReplacesTheLast();
+    void theWindowOpensTheAddressAndSelectsTheRow();
+    void aRemindersNotificationNamesItsOffers();
     void withoutAServiceNothingIsReported();
     void withoutASessionBusNothingIsReported();
 
 private:
+    void notifyAndWait(DesktopNotifier &notifier, const Notice &notice, const QString &key = {});
+
     RecordingService *m_service = nullptr;
     QDBusConnection m_serviceBus{QString()};
 };
 
 void TestDesktopNotifier::init()
 {
+    setUp();
     if (QByteArray(QTest::currentTestFunction()) == "withoutASessionBusNothingIsReported")
         return;
     if (!QDBusConnection::sessionBus().isConnected())
@@ -76,7 +101,7 @@ void TestDesktopNotifier::init()
     m_serviceBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "service");
     m_service = new RecordingService;
     QVERIFY(m_serviceBus.registerObject("/org/freedesktop/Notifications", m_service,
-                                        QDBusConnection::ExportAllSlots));
+                                        QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
     QVERIFY(m_serviceBus.registerService("org.freedesktop.Notifications"));
     QTRY_VERIFY(
         QDBusConnection::sessionBus().interface()->isServiceRegistered("org.freedesktop.Notifications"));
@@ -84,6 +109,7 @@ void TestDesktopNotifier::init()
 
 void TestDesktopNotifier::cleanup()
 {
+    tearDown();
     if (!m_service)
         return;
     m_serviceBus.unregisterService("org.freedesktop.Notifications");
@@ -93,15 +119,18 @@ void TestDesktopNotifier::cleanup()
     QDBusConnection::disconnectFromBus("service");
 }
 
-void TestDesktopNotifier::anAlertNamesTheProgramWithItsIconAndTheBalloonText()
+void TestDesktopNotifier::notifyAndWait(DesktopNotifier &notifier, const Notice &notice, const QString &key)
+{
+    QSignalSpy answered(&notifier, &DesktopNotifier::answered);
+    notifier.notify(notice, key);
+    QTRY_COMPARE(answered.count(), 1);
+}
+
+void TestDesktopNotifier::aNoticeNamesTheProgramWithItsIconAndTheOffers()
 {
     QGuiApplication::setDesktopFileName("com.blogspot.velmo.Tessarine");
-    FixedClock clock;
-    clock.set(QDateTime(QDate(2014, 6, 6), QTime(9, 55, 0)));
-    DesktopNotifier notifier(nullptr, &clock);
-    QSignalSpy answered(&notifier, &DesktopNotifier::answered);
-    notifier.notify(balloonText());
-    QTRY_COMPARE(answered.count(), 1);
+    DesktopNotifier notifier;
+    notifyAndWait(notifier, Offer);
 
     QCOMPARE(m_service->received.size(), 1);
     const Notification &shown = m_service->received[0];
@@ -109,48 +138,193 @@ void TestDesktopNotifier::anAlertNamesTheProgramWithItsIconAndTheBalloonText()
     QCOMPARE(shown.replacesId, 0u);
     QCOMPARE(shown.appIcon, QString("tessarine"));
     QCOMPARE(shown.summary, QString("Tessarine"));
-    QCOMPARE(shown.body, QString::fromUtf8("注意，还有５分钟就有秒杀了"));
+    QCOMPARE(shown.body, Offer.lines.join('\n'));
     QCOMPARE(shown.hints.value("desktop-entry").toString(), QString("com.blogspot.velmo.Tessarine"));
     QCOMPARE(shown.expireTimeout, -1);
 }
 
-void TestDesktopNotifier::aSecondAlertInTheSameMinuteReplacesTheFirst_data()
+void TestDesktopNotifier::theActionsFollowWhatTheServiceCanDo_data()
 {
-    QTest::addColumn<QTime>("second");
-    QTest::addColumn<bool>("waitForTheFirstAnswer");
-    QTest::addColumn<bool>("replaces");
-
-    QTest::newRow("the second tick of the alert second replaces the first")
-        << QTime(9, 55, 0) << true << true;
-    QTest::newRow("a second alert while the first is still on its way replaces it once answered")
-        << QTime(9, 55, 0) << false << true;
-    QTest::newRow("a later second of the same minute replaces the first") << QTime(9, 55, 30) << true << true;
-    QTest::newRow("the next minute's alert is a notification of its own") << QTime(9, 56, 0) << true << false;
-    QTest::newRow("the next minute's alert stays separate even before the first is answered")
-        << QTime(9, 56, 0) << false << false;
+    QTest::addColumn<QStringList>("capabilities");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<QString>("secondLine");
+    const QStringList both = {"default", QString::fromUtf8("显示窗口"), "view", QString::fromUtf8("查看")};
+    const QString plain = Offer.lines[1];
+    QTest::newRow("a service with actions gets 查看 and the default action")
+        << QStringList{"actions", "body"} << Offer.address << both << plain;
+    QTest::newRow("a service without actions gets none")
+        << QStringList{"body"} << Offer.address << QStringList() << plain;
+    QTest::newRow("an offer without an address has no 查看")
+        << QStringList{"actions"} << QString() << QStringList{"default", QString::fromUtf8("显示窗口")}
+        << plain;
+    QTest::newRow("a service that reads markup gets the names escaped")
+        << QStringList{"actions", "body", "body-markup"} << Offer.address << both
+        << QString::fromUtf8("10:00  &lt;b&gt;水杯&lt;/b&gt; &amp; 盖  ￥1.00");
 }
 
-void TestDesktopNotifier::aSecondAlertInTheSameMinuteReplacesTheFirst()
+void TestDesktopNotifier::theActionsFollowWhatTheServiceCanDo()
 {
-    QFETCH(QTime, second);
+    QFETCH(QStringList, capabilities);
+    QFETCH(QString, address);
+    QFETCH(QStringList, actions);
+    QFETCH(QString, secondLine);
+    m_service->capabilities = capabilities;
+    DesktopNotifier notifier;
+    Notice notice = Offer;
+    notice.address = address;
+    notifyAndWait(notifier, notice);
+    QCOMPARE(m_service->received.size(), 1);
+    QCOMPARE(m_service->received[0].actions, actions);
+    QCOMPARE(m_service->received[0].body.split('\n').value(1), secondLine);
+}
+
+void TestDesktopNotifier::anInvokedActionLeadsToTheOffersPageOrRow_data()
+{
+    QTest::addColumn<uint>("id");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QStringList>("opened");
+    QTest::addColumn<QList<quint64>>("shownRows");
+    QTest::newRow("查看 opens the offer's address")
+        << 41u << "view" << QStringList{Offer.address} << QList<quint64>();
+    QTest::newRow("the notification itself shows the offer's row")
+        << 41u << "default" << QStringList() << QList<quint64>{Offer.rowId};
+    QTest::newRow("another program's notification leads nowhere")
+        << 12u << "view" << QStringList() << QList<quint64>();
+}
+
+void TestDesktopNotifier::anInvokedActionLeadsToTheOffersPageOrRow()
+{
+    QFETCH(uint, id);
+    QFETCH(QString, action);
+    QFETCH(QStringList, opened);
+    QFETCH(QList<quint64>, shownRows);
+    DesktopNotifier notifier;
+    notifyAndWait(notifier, Offer);
+    constexpr quint64 Fence = 99;
+    notifyAndWait(notifier, {QStringLiteral("Tessarine"), {}, {}, Fence});
+    QStringList viewed;
+    QList<quint64> shown;
+    connect(&notifier, &DesktopNotifier::viewRequested, this, [&](const QString &a) { viewed.append(a); });
+    connect(&notifier, &DesktopNotifier::rowRequested, this, [&](quint64 row) { shown.append(row); });
+    emit m_service->ActionInvoked(id, action);
+    // The service's signals arrive in order: once the second notice's action is in, so is the first's.
+    emit m_service->ActionInvoked(42, "default");
+    QTRY_VERIFY(!shown.isEmpty() && shown.last() == Fence);
+    shown.removeLast();
+    QCOMPARE(viewed, opened);
+    QCOMPARE(shown, shownRows);
+}
+
+void TestDesktopNotifier::aNoticeWithTheSameKeyReplacesTheLast_data()
+{
+    QTest::addColumn<QString>("firstKey");
+    QTest::addColumn<QString>("secondKey");
+    QTest::addColumn<bool>("waitForTheFirstAnswer");
+    QTest::addColumn<bool>("replaces");
+    QTest::newRow("the same key replaces") << "9:55"
+                                           << "9:55" << true << true;
+    QTest::newRow("the same key replaces a notice still on its way once it is answered")
+        << "9:55"
+        << "9:55" << false << true;
+    QTest::newRow("another key is a notification of its own") << "9:55"
+                                                              << "9:56" << true << false;
+    QTest::newRow("another key stays separate even before the first is answered") << "9:55"
+                                                                                  << "9:56" << false << false;
+    QTest::newRow("notices without a key never replace") << ""
+                                                         << "" << true << false;
+}
+
+void TestDesktopNotifier::aNoticeWithTheSameKeyReplacesTheLast()
+{
+    QFETCH(QString, firstKey);
+    QFETCH(QString, secondKey);
     QFETCH(bool, waitForTheFirstAnswer);
     QFETCH(bool, replaces);
-    FixedClock clock;
-    clock.set(QDateTime(QDate(2014, 6, 6), QTime(9, 55, 0)));
-    DesktopNotifier notifier(nullptr, &clock);
+    DesktopNotifier notifier;
     QSignalSpy answered(&notifier, &DesktopNotifier::answered);
-    notifier.notify(balloonText());
+    notifier.notify(Offer, firstKey);
     if (waitForTheFirstAnswer)
         QTRY_COMPARE(answered.count(), 1);
-    clock.set(QDateTime(QDate(2014, 6, 6), second));
-    notifier.notify(balloonText());
+    Notice second = Offer;
+    second.lines = QStringList{QStringLiteral("second")};
+    notifier.notify(second, secondKey);
     QTRY_COMPARE(answered.count(), 2);
 
     QCOMPARE(m_service->received.size(), 2);
     const uint first = 41; // the service's first number
     QCOMPARE(m_service->received[0].replacesId, 0u);
     QCOMPARE(m_service->received[1].replacesId, replaces ? first : 0u);
-    QCOMPARE(m_service->received[1].body, balloonText());
+    QCOMPARE(m_service->received[1].body, QString("second"));
+}
+
+void TestDesktopNotifier::theWindowOpensTheAddressAndSelectsTheRow()
+{
+    MainWindow &window = openWindow();
+    ItemTable &table = window.itemTable();
+    appendRows(table, 30);
+    QTRY_COMPARE(window.grid()->model()->rowCount(), 30);
+    OpenedUrls opened;
+    QDesktopServices::setUrlHandler("http", &opened, "open");
+    AlertCenter *alerts = window.alerts();
+    QSignalSpy answered(alerts->notifier(), &DesktopNotifier::answered);
+    alerts->notify({QStringLiteral("Tessarine"), AlertCenter::offerLines({table.snapshot()[25]}),
+                    Offer.address, table.rowId(25)});
+    QTRY_COMPARE(answered.count(), 1);
+    window.showMinimized();
+
+    emit m_service->ActionInvoked(41, "view");
+    QTRY_COMPARE(opened.urls, QStringList{Offer.address});
+    emit m_service->ActionInvoked(41, "default");
+    QTRY_COMPARE(window.grid()->currentIndex().row(), 24);
+    QVERIFY(window.isVisible() && !window.isMinimized());
+    QCOMPARE(table.cursorRow(), 25);
+    QDesktopServices::unsetUrlHandler("http");
+}
+
+// Seven offers start at 10:00 and alert at 9:55:00; an eighth, collected at 9:55:30 for 9:58,
+// catches up and joins the same minute's notification.
+void TestDesktopNotifier::aRemindersNotificationNamesItsOffers()
+{
+    MainWindow &window = openWindow();
+    control<QTimer>("时钟1")->stop();
+    FixedClock clock(QDateTime(QDate(2014, 6, 6), QTime(9, 55)));
+    window.setClock(clock);
+    window.onClockTick();
+    ItemTable &table = window.itemTable();
+    auto addOffer = [&table](const QByteArray &time, int i) {
+        const int row = table.rowCount();
+        table.insertRow(time, row);
+        table.setCell(row, 1, GBK("商品") + QByteArray::number(i));
+        table.setCell(row, 2, GBK("￥") + QByteArray::number(i) + ".00");
+        table.setCell(row, 7, "http://127.0.0.1/item/" + QByteArray::number(i) + ".htm");
+    };
+    for (int i = 1; i <= 7; ++i)
+        addOffer("10:00", i);
+    QSignalSpy answered(window.alerts()->notifier(), &DesktopNotifier::answered);
+    window.onClockTick();
+    QTRY_COMPARE(answered.count(), 1);
+    clock.set(QDateTime(QDate(2014, 6, 6), QTime(9, 55, 30)));
+    addOffer("9:58", 8);
+    window.onClockTick();
+    QTRY_COMPARE(answered.count(), 2);
+
+    QCOMPARE(m_service->received.size(), 2);
+    const Notification &first = m_service->received[0];
+    QCOMPARE(first.summary, QString::fromUtf8("秒杀提醒"));
+    QCOMPARE(first.body, QString::fromUtf8("10:00  商品1  ￥1.00\n10:00  商品2  ￥2.00\n10:00  商品3  ￥3.00\n"
+                                           "10:00  商品4  ￥4.00\n10:00  商品5  ￥5.00\n等 7 件"));
+    QCOMPARE(first.actions.mid(2), (QStringList{"view", QString::fromUtf8("查看")}));
+    const Notification &second = m_service->received[1];
+    QCOMPARE(second.replacesId, 41u);
+    QVERIFY(second.body.endsWith(QString::fromUtf8("等 8 件")));
+    QCOMPARE(window.findChild<BalloonTip *>("气球提示框1")->text(), text(ReminderClock::balloonText()));
+
+    OpenedUrls opened;
+    QDesktopServices::setUrlHandler("http", &opened, "open");
+    emit m_service->ActionInvoked(41, "view");
+    QTRY_COMPARE(opened.urls, QStringList{"http://127.0.0.1/item/1.htm"});
+    QDesktopServices::unsetUrlHandler("http");
 }
 
 void TestDesktopNotifier::withoutAServiceNothingIsReported()
@@ -161,8 +335,8 @@ void TestDesktopNotifier::withoutAServiceNothingIsReported()
     QTest::failOnWarning(QRegularExpression(".*"));
     DesktopNotifier notifier;
     QSignalSpy answered(&notifier, &DesktopNotifier::answered);
-    notifier.notify(balloonText());
-    notifier.notify(balloonText());
+    notifier.notify(Offer);
+    notifier.notify(Offer);
     QTRY_COMPARE(answered.count(), 2);
 }
 
@@ -174,7 +348,7 @@ void TestDesktopNotifier::withoutASessionBusNothingIsReported()
     QTest::failOnWarning(QRegularExpression(".*"));
     DesktopNotifier notifier;
     QSignalSpy answered(&notifier, &DesktopNotifier::answered);
-    notifier.notify(balloonText());
+    notifier.notify(Offer);
     QCOMPARE(answered.count(), 1);
 }
 

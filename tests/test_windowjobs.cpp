@@ -110,12 +110,11 @@ private slots:
     void init();
     void cleanup();
 
-    void offersStartingTogetherAlertOncePerTick();
+    void offersStartingTogetherAlertInOneTick();
     void refreshReturnsAtOnceWhileTheClockTicks();
     void aSecondClickWaitsForTheRunningJob();
     void closingCancelsTheRunningCollection();
     void messageBoxFromAJobLeavesTheWindowUsable();
-    void closingReleasesAJobWaitingForItsMessage();
     void aJobsClosingMessageLetsTheNextJobRun_data();
     void aJobsClosingMessageLetsTheNextJobRun();
     void jobWritesReachLabelAndProgress_data();
@@ -135,7 +134,7 @@ void TestWindowJobs::cleanup()
     tearDown();
 }
 
-void TestWindowJobs::offersStartingTogetherAlertOncePerTick()
+void TestWindowJobs::offersStartingTogetherAlertInOneTick()
 {
     MainWindow &window = openWindow();
     control<QTimer>("时钟1")->stop();
@@ -144,17 +143,18 @@ void TestWindowJobs::offersStartingTogetherAlertOncePerTick()
     constexpr int Together = 20000;
     ItemTable &table = window.itemTable();
     table.setRowCount(Together + 2);
-    for (int row = 1; row <= Together; ++row)
+    for (int row = 1; row <= Together; ++row) {
         table.setCell(row, 0, "10:00");
+        table.setCell(row, 1, QByteArray::number(row));
+    }
     table.setCell(Together + 1, 0, "10:01");
     QSignalSpy alerted(&window, &MainWindow::alerted);
 
-    // Both ticks of the alerting second alert, each once for all its rows.
+    // The first tick of the alerting second alerts once for all its offers; they do not alert again.
     window.onClockTick();
     window.onClockTick();
-    QCOMPARE(alerted.count(), 2);
-    for (const QList<QVariant> &tick : alerted)
-        QCOMPARE(tick.at(0).value<QByteArrayList>(), QByteArrayList(Together, "10:00"));
+    QCOMPARE(alerted.count(), 1);
+    QCOMPARE(alerted.at(0).at(0).value<QByteArrayList>(), QByteArrayList(Together, "10:00"));
     auto *balloon = window.findChild<BalloonTip *>("气球提示框1");
     QVERIFY(balloon->isVisible());
     QCOMPARE(balloon->text(), text(GBK("注意，还有５分钟就有秒杀了")));
@@ -209,11 +209,7 @@ void TestWindowJobs::closingCancelsTheRunningCollection()
 void TestWindowJobs::messageBoxFromAJobLeavesTheWindowUsable()
 {
     MainWindow &window = openWindow();
-    std::atomic<bool> answered{false};
-    window.startJob([&](const CancelToken &) {
-        window.port().showMessage(GBK("库存刷新完毕"));
-        answered = true;
-    });
+    window.startJob([&](const CancelToken &) { window.port().showClosingMessage(GBK("库存刷新完毕")); });
     QMessageBox *box = nullptr;
     QTRY_VERIFY((box = openMessageBox(&window)));
     QCOMPARE(box->windowTitle(), text(GBK("信息：")));
@@ -223,31 +219,13 @@ void TestWindowJobs::messageBoxFromAJobLeavesTheWindowUsable()
     QVERIFY(!box->isModal());
     QVERIFY(!QApplication::activeModalWidget());
 
-    // The window goes on working while the job waits.
+    // The window goes on working while the box is open.
     auto *source = control<QRadioButton>("单选框来源过滤");
     QTest::mouseClick(source, Qt::LeftButton);
     QVERIFY(source->isChecked());
-    QTest::qWait(100);
-    QVERIFY(!answered);
-
+    QPointer<QMessageBox> open(box);
     box->button(QMessageBox::Ok)->click();
-    QTRY_VERIFY(answered);
-}
-
-void TestWindowJobs::closingReleasesAJobWaitingForItsMessage()
-{
-    MainWindow &window = openWindow();
-    std::atomic<bool> returned{false};
-    window.startJob([&](const CancelToken &) {
-        window.port().showMessage(GBK("没有数据"));
-        returned = true;
-    });
-    QTRY_VERIFY(openMessageBox(&window));
-    window.close();
-    QVERIFY(returned);
-    QVERIFY(!openMessageBox(&window));
-    // A message asked for after the close returns at once and shows nothing.
-    window.port().showMessage(GBK("没有数据"));
+    QTRY_VERIFY(!open);
 }
 
 void TestWindowJobs::aJobsClosingMessageLetsTheNextJobRun_data()
@@ -282,11 +260,14 @@ void TestWindowJobs::aJobsClosingMessageLetsTheNextJobRun()
     QTRY_COMPARE(window.jobs().pendingCount(), 0);
     QVERIFY(box->isVisible());
 
-    // Closing the window closes the box left open.
+    // Closing the window closes the box left open, and a box asked for later never opens.
     QPointer<QMessageBox> open(box);
     window.close();
     QVERIFY(!window.isVisible());
     QTRY_VERIFY(!open || !open->isVisible());
+    window.port().showClosingMessage(message);
+    QCoreApplication::processEvents();
+    QVERIFY(!openMessageBox(&window));
 }
 
 void TestWindowJobs::jobWritesReachLabelAndProgress_data()

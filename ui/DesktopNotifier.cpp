@@ -13,59 +13,157 @@ namespace {
 
 const QString Service = QStringLiteral("org.freedesktop.Notifications");
 const QString Path = QStringLiteral("/org/freedesktop/Notifications");
+const QString DefaultAction = QStringLiteral("default");
+
+// A name taken from a page may be of any length and hold anything: each line stays one short line.
+constexpr int MaxLineLength = 80;
+// Notices whose actions are remembered, the latest ones: the desktop's list keeps few more.
+constexpr int RememberedTargets = 64;
+// Notices held while the service is first asked what it can do.
+constexpr int MaxWaiting = 16;
+
+QString oneLine(const QString &text)
+{
+    QString line = text.left(MaxLineLength + 1);
+    for (QChar &c : line) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    }
+    if (line.size() > MaxLineLength)
+        line = line.left(MaxLineLength - 1) + QChar(0x2026);
+    return line;
+}
 
 } // namespace
 
-DesktopNotifier::DesktopNotifier(QObject *parent, const Clock *clock)
-    : QObject(parent), m_clock(clock ? *clock : m_systemClock)
-{
-}
+DesktopNotifier::DesktopNotifier(QObject *parent) : QObject(parent) {}
 
-void DesktopNotifier::notify(const QString &body)
+void DesktopNotifier::notify(const Notice &notice, const QString &replaceKey)
 {
-    const QDateTime now = m_clock.now();
-    const QDateTime minute = now.addSecs(-now.time().second());
-    if (minute != m_shown.minute) {
-        m_shown = Shown();
-        m_shown.minute = minute;
-    } else if (m_shown.pending) {
-        m_shown.replaceWith = body; // replaced once its number is known
+    if (m_capabilities != Capabilities::Known) {
+        if (m_waiting.size() == MaxWaiting)
+            m_waiting.pop_front();
+        m_waiting.emplace_back(notice, replaceKey);
+        askCapabilities();
         return;
     }
-    send(body);
+    if (replaceKey.isEmpty()) {
+        send(notice, false);
+        return;
+    }
+    if (replaceKey != m_keyed.key) {
+        m_keyed = Keyed();
+        m_keyed.key = replaceKey;
+    } else if (m_keyed.pending) {
+        m_keyed.replaceWith = notice; // replaced once its number is known
+        return;
+    }
+    send(notice, true);
 }
 
-void DesktopNotifier::send(const QString &body)
+// The bus is reached on the first notice only: a window that never alerts never connects.
+void DesktopNotifier::askCapabilities()
 {
-    // The bus is reached on the first alert only: a window that never alerts never connects.
+    if (m_capabilities == Capabilities::Asking)
+        return;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        emit answered();
+        for (std::size_t i = 0; i < m_waiting.size(); ++i)
+            emit answered();
+        m_waiting.clear();
         return;
+    }
+    if (!m_listening) {
+        bus.connect(Service, Path, Service, QStringLiteral("ActionInvoked"), this,
+                    SLOT(onActionInvoked(uint, QString)));
+        m_listening = true;
+    }
+    m_capabilities = Capabilities::Asking;
+    const QDBusMessage call =
+        QDBusMessage::createMethodCall(Service, Path, Service, QStringLiteral("GetCapabilities"));
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *watcher) {
+        const QDBusPendingReply<QStringList> reply = *watcher;
+        watcher->deleteLater();
+        // Without an answer the service is asked again with the next notice: it may start later.
+        m_capabilities = reply.isValid() ? Capabilities::Known : Capabilities::Unknown;
+        const QStringList capabilities = reply.isValid() ? reply.value() : QStringList();
+        m_actions = capabilities.contains(QStringLiteral("actions"));
+        m_markup = capabilities.contains(QStringLiteral("body-markup"));
+        auto waiting = std::exchange(m_waiting, {});
+        if (m_capabilities != Capabilities::Known) {
+            for (std::size_t i = 0; i < waiting.size(); ++i)
+                emit answered();
+            return;
+        }
+        for (const auto &[notice, key] : waiting)
+            notify(notice, key);
+    });
+}
+
+void DesktopNotifier::send(const Notice &notice, bool keyed)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QStringList body;
+    for (const QString &line : notice.lines)
+        body.append(m_markup ? oneLine(line).toHtmlEscaped() : oneLine(line));
+    QStringList actions;
+    if (m_actions) {
+        actions << DefaultAction << QString::fromUtf8("显示窗口");
+        if (!notice.address.isEmpty())
+            actions << QString::fromLatin1(ViewAction) << QString::fromUtf8("查看");
     }
     QVariantMap hints;
     if (!QGuiApplication::desktopFileName().isEmpty())
         hints.insert(QStringLiteral("desktop-entry"), QGuiApplication::desktopFileName());
     QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Service, QStringLiteral("Notify"));
-    call << QStringLiteral("Tessarine") << m_shown.id << QString::fromLatin1(IconName)
-         << QStringLiteral("Tessarine") << body << QStringList() << hints << -1;
-    m_shown.pending = true;
+    call << QStringLiteral("Tessarine") << (keyed ? m_keyed.id : 0u) << QString::fromLatin1(IconName)
+         << oneLine(notice.title) << body.join(QLatin1Char('\n')) << actions << hints << -1;
+    if (keyed)
+        m_keyed.pending = true;
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, minute = m_shown.minute](QDBusPendingCallWatcher *watcher) {
+            [this, key = m_keyed.key, keyed,
+             target = Target{notice.address, notice.rowId}](QDBusPendingCallWatcher *watcher) {
                 const QDBusPendingReply<uint> reply = *watcher;
                 watcher->deleteLater();
-                onAnswer(minute, reply.isValid() ? reply.value() : 0);
+                onAnswer(key, keyed, target, reply.isValid() ? reply.value() : 0);
             });
 }
 
-void DesktopNotifier::onAnswer(const QDateTime &minute, uint id)
+void DesktopNotifier::onAnswer(const QString &key, bool keyed, const Target &target, uint id)
 {
-    if (minute == m_shown.minute) {
-        m_shown.pending = false;
-        m_shown.id = id;
-        if (!m_shown.replaceWith.isNull())
-            send(std::exchange(m_shown.replaceWith, QString()));
+    if (id != 0)
+        remember(id, target);
+    if (keyed && key == m_keyed.key) {
+        m_keyed.pending = false;
+        m_keyed.id = id;
+        if (m_keyed.replaceWith)
+            send(*std::exchange(m_keyed.replaceWith, std::nullopt), true);
     }
     emit answered();
+}
+
+void DesktopNotifier::remember(uint id, const Target &target)
+{
+    // A replaced notice keeps its number: its actions now lead to the replacement.
+    if (!m_targets.contains(id))
+        m_targetOrder.push_back(id);
+    m_targets.insert(id, target);
+    while (m_targetOrder.size() > RememberedTargets) {
+        m_targets.remove(m_targetOrder.front());
+        m_targetOrder.pop_front();
+    }
+}
+
+void DesktopNotifier::onActionInvoked(uint id, const QString &action)
+{
+    const auto found = m_targets.constFind(id);
+    if (found == m_targets.constEnd())
+        return; // another program's notification, or one long gone
+    if (action == QLatin1String(ViewAction))
+        emit viewRequested(found->address);
+    else if (action == DefaultAction)
+        emit rowRequested(found->rowId);
 }

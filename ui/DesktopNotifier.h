@@ -1,47 +1,83 @@
 #pragma once
 
-#include "reminder/Clock.h"
-
-#include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
-// Hands each reminder to the desktop's notification service as well, so that it stays in the
-// desktop's list after the balloon has gone, and is seen while the window sits in the tray.
+#include <deque>
+#include <optional>
+
+class QDBusPendingCallWatcher;
+
+// A desktop notification about one or more offers.
+struct Notice
+{
+    QString title;
+    QStringList lines; // the body, one line each
+    // The offer the actions lead to: 查看 opens `address` in the browser (no such action when it
+    // is empty); the notification itself brings the window back with row `rowId` as the cursor row.
+    QString address;
+    quint64 rowId = 0;
+};
+
+// Hands notices to the desktop's notification service, where they stay in the desktop's list
+// after the balloon has gone and are seen while the window sits in the tray.
 //
-// One notification per minute: every alert of one minute is for offers starting at the same
-// moment, five minutes after that minute began, so a second alert in the same minute (the second
-// tick of the alert second) replaces the first notification rather than stacking a copy. Calls
-// go out without waiting for the answer; without a session bus or a notification service nothing
-// happens and nothing is reported.
+// A notice sent with a replace key takes the place of the last notice sent with the same key
+// (the reminder sends one key per minute, so its notifications of one minute do not stack).
+// The service is asked once for what it can do: a service without actions gets none, and one
+// that reads markup gets the texts escaped. Calls go out without waiting for the answer; without
+// a session bus or a notification service nothing happens and nothing is reported.
 class DesktopNotifier : public QObject
 {
     Q_OBJECT
 
 public:
     static constexpr const char *IconName = "tessarine";
+    static constexpr const char *ViewAction = "view";
 
-    explicit DesktopNotifier(QObject *parent = nullptr, const Clock *clock = nullptr);
+    explicit DesktopNotifier(QObject *parent = nullptr);
 
-    void notify(const QString &body);
+    void notify(const Notice &notice, const QString &replaceKey = {});
 
 signals:
     // The service answered a notification, or it could not be reached.
     void answered();
+    // The user chose 查看 on a notification.
+    void viewRequested(const QString &address);
+    // The user clicked a notification itself.
+    void rowRequested(quint64 rowId);
+
+private slots:
+    void onActionInvoked(uint id, const QString &action);
 
 private:
-    struct Shown
+    struct Keyed
     {
-        QDateTime minute;
-        uint id = 0;          // the service's number for it, 0 until it answers
-        bool pending = false; // sent, not yet answered
-        QString replaceWith;  // an alert that came in while it was on its way
+        QString key;
+        uint id = 0;                       // the service's number for it, 0 until it answers
+        bool pending = false;              // sent, not yet answered
+        std::optional<Notice> replaceWith; // a notice that came in while it was on its way
     };
+    struct Target
+    {
+        QString address;
+        quint64 rowId = 0;
+    };
+    enum class Capabilities { Unknown, Asking, Known };
 
-    void send(const QString &body);
-    void onAnswer(const QDateTime &minute, uint id);
+    void askCapabilities();
+    void send(const Notice &notice, bool keyed);
+    void onAnswer(const QString &key, bool keyed, const Target &target, uint id);
+    void remember(uint id, const Target &target);
 
-    SystemClock m_systemClock;
-    const Clock &m_clock;
-    Shown m_shown;
+    Capabilities m_capabilities = Capabilities::Unknown;
+    bool m_actions = false;
+    bool m_markup = false;
+    bool m_listening = false;
+    std::deque<std::pair<Notice, QString>> m_waiting; // sent once the capabilities are known
+    Keyed m_keyed;
+    QHash<uint, Target> m_targets; // what the actions of each shown notification lead to
+    std::deque<uint> m_targetOrder;
 };

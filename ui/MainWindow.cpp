@@ -3,20 +3,19 @@
 #include "collect/CollectJob.h"
 #include "collect/FeedTable.h"
 #include "core/Gbk.h"
+#include "core/JobStopReport.h"
 #include "export/ExportFlow.h"
 #include "maintain/StockRefreshJob.h"
 #include "maintain/ZeroStockFilterJob.h"
 #include "reminder/Clock.h"
 #include "reminder/ReminderClock.h"
 #include "ui/AccessibleNames.h"
-#include "ui/BalloonTip.h"
+#include "ui/AlertCenter.h"
 #include "ui/BrowserOpener.h"
-#include "ui/DesktopNotifier.h"
 #include "ui/DetailPanel.h"
 #include "ui/ItemGrid.h"
 #include "ui/MainWindowPort.h"
 #include "ui/SaveDialogExportUi.h"
-#include "ui/SoundPlayer.h"
 #include "ui/TrayControl.h"
 
 #include <QButtonGroup>
@@ -33,6 +32,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -117,11 +117,11 @@ MainWindow::MainWindow(FeedTable &feeds, Addresses addresses, QWidget *parent)
     connectJobs();
     connectPanel();
     connectExports();
-    m_sound = new SoundPlayer(this);
-    m_balloon = new BalloonTip(this);
-    m_balloon->setObjectName("气球提示框1");
-    m_notifier = new DesktopNotifier(this);
-    new TrayControl(this, programIcon());
+    m_alerts = new AlertCenter(this, m_table, m_grid, QCoreApplication::applicationDirPath());
+    static const SystemClock systemClock;
+    m_reminder = std::make_unique<ReminderClock>(m_table, systemClock);
+    m_tray = new TrayControl(this, programIcon());
+    connectMenus();
     onCreated();
     centre();
 }
@@ -270,19 +270,44 @@ void MainWindow::connectPort()
     follow(findChild<QComboBox *>("组合框价格"), &MainWindowPort::setPriceIndex);
 }
 
+namespace {
+enum JobKind : JobQueue::Kind { Collection = 1, StockRefresh, ZeroStockFilter };
+} // namespace
+
 void MainWindow::connectJobs()
 {
+    // A collection waiting in the queue will read the marketplace afresh anyway: a click on
+    // 刷新 while one waits adds nothing, so impatient clicks cost one collection at most.
     connect(findChild<QPushButton *>("按钮刷新"), &QPushButton::clicked, this, [this] {
-        startJob([this](const CancelToken &cancel) {
-            CollectJob(m_table, m_feeds, *m_port, cancel, m_addresses.index).run();
-        });
+        m_jobs.enqueueUnlessWaiting(
+            [this](const CancelToken &cancel) {
+                CollectJob(m_table, m_feeds, *m_port, cancel, m_addresses.index).run();
+                if (cancel.isCancelled())
+                    reportStoppedJob(m_table, *m_port, GBK("刷新"));
+            },
+            Collection);
     });
     connect(findChild<QPushButton *>("按钮刷新库存"), &QPushButton::clicked, this, [this] {
-        startJob([this](const CancelToken &cancel) { StockRefreshJob(m_table, *m_port, cancel).run(); });
+        startJob(
+            [this](const CancelToken &cancel) {
+                StockRefreshJob(m_table, *m_port, cancel).run();
+                if (cancel.isCancelled())
+                    reportStoppedJob(m_table, *m_port, GBK("刷新库存"));
+            },
+            StockRefresh);
     });
     connect(findChild<QPushButton *>("按钮过滤"), &QPushButton::clicked, this, [this] {
-        startJob([this](const CancelToken &) { ZeroStockFilterJob(m_table, *m_port).run(); });
+        startJob([this](const CancelToken &) { ZeroStockFilterJob(m_table, *m_port).run(); },
+                 ZeroStockFilter);
     });
+    auto *stop = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Period), this);
+    stop->setObjectName("停止快捷键");
+    connect(stop, &QShortcut::activated, this, &MainWindow::stopRunningJob);
+}
+
+void MainWindow::stopRunningJob()
+{
+    m_jobs.stopRunning();
 }
 
 void MainWindow::connectPanel()
@@ -300,15 +325,17 @@ void MainWindow::connectPanel()
 void MainWindow::connectExports()
 {
     m_exportUi = std::make_unique<SaveDialogExportUi>(this);
+    m_exports = std::make_unique<ExportFlow>(m_table, *m_exportUi);
+    // The text button also offers the spreadsheet file, after the text file it was made for.
     connect(findChild<QPushButton *>("按钮导出"), &QPushButton::clicked, this,
-            [this] { runExport(m_table, *m_exportUi, ExportFormat::Text); });
+            [this] { m_exports->run({ExportFormat::Text, ExportFormat::Csv}); });
     connect(findChild<QPushButton *>("按钮导出HTML"), &QPushButton::clicked, this,
-            [this] { runExport(m_table, *m_exportUi, ExportFormat::Html); });
+            [this] { m_exports->run({ExportFormat::Html}); });
 }
 
-void MainWindow::startJob(JobQueue::Job job)
+void MainWindow::startJob(JobQueue::Job job, JobQueue::Kind kind)
 {
-    m_jobs.enqueue(std::move(job));
+    m_jobs.enqueue(std::move(job), kind);
 }
 
 // The creation handler: status bar, clock period, the filters' first items.
@@ -326,24 +353,21 @@ void MainWindow::onCreated()
 
 void MainWindow::onClockTick()
 {
-    static const SystemClock systemClock;
     const bool remind = findChild<QCheckBox *>("提醒选择框")->isChecked();
-    const ReminderClock::Tick tick = ReminderClock(m_table, m_time ? *m_time : systemClock).tick(remind);
+    const ReminderClock::Tick tick = m_reminder->tick(remind);
     setPaneText(0, tick.statusText);
-    if (!tick.alertTimes.isEmpty())
-        alert(tick.alertTimes);
+    if (tick.alerts.empty())
+        return;
+    m_alerts->remind(tick.alerts, tick.now);
+    QByteArrayList startTimes;
+    for (const ReminderClock::Offer &offer : tick.alerts)
+        startTimes.append(offer.cells[0]);
+    emit alerted(startTimes);
 }
 
-// The sound from the program's folder, and the balloon at the screen's bottom right corner:
-// once for the tick, however many offers alert in it, since each alert would restart the same
-// sound and show the same balloon again.
-void MainWindow::alert(const QByteArrayList &startTimes)
+void MainWindow::setClock(const Clock &clock)
 {
-    m_sound->play(QCoreApplication::applicationDirPath() + QStringLiteral("/sound.mp3"));
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    m_balloon->showMessage(ui(ReminderClock::balloonText()), QPoint(screen.width(), screen.height() - 20));
-    m_notifier->notify(ui(ReminderClock::balloonText()));
-    emit alerted(startTimes);
+    m_reminder->setClock(clock);
 }
 
 void MainWindow::setPaneText(int pane, const QByteArray &text)
@@ -398,11 +422,14 @@ void MainWindow::centre()
     move(screen.x() + (screen.width() - OuterWidth) / 2, screen.y() + (screen.height() - OuterHeight) / 2);
 }
 
-// Cancels the running job (its fetch aborts), drops the queued ones and waits for the worker,
+// Cancels the running job (its fetch aborts), drops the queued ones and waits for the workers,
 // so no job touches the window or the table once the window closes.
 void MainWindow::stopJobs()
 {
     m_port->release();
+    m_exportUi->release();
     m_jobs.shutdown();
+    m_watch->stop();
+    m_exports->shutdown();
     m_clock->stop();
 }

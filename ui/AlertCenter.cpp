@@ -1,0 +1,93 @@
+#include "ui/AlertCenter.h"
+
+#include "core/Gbk.h"
+#include "ui/BalloonTip.h"
+#include "ui/BrowserOpener.h"
+#include "ui/ItemGrid.h"
+#include "ui/ItemTableModel.h"
+#include "ui/SoundPlayer.h"
+#include "ui/TrayControl.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+AlertCenter::AlertCenter(QWidget *window, ItemTable &table, ItemGrid *grid, QString programFolder)
+    : QObject(window), m_window(window), m_table(table), m_grid(grid),
+      m_soundPath(programFolder + QStringLiteral("/sound.mp3")), m_sound(new SoundPlayer(this)),
+      m_balloon(new BalloonTip(window)), m_notifier(new DesktopNotifier(this))
+{
+    m_balloon->setObjectName("气球提示框1");
+    connect(m_notifier, &DesktopNotifier::viewRequested, this,
+            [](const QString &address) { openInBrowser(address); });
+    connect(m_notifier, &DesktopNotifier::rowRequested, this, &AlertCenter::showRow);
+}
+
+void AlertCenter::ring(const QString &balloonText)
+{
+    m_sound->play(m_soundPath);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    m_balloon->showMessage(balloonText, QPoint(screen.width(), screen.height() - 20));
+}
+
+void AlertCenter::notify(const Notice &notice, const QString &replaceKey)
+{
+    m_notifier->notify(notice, replaceKey);
+}
+
+void AlertCenter::remind(const std::vector<ReminderClock::Offer> &offers, const QDateTime &now)
+{
+    ring(gbkToUnicode(ReminderClock::balloonText()));
+    const QDateTime minute = now.addSecs(-now.time().second());
+    if (minute != m_reminded.minute) {
+        const ReminderClock::Offer &first = offers.front();
+        m_reminded = {
+            minute,
+            {},
+            0,
+            Notice{QString::fromUtf8("秒杀提醒"), {}, gbkToUnicode(first.cells[AddressColumn]), first.rowId}};
+    }
+    for (const ReminderClock::Offer &offer : offers) {
+        if (m_reminded.listed.size() < ListedOffers)
+            m_reminded.listed.push_back(offer.cells);
+    }
+    m_reminded.count += qsizetype(offers.size());
+    m_reminded.notice.lines = offerLines(m_reminded.listed, m_reminded.count);
+    notify(m_reminded.notice, minute.toString(Qt::ISODate));
+}
+
+QStringList AlertCenter::offerLines(const std::vector<ItemTable::Cells> &offers, qsizetype total)
+{
+    // A notification shows a line's first few dozen characters: a cell of any length is
+    // cut before it is decoded.
+    constexpr qsizetype Shown = 160;
+    QStringList lines;
+    for (std::size_t i = 0; i < offers.size() && i < ListedOffers; ++i) {
+        const ItemTable::Cells &cells = offers[i];
+        lines.append(
+            gbkToUnicode(cells[0].left(Shown) + "  " + cells[1].left(Shown) + "  " + cells[2].left(Shown)));
+    }
+    if (total < 0)
+        total = qsizetype(offers.size());
+    if (total > ListedOffers)
+        lines.append(QString::fromUtf8("等 %1 件").arg(total));
+    return lines;
+}
+
+void AlertCenter::showRow(quint64 rowId)
+{
+    auto *tray = m_window->findChild<TrayControl *>();
+    if (m_window->isHidden() && tray)
+        tray->restoreFromTray();
+    else if (m_window->isMinimized())
+        m_window->showNormal();
+    m_window->raise();
+    m_window->activateWindow();
+    const int row = m_table.rowOf(rowId);
+    if (row < 1 || row > m_grid->itemModel()->rowCount())
+        return;
+    const int column = m_grid->currentIndex().isValid() ? m_grid->currentIndex().column() : 1;
+    const QModelIndex index = m_grid->itemModel()->index(row - 1, std::max(column, 1));
+    m_grid->setCurrentIndex(index);
+    m_grid->scrollTo(index);
+}
