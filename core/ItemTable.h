@@ -124,7 +124,7 @@ private:
     static bool validColumn(int column) { return column >= 0 && column < ColumnCount; }
     std::unique_ptr<Row> makeRow();
     int indexOfId(quint64 id, int hint) const;
-    int sortedIndexOfId(quint64 id) const;
+    int sortedIndexOfId(quint64 id, std::size_t from) const;
     void setCellLocked(int row, int column, const QByteArray &text);
     void setColumnWidthLocked(int column, int width);
     void moveCursorLocked(int row, int column);

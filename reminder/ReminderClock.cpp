@@ -47,12 +47,15 @@ ReminderClock::Tick ReminderClock::tick(bool reminderChecked)
     }
     if (due.empty())
         return result;
-    for (auto &[row, cells] : m_table.rowsWithIds(due, {0, NameColumn, 2, AddressColumn})) {
+    std::vector<std::pair<quint64, ItemTable::Cells>> rows =
+        m_table.rowsWithIds(due, {0, NameColumn, 2, AddressColumn});
+    result.alerts.reserve(rows.size());
+    for (auto &[row, cells] : rows) {
         const std::optional<int> second = m_index.secondOf(row);
         if (!second)
             continue;
-        const OfferKey key{qHash(cells[AddressColumn], 1), qHash(cells[NameColumn], 2)};
-        if (m_alerted[reader.todayAt(*second)].insert(key).second)
+        const std::size_t offer = qHash(cells[AddressColumn], qHash(cells[NameColumn], 0x5eed));
+        if (m_alerted[reader.todayAt(*second)].insert(offer).second)
             result.alerts.push_back({row, std::move(cells)});
     }
     return result;

@@ -7,8 +7,7 @@
 #include <QByteArray>
 
 #include <map>
-#include <set>
-#include <utility>
+#include <unordered_set>
 #include <vector>
 
 // The tick of the window's clock timer: the clock text for the status bar and, while the
@@ -44,12 +43,11 @@ public:
     static const QByteArray &balloonText();
 
 private:
-    using OfferKey = std::pair<std::size_t, std::size_t>; // hashes of address and name
-
     ItemTable &m_table;
     const Clock *m_clock;
     StartTimeIndex m_index;
     bool m_started = false;
     // The offers alerted, by their start in wall-clock seconds; dropped once they have started.
-    std::map<qint64, std::set<OfferKey>> m_alerted;
+    // An offer stands for itself by a hash of its address and name.
+    std::map<qint64, std::unordered_set<std::size_t>> m_alerted;
 };
