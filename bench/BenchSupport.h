@@ -40,6 +40,10 @@ inline double threadCpuSeconds()
 class MarketplaceProcess
 {
 public:
+    static constexpr int Feeds = 20;
+    static constexpr int PagesPerFeed = 10;
+    static constexpr int OffersPerPage = 50;
+
     MarketplaceProcess()
     {
         int portPipe[2];
@@ -51,9 +55,9 @@ public:
             close(portPipe[0]);
             close(lifePipe[1]);
             MarketplaceOptions options;
-            options.feeds = 20;
-            options.pagesPerFeed = 10;
-            options.offersPerPage = 50;
+            options.feeds = Feeds;
+            options.pagesPerFeed = PagesPerFeed;
+            options.offersPerPage = OffersPerPage;
             SampleMarketplace market(options);
             const quint16 port = market.start() ? market.port() : 0;
             const int offers = market.offerCount();

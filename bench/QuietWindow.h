@@ -12,5 +12,5 @@ public:
     int priceIndex() const override { return 0; }
     void setStatusLabel(const QByteArray &) override {}
     void setProgress(long long) override {}
-    void showMessage(const QByteArray &) override {}
+    void showClosingMessage(const QByteArray &) override {}
 };

@@ -131,11 +131,11 @@ int main(int argc, char *argv[])
     clock.set(at(9, 55));
     const double plainMs = timeMs([&] {
         const QDateTime now = clock.now();
-        for (const QByteArray &time : table.columnTexts(0)) {
+        table.visitColumn(0, [&](const QByteArray &time) {
             const QByteArray text = dateText(now) + replaceText(time, ":", GBK("时"), true) + GBK("分0秒");
             if (secondsBetween(parseDateTime(text), clock.now()) == 300)
                 ++plainAlerts;
-        }
+        });
     });
 
     std::printf("reminder tick, %d rows, box checked:\n", Rows);

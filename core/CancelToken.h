@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-// Set once from the window thread when the program closes; jobs check it between
+// Set once when the user stops the job or the program closes; jobs check it between
 // fetches and the running fetch aborts its transfer.
 class CancelToken
 {

@@ -135,6 +135,7 @@ int ItemTable::cursorColumn() const
 void ItemTable::setCellLocked(int row, int column, const QByteArray &text)
 {
     m_rows[row]->cells[column] = text;
+    m_textWritten += text.size();
 }
 
 void ItemTable::setCell(int row, int column, const QByteArray &text)
@@ -296,6 +297,7 @@ void ItemTable::insertRow(const QByteArray &text, int position)
         const int at = (position >= 1 && position < count) ? position : count;
         auto row = makeRow();
         row->cells[0] = text;
+        m_textWritten += text.size();
         const quint64 id = row->id;
         timeWrittenLocked(*row);
         m_rows.insert(m_rows.begin() + at, std::move(row));
@@ -312,6 +314,7 @@ void ItemTable::resetTable()
         for (auto &row : m_rows)
             row->cells = {};
         m_widths.fill(DefaultColumnWidth);
+        m_textWritten = 0;
         m_cursorRow = -1;
         m_cursorColumn = -1;
         if (m_timeLogging)
@@ -334,6 +337,12 @@ void ItemTable::writeHeader()
         }
     }
     notifyIf(wasEmpty);
+}
+
+qsizetype ItemTable::textBytesWritten() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_textWritten;
 }
 
 quint64 ItemTable::rowId(int row) const
@@ -425,6 +434,11 @@ int ItemTable::indexOfId(quint64 id, int hint) const
 
 void ItemTable::userSetCell(quint64 rowId, int rowHint, int column, const QByteArray &text)
 {
+    setCellOfRow(rowId, rowHint, column, text);
+}
+
+void ItemTable::setCellOfRow(quint64 rowId, int rowHint, int column, const QByteArray &text)
+{
     bool wasEmpty = false;
     {
         std::lock_guard lock(m_mutex);
@@ -458,18 +472,6 @@ std::vector<ItemTable::Cells> ItemTable::snapshot() const
     return copy;
 }
 
-std::vector<QByteArray> ItemTable::columnTexts(int column) const
-{
-    std::lock_guard lock(m_mutex);
-    std::vector<QByteArray> texts;
-    if (!validColumn(column))
-        return texts;
-    texts.reserve(m_rows.size());
-    for (std::size_t i = 1; i < m_rows.size(); ++i)
-        texts.push_back(m_rows[i]->cells[column]);
-    return texts;
-}
-
 TimeChanges ItemTable::takeTimeChanges()
 {
     std::lock_guard lock(m_mutex);
@@ -480,6 +482,24 @@ TimeChanges ItemTable::takeTimeChanges()
             timeWrittenLocked(*m_rows[i]);
     }
     return std::exchange(m_timeChanges, {});
+}
+
+void ItemTable::setCellsByKey(int keyColumn, int column, const QHash<QByteArray, QByteArray> &texts)
+{
+    bool wasEmpty = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!validColumn(keyColumn) || !validColumn(column))
+            return;
+        for (std::size_t i = 1; i < m_rows.size(); ++i) {
+            const auto found = texts.constFind(m_rows[i]->cells[keyColumn]);
+            if (found == texts.cend() || m_rows[i]->cells[column] == *found)
+                continue;
+            setCellLocked(int(i), column, *found);
+            wasEmpty |= record({TableChange::Kind::CellSet, int(i), column, *found});
+        }
+    }
+    notifyIf(wasEmpty);
 }
 
 void ItemTable::setChangeObserver(std::function<void()> notify)

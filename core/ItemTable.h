@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 
 #include <array>
 #include <functional>
@@ -8,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // One change to the table, in the order the table made it. A window-side model replays
@@ -75,6 +77,9 @@ public:
     void insertRow(const QByteArray &text, int position);
     void resetTable();
     void writeHeader();
+    // Bytes of text written into cells since the last reset, overwritten and deleted ones
+    // included: what a run that began with the reset has put in, at most.
+    qsizetype textBytesWritten() const;
 
     // The user's actions in the grid, addressed by row identity so that a row a job has
     // moved or removed meanwhile is never mistaken for another. `rowHint` is where the grid
@@ -83,6 +88,9 @@ public:
     // The row that has identity `rowId` now, or -1.
     int rowOf(quint64 rowId) const;
     void userSetCell(quint64 rowId, int rowHint, int column, const QByteArray &text);
+    // A job's write to a row it appended or read earlier (a data cell, never column 0);
+    // nothing when the row has gone.
+    void setCellOfRow(quint64 rowId, int rowHint, int column, const QByteArray &text);
     void userMoveCursor(quint64 rowId, int rowHint, int column);
 
     // The data rows of the given identities still in the table, in row order, read in one
@@ -91,8 +99,6 @@ public:
                                                        std::initializer_list<int> columns) const;
     // A consistent copy of every row, the header row first.
     std::vector<Cells> snapshot() const;
-    // Column `column` of every data row, read in one indivisible step.
-    std::vector<QByteArray> columnTexts(int column) const;
     // Calls visit(text) for column `column` of every data row, in one indivisible step and
     // without copying; visit must not call back into the table.
     template <typename Visit> void visitColumn(int column, Visit &&visit) const
@@ -107,6 +113,38 @@ public:
     // Column 0 as it changed since the last call. The first call turns the log on and gives
     // every data row as written; a reader that calls it often holds the log short.
     TimeChanges takeTimeChanges();
+
+    // Calls visit(rowId, cells) for every data row, in one indivisible step and without copying;
+    // visit must not call back into the table.
+    template <typename Visit> void visitRows(Visit &&visit) const
+    {
+        std::lock_guard lock(m_mutex);
+        for (std::size_t i = 1; i < m_rows.size(); ++i)
+            visit(m_rows[i]->id, std::as_const(m_rows[i]->cells));
+    }
+    // In one indivisible step: every data row whose cell in `keyColumn` is a key of `texts` gets
+    // that key's text in `column`. Only cells whose text differs are written (and logged).
+    void setCellsByKey(int keyColumn, int column, const QHash<QByteArray, QByteArray> &texts);
+    // Reads rows first, first + 1, ... in one indivisible step and without copying, calling
+    // visit(row, cells) until it returns false or the table ends, provided row first - 1 is still
+    // the row `joinId` names (not asked for first 0): slices read one after another then fit
+    // together though the lock is let go between them. Returns the identity of the last row
+    // visited (joinId when none was), or 0 when the rows before `first` moved and none was read.
+    // visit must not call back into the table.
+    template <typename Visit> quint64 readSlice(quint64 joinId, int first, Visit &&visit) const
+    {
+        std::lock_guard lock(m_mutex);
+        const int count = int(m_rows.size());
+        if (first < 0 || (first > 0 && (first > count || m_rows[first - 1]->id != joinId)))
+            return 0;
+        quint64 last = joinId;
+        for (int row = first; row < count; ++row) {
+            last = m_rows[row]->id;
+            if (!visit(row, m_rows[row]->cells))
+                break;
+        }
+        return last;
+    }
 
     // Turns on the change log. `notify` runs (outside the lock) whenever the log goes from
     // empty to not empty; the observer then calls takeChanges().
@@ -141,6 +179,7 @@ private:
     int m_cursorRow = -1;                     // guarded by m_mutex
     int m_cursorColumn = -1;                  // guarded by m_mutex
     quint64 m_nextId = 1;                     // guarded by m_mutex
+    qsizetype m_textWritten = 0;              // guarded by m_mutex
     bool m_logging = false;                   // guarded by m_mutex
     std::vector<TableChange> m_changes;       // guarded by m_mutex
     std::function<void()> m_notify;           // set once, before jobs run

@@ -1,5 +1,7 @@
 #include "core/JobQueue.h"
 
+#include <algorithm>
+
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -15,27 +17,59 @@ JobQueue::~JobQueue()
     shutdown();
 }
 
-void JobQueue::enqueue(Job job)
+void JobQueue::enqueue(Job job, Kind kind)
 {
     {
         std::lock_guard lock(m_mutex);
         if (m_stopping)
             return;
-        m_jobs.push_back(std::move(job));
+        m_jobs.push_back({std::move(job), kind});
     }
     m_wake.notify_one();
+}
+
+bool JobQueue::enqueueUnlessWaiting(Job job, Kind kind)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        const bool waiting = std::any_of(m_jobs.begin(), m_jobs.end(),
+                                         [kind](const Entry &entry) { return entry.kind == kind; });
+        if (m_stopping || waiting)
+            return false;
+        m_jobs.push_back({std::move(job), kind});
+    }
+    m_wake.notify_one();
+    return true;
 }
 
 int JobQueue::pendingCount() const
 {
     std::lock_guard lock(m_mutex);
-    return int(m_jobs.size()) + (m_running ? 1 : 0);
+    return int(m_jobs.size()) + (m_current ? 1 : 0);
+}
+
+bool JobQueue::stopRunning()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_current)
+        return false;
+    m_current->cancel();
+    if (m_currentKind != AnyKind)
+        dropWaiting(m_currentKind);
+    return true;
+}
+
+void JobQueue::dropWaiting(Kind kind)
+{
+    m_jobs.erase(std::remove_if(m_jobs.begin(), m_jobs.end(),
+                                [kind](const Entry &entry) { return entry.kind == kind; }),
+                 m_jobs.end());
 }
 
 void JobQueue::waitUntilIdle()
 {
     std::unique_lock lock(m_mutex);
-    m_idle.wait(lock, [this] { return m_stopping || (m_jobs.empty() && !m_running); });
+    m_idle.wait(lock, [this] { return m_stopping || (m_jobs.empty() && !m_current); });
 }
 
 void JobQueue::shutdown()
@@ -44,8 +78,9 @@ void JobQueue::shutdown()
         std::lock_guard lock(m_mutex);
         m_stopping = true;
         m_jobs.clear();
+        if (m_current)
+            m_current->cancel();
     }
-    m_cancel.cancel();
     m_wake.notify_all();
     m_idle.notify_all();
     if (m_worker.joinable())
@@ -62,14 +97,16 @@ void JobQueue::run()
         m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
         if (m_stopping)
             return;
-        Job job = std::move(m_jobs.front());
+        Entry entry = std::move(m_jobs.front());
         m_jobs.pop_front();
-        m_running = true;
+        const auto token = std::make_shared<CancelToken>();
+        m_current = token;
+        m_currentKind = entry.kind;
         lock.unlock();
-        job(m_cancel);
-        job = nullptr;
+        entry.job(*token);
+        entry.job = nullptr;
         lock.lock();
-        m_running = false;
+        m_current.reset();
         if (m_jobs.empty())
             m_idle.notify_all();
     }

@@ -8,8 +8,9 @@ class CancelToken;
 struct FetchLimits
 {
     long connectTimeoutMs = 15000;
-    long stallSeconds = 30;  // less than one byte a second for this long ends the transfer
-    long totalSeconds = 180; // no fetch takes longer than this
+    long lowSpeedBytes = 1024; // a transfer slower than this many bytes a second ...
+    long stallSeconds = 30;    // ... for this long is given up
+    long totalSeconds = 180;   // no fetch takes longer than this
     qsizetype maxBodyBytes = 32 * 1024 * 1024;
     long maxRedirects = 10;
 };
@@ -44,8 +45,12 @@ struct FetchResult
 // no dot segment is removed, nothing is percent-encoded or decoded.
 FetchResult fetchWithStatus(const QByteArray &address, const CancelToken *cancel = nullptr);
 
+// How many fetches have ended in this process, whatever their outcome; for progress displays.
+quint64 fetchesEnded();
+
 // The body of an HTTP GET of the address, whatever the status; empty on any failure,
 // or the bytes received before a transfer broke off. `cancel` aborts a running transfer.
+// Each call makes its own connection; TransferLoop fetches several side by side.
 QByteArray fetchBytes(const QByteArray &address, const CancelToken *cancel = nullptr);
 QByteArray fetchPageText(const QByteArray &address, const CancelToken *cancel = nullptr);
 // The bytes before the first zero byte.

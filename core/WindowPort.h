@@ -16,9 +16,7 @@ public:
 
     virtual void setStatusLabel(const QByteArray &text) = 0;
     virtual void setProgress(long long position) = 0;
-    // Shows a message box titled "信息：" and returns when the user has closed it.
-    virtual void showMessage(const QByteArray &text) = 0;
-    // The same box as a job's last act: returns at once and the box stays open on its own,
-    // so that the job, having nothing left to do but wait for it, does not hold up the next.
-    virtual void showClosingMessage(const QByteArray &text) { showMessage(text); }
+    // Shows a message box titled "信息：" as a job's last act: returns at once and the box
+    // stays open on its own, so that the next job does not wait for the user.
+    virtual void showClosingMessage(const QByteArray &text) = 0;
 };

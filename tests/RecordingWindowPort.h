@@ -21,7 +21,7 @@ public:
         m_labels.append(text);
     }
     void setProgress(long long) override {}
-    void showMessage(const QByteArray &text) override
+    void showClosingMessage(const QByteArray &text) override
     {
         std::lock_guard lock(m_mutex);
         m_messages.append(text);

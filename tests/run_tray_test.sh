@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Minimises a window with a TrayControl on a private X display with a tray panel, and brings
-# it back by a left click, a right click and a double click on its icon.
+# it back by a left click, a double click and the icon menu's 显示窗口; the menu's 刷新 and 停止
+# are asked of the window while it stays in the tray, and its 退出 ends the program.
 # Usage: run_tray_test.sh <probe executable>. Exit 0 passed, 1 failed (with the reason, also when
 # Xvfb or the tray panel cannot be started).
 set -u
@@ -26,7 +27,7 @@ trap 'exit 1' INT TERM
 fail() { echo "FAIL: $*"; [ -s "$work/probe.log" ] && sed 's/^/  probe: /' "$work/probe.log"; exit 1; }
 
 for tool in trayer xdotool xwininfo; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/install-deps.sh installs it)"
+  command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/install-deps.sh --tests installs it)"
 done
 
 unset DISPLAY
@@ -96,23 +97,25 @@ sync_probe
 window_shown || fail "an ordinary move hid the window"
 icon_gone || fail "an ordinary move showed an icon"
 
-check_round() {
-  local name=$1 clicks=$2 button=$3
+# Moves the window to a corner, minimises it and leaves the pointer on its icon.
+to_tray() {
+  local name=$1
   send move 5 5
   wait_for 50 window_at 5 5 || fail "$name: the window did not move to the corner"
   send minimise
   wait_for 50 window_hidden || fail "$name: minimising did not hide the window"
   wait_for 50 icon_shown || fail "$name: no icon in the tray"
   # The icon's absolute place is the last pair of numbers: +x+y of its top-left corner.
-  local geometry ix iy
+  local geometry
   geometry=$(icon_line | grep -o '[0-9]*x[0-9]*+-*[0-9]*+-*[0-9]* *+-*[0-9]*+-*[0-9]*$')
   ix=$(awk '{split($2, a, "+"); print a[2]}' <<<"$geometry")
   iy=$(awk '{split($2, a, "+"); print a[3]}' <<<"$geometry")
-  # Hovering a moment and a middle click leave it in the tray.
-  xdotool mousemove $((ix + 5)) $((iy + 5)) sleep 0.2 click 2
-  sync_probe
-  window_hidden && icon_shown || fail "$name: hovering or a middle click restored the window"
-  xdotool click --repeat "$clicks" --delay 80 "$button"
+  xdotool mousemove $((ix + 5)) $((iy + 5))
+}
+ix=0 iy=0
+
+check_restored() {
+  local name=$1
   wait_for 50 window_shown || fail "$name: the window did not come back"
   wait_for 50 window_at "$centre_x" "$centre_y" || fail "$name: the window is not centred"
   wait_for 50 icon_gone || fail "$name: the icon stayed"
@@ -121,9 +124,65 @@ check_round() {
   echo "PASS: $name"
 }
 
+check_round() {
+  local name=$1 clicks=$2 button=$3
+  to_tray "$name"
+  # Hovering a moment and a middle click leave it in the tray.
+  xdotool sleep 0.2 click 2
+  sync_probe
+  window_hidden && icon_shown || fail "$name: hovering or a middle click restored the window"
+  xdotool click --repeat "$clicks" --delay 80 "$button"
+  check_restored "$name"
+}
+
+menus=0
+probe_gone() {
+  local state
+  state=$(ps -o stat= -p "$probe_pid" 2>/dev/null)
+  [ -z "$state" ] || [[ $state == Z* ]]
+}
+
+# The menu is open and has told where its entries are (it answers a sync with them).
+menu_placed() {
+  sync_probe
+  [ "$(grep -c '^entry 1 at ' "$work/probe.log")" -ge "$menus" ]
+}
+
+# Opens the icon's menu with a right click and clicks its entry number $2 (from 1).
+choose_from_menu() {
+  local name=$1 entry=$2
+  menus=$((menus + 1))
+  xdotool mousemove $((ix + 5)) $((iy + 5)) click 3
+  wait_for 50 menu_placed || fail "$name: a right click opened no menu"
+  window_hidden && icon_shown || fail "$name: the right click restored the window"
+  local at
+  at=$(grep "^entry $entry at " "$work/probe.log" | tail -1 | cut -d' ' -f4-)
+  # Onto the entry first, so that the menu sees the pointer arrive before the click.
+  xdotool mousemove $at sleep 0.1 click 1
+}
+
+asked() { grep -q "^$1\$" "$work/probe.log"; }
+
 check_round "a left click brings the window back centred" 1 1
-check_round "a right click brings the window back centred" 1 3
 check_round "a double click brings the window back once" 2 1
 
-send quit
+name="the menu's 显示窗口 brings the window back centred"
+to_tray "$name"
+choose_from_menu "$name" 1
+check_restored "$name"
+
+name="the menu's 刷新 and 停止 are asked while the window stays in the tray"
+to_tray "$name"
+choose_from_menu "$name" 2
+wait_for 50 asked "refresh asked" || fail "$name: 刷新 was not asked"
+choose_from_menu "$name" 3
+wait_for 50 asked "stop asked" || fail "$name: 停止 was not asked"
+sync_probe
+window_hidden && icon_shown || fail "$name: the window left the tray"
+echo "PASS: $name"
+
+name="the menu's 退出 ends the program"
+choose_from_menu "$name" 4
+wait_for 50 probe_gone || fail "$name: the program did not end"
+echo "PASS: $name"
 exit 0

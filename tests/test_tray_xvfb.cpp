@@ -1,9 +1,12 @@
 // A window with a TrayControl, driven by lines on stdin, for the tray test under Xvfb:
 // "minimise", "move <x> <y>", "sync" (answered by "synced" once the probe and the X server agree),
-// "quit". Exits 3 when the display has no notification area.
+// "quit". While the icon's menu is open, a sync is answered with its entries' places ("entry <n>
+// at <x> <y>") first. The menu's requests are printed ("refresh asked", "stop asked"); its 退出
+// ends the probe. Exits 3 when the display has no notification area.
 #include "ui/TrayControl.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QSocketNotifier>
 #include <QTest>
 #include <QWidget>
@@ -28,6 +31,13 @@ int main(int argc, char **argv)
     TrayControl tray(&window, window.windowIcon());
     window.move(0, 0);
     window.show();
+    const auto say = [](const char *line) {
+        std::printf("%s\n", line);
+        std::fflush(stdout);
+    };
+    QObject::connect(&tray, &TrayControl::refreshAsked, [&] { say("refresh asked"); });
+    QObject::connect(&tray, &TrayControl::stopAsked, [&] { say("stop asked"); });
+    QObject::connect(&tray, &TrayControl::quitAsked, &app, &QApplication::quit);
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
@@ -45,8 +55,15 @@ int main(int argc, char **argv)
             window.move(x, y);
         else if (qstrncmp(line, "sync", 4) == 0) {
             QGuiApplication::sync();
-            std::printf("synced\n");
-            std::fflush(stdout);
+            // An open menu tells where its entries are, so that they can be clicked.
+            int entry = 0;
+            for (QAction *action : tray.menu()->isVisible() ? tray.menu()->actions() : QList<QAction *>()) {
+                if (action->isSeparator())
+                    continue;
+                const QPoint at = tray.menu()->mapToGlobal(tray.menu()->actionGeometry(action).center());
+                std::printf("entry %d at %d %d\n", ++entry, at.x(), at.y());
+            }
+            say("synced");
         } else if (qstrncmp(line, "quit", 4) == 0)
             app.quit();
     });

@@ -115,7 +115,6 @@ private slots:
     void aSecondClickWaitsForTheRunningJob();
     void closingCancelsTheRunningCollection();
     void messageBoxFromAJobLeavesTheWindowUsable();
-    void closingReleasesAJobWaitingForItsMessage();
     void aJobsClosingMessageLetsTheNextJobRun_data();
     void aJobsClosingMessageLetsTheNextJobRun();
     void jobWritesReachLabelAndProgress_data();
@@ -210,11 +209,7 @@ void TestWindowJobs::closingCancelsTheRunningCollection()
 void TestWindowJobs::messageBoxFromAJobLeavesTheWindowUsable()
 {
     MainWindow &window = openWindow();
-    std::atomic<bool> answered{false};
-    window.startJob([&](const CancelToken &) {
-        window.port().showMessage(GBK("库存刷新完毕"));
-        answered = true;
-    });
+    window.startJob([&](const CancelToken &) { window.port().showClosingMessage(GBK("库存刷新完毕")); });
     QMessageBox *box = nullptr;
     QTRY_VERIFY((box = openMessageBox(&window)));
     QCOMPARE(box->windowTitle(), text(GBK("信息：")));
@@ -224,31 +219,13 @@ void TestWindowJobs::messageBoxFromAJobLeavesTheWindowUsable()
     QVERIFY(!box->isModal());
     QVERIFY(!QApplication::activeModalWidget());
 
-    // The window goes on working while the job waits.
+    // The window goes on working while the box is open.
     auto *source = control<QRadioButton>("单选框来源过滤");
     QTest::mouseClick(source, Qt::LeftButton);
     QVERIFY(source->isChecked());
-    QTest::qWait(100);
-    QVERIFY(!answered);
-
+    QPointer<QMessageBox> open(box);
     box->button(QMessageBox::Ok)->click();
-    QTRY_VERIFY(answered);
-}
-
-void TestWindowJobs::closingReleasesAJobWaitingForItsMessage()
-{
-    MainWindow &window = openWindow();
-    std::atomic<bool> returned{false};
-    window.startJob([&](const CancelToken &) {
-        window.port().showMessage(GBK("没有数据"));
-        returned = true;
-    });
-    QTRY_VERIFY(openMessageBox(&window));
-    window.close();
-    QVERIFY(returned);
-    QVERIFY(!openMessageBox(&window));
-    // A message asked for after the close returns at once and shows nothing.
-    window.port().showMessage(GBK("没有数据"));
+    QTRY_VERIFY(!open);
 }
 
 void TestWindowJobs::aJobsClosingMessageLetsTheNextJobRun_data()
@@ -283,11 +260,14 @@ void TestWindowJobs::aJobsClosingMessageLetsTheNextJobRun()
     QTRY_COMPARE(window.jobs().pendingCount(), 0);
     QVERIFY(box->isVisible());
 
-    // Closing the window closes the box left open.
+    // Closing the window closes the box left open, and a box asked for later never opens.
     QPointer<QMessageBox> open(box);
     window.close();
     QVERIFY(!window.isVisible());
     QTRY_VERIFY(!open || !open->isVisible());
+    window.port().showClosingMessage(message);
+    QCoreApplication::processEvents();
+    QVERIFY(!openMessageBox(&window));
 }
 
 void TestWindowJobs::jobWritesReachLabelAndProgress_data()

@@ -1,6 +1,7 @@
 #include "ui/ItemTableModel.h"
 
 #include "core/Gbk.h"
+#include "ui/WatchMark.h"
 
 #include <QSize>
 
@@ -73,7 +74,11 @@ QVariant ItemTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid())
         return {};
-    const QByteArray &cell = m_rows[index.row() + 1].cells[index.column()];
+    const ItemTable::Cells &cells = m_rows[index.row() + 1].cells;
+    const QByteArray &cell = cells[index.column()];
+    if ((role == Qt::DisplayRole || role == Qt::AccessibleTextRole) && index.column() == WatchMark::Column &&
+        !m_watched.isEmpty() && m_watched.contains(cells[WatchMark::AddressColumn]))
+        return WatchMark::data(shownText(cell), role);
     if (role == Qt::DisplayRole)
         return shownText(cell);
     // The editor gets the whole text, so that an edit never cuts it.
@@ -116,6 +121,13 @@ bool ItemTableModel::setData(const QModelIndex &index, const QVariant &value, in
     m_table.userSetCell(row.id, index.row() + 1, index.column(), row.cells[index.column()]);
     emit dataChanged(index, index);
     return true;
+}
+
+void ItemTableModel::setWatchedAddresses(QSet<QByteArray> addresses)
+{
+    m_watched = std::move(addresses);
+    if (rowCount() > 0)
+        emit dataChanged(index(0, WatchMark::Column), index(rowCount() - 1, WatchMark::Column));
 }
 
 QString ItemTableModel::cornerText() const

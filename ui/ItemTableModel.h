@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QElapsedTimer>
+#include <QSet>
 #include <QTimer>
 
 #include <array>
@@ -44,6 +45,9 @@ public:
     bool isReplaying() const { return m_replaying; }
     // The user put the grid's cursor on this cell.
     void userMoveCursor(const QModelIndex &index);
+
+    // Rows whose item address is one of these carry the restock watch's mark.
+    void setWatchedAddresses(QSet<QByteArray> addresses);
 
     // True until every change the table has logged so far is shown.
     bool hasPendingChanges() const { return m_logged || m_drainTimer.isActive() || !m_pending.empty(); }
@@ -113,4 +117,5 @@ private:
     int m_removeFirst = -1; // model rows deleted by the table, still in m_rows
     int m_removeLast = -1;
     bool m_cursorMoved = false;
+    QSet<QByteArray> m_watched;
 };

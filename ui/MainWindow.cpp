@@ -3,6 +3,7 @@
 #include "collect/CollectJob.h"
 #include "collect/FeedTable.h"
 #include "core/Gbk.h"
+#include "core/JobStopReport.h"
 #include "export/ExportFlow.h"
 #include "maintain/StockRefreshJob.h"
 #include "maintain/ZeroStockFilterJob.h"
@@ -31,6 +32,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -118,7 +120,8 @@ MainWindow::MainWindow(FeedTable &feeds, Addresses addresses, QWidget *parent)
     m_alerts = new AlertCenter(this, m_table, m_grid, QCoreApplication::applicationDirPath());
     static const SystemClock systemClock;
     m_reminder = std::make_unique<ReminderClock>(m_table, systemClock);
-    new TrayControl(this, programIcon());
+    m_tray = new TrayControl(this, programIcon());
+    connectMenus();
     onCreated();
     centre();
 }
@@ -267,19 +270,44 @@ void MainWindow::connectPort()
     follow(findChild<QComboBox *>("组合框价格"), &MainWindowPort::setPriceIndex);
 }
 
+namespace {
+enum JobKind : JobQueue::Kind { Collection = 1, StockRefresh, ZeroStockFilter };
+} // namespace
+
 void MainWindow::connectJobs()
 {
+    // A collection waiting in the queue will read the marketplace afresh anyway: a click on
+    // 刷新 while one waits adds nothing, so impatient clicks cost one collection at most.
     connect(findChild<QPushButton *>("按钮刷新"), &QPushButton::clicked, this, [this] {
-        startJob([this](const CancelToken &cancel) {
-            CollectJob(m_table, m_feeds, *m_port, cancel, m_addresses.index).run();
-        });
+        m_jobs.enqueueUnlessWaiting(
+            [this](const CancelToken &cancel) {
+                CollectJob(m_table, m_feeds, *m_port, cancel, m_addresses.index).run();
+                if (cancel.isCancelled())
+                    reportStoppedJob(m_table, *m_port, GBK("刷新"));
+            },
+            Collection);
     });
     connect(findChild<QPushButton *>("按钮刷新库存"), &QPushButton::clicked, this, [this] {
-        startJob([this](const CancelToken &cancel) { StockRefreshJob(m_table, *m_port, cancel).run(); });
+        startJob(
+            [this](const CancelToken &cancel) {
+                StockRefreshJob(m_table, *m_port, cancel).run();
+                if (cancel.isCancelled())
+                    reportStoppedJob(m_table, *m_port, GBK("刷新库存"));
+            },
+            StockRefresh);
     });
     connect(findChild<QPushButton *>("按钮过滤"), &QPushButton::clicked, this, [this] {
-        startJob([this](const CancelToken &) { ZeroStockFilterJob(m_table, *m_port).run(); });
+        startJob([this](const CancelToken &) { ZeroStockFilterJob(m_table, *m_port).run(); },
+                 ZeroStockFilter);
     });
+    auto *stop = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Period), this);
+    stop->setObjectName("停止快捷键");
+    connect(stop, &QShortcut::activated, this, &MainWindow::stopRunningJob);
+}
+
+void MainWindow::stopRunningJob()
+{
+    m_jobs.stopRunning();
 }
 
 void MainWindow::connectPanel()
@@ -297,15 +325,17 @@ void MainWindow::connectPanel()
 void MainWindow::connectExports()
 {
     m_exportUi = std::make_unique<SaveDialogExportUi>(this);
+    m_exports = std::make_unique<ExportFlow>(m_table, *m_exportUi);
+    // The text button also offers the spreadsheet file, after the text file it was made for.
     connect(findChild<QPushButton *>("按钮导出"), &QPushButton::clicked, this,
-            [this] { runExport(m_table, *m_exportUi, ExportFormat::Text); });
+            [this] { m_exports->run({ExportFormat::Text, ExportFormat::Csv}); });
     connect(findChild<QPushButton *>("按钮导出HTML"), &QPushButton::clicked, this,
-            [this] { runExport(m_table, *m_exportUi, ExportFormat::Html); });
+            [this] { m_exports->run({ExportFormat::Html}); });
 }
 
-void MainWindow::startJob(JobQueue::Job job)
+void MainWindow::startJob(JobQueue::Job job, JobQueue::Kind kind)
 {
-    m_jobs.enqueue(std::move(job));
+    m_jobs.enqueue(std::move(job), kind);
 }
 
 // The creation handler: status bar, clock period, the filters' first items.
@@ -392,11 +422,14 @@ void MainWindow::centre()
     move(screen.x() + (screen.width() - OuterWidth) / 2, screen.y() + (screen.height() - OuterHeight) / 2);
 }
 
-// Cancels the running job (its fetch aborts), drops the queued ones and waits for the worker,
+// Cancels the running job (its fetch aborts), drops the queued ones and waits for the workers,
 // so no job touches the window or the table once the window closes.
 void MainWindow::stopJobs()
 {
     m_port->release();
+    m_exportUi->release();
     m_jobs.shutdown();
+    m_watch->stop();
+    m_exports->shutdown();
     m_clock->stop();
 }

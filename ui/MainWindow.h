@@ -2,6 +2,7 @@
 
 #include "core/ItemTable.h"
 #include "core/JobQueue.h"
+#include "maintain/RestockWatch.h"
 
 #include <QByteArrayList>
 #include <QMainWindow>
@@ -12,11 +13,14 @@
 class AlertCenter;
 class Clock;
 class DetailPanel;
+class ExportFlow;
 class FeedTable;
 class ItemGrid;
 class MainWindowPort;
 class ReminderClock;
 class SaveDialogExportUi;
+class RowMenu;
+class TrayControl;
 class QLabel;
 class QTimer;
 class WindowPort;
@@ -47,25 +51,37 @@ public:
     WindowPort &port();
     DetailPanel *detailPanel() const { return m_panel; }
     JobQueue &jobs() { return m_jobs; }
+    ExportFlow &exports() { return *m_exports; }
     // The sound, the balloon and the desktop notifications.
     AlertCenter *alerts() const { return m_alerts; }
     const Addresses &addresses() const { return m_addresses; }
+    RestockWatch &restockWatch() { return *m_watch; }
+    RowMenu *rowMenu() const { return m_rowMenu; }
+    TrayControl *tray() const { return m_tray; }
 
     void setPaneText(int pane, const QByteArray &text);
     QString paneText(int pane) const;
 
     // Queues a job behind the running one.
-    void startJob(JobQueue::Job job);
+    void startJob(JobQueue::Job job, JobQueue::Kind kind = JobQueue::AnyKind);
 
     // The tick of 时钟1.
     void onClockTick();
     // Where the ticks read the time; tests and benchmarks fix it.
     void setClock(const Clock &clock);
 
+public slots:
+    // Stops the running job (Ctrl+Period, and the 停止 entries of the menus); what it has
+    // done stays. Queued jobs of another kind run after it.
+    void stopRunningJob();
+
 signals:
     // Once for every tick in which offers alert, after the sound and the balloon: the time
     // texts of the alerting offers, in row order.
     void alerted(const QByteArrayList &startTimes);
+    // Once for every round of the restock watch in which offers came back into stock, after the
+    // sound, the balloon and the notification: their names.
+    void restockAlerted(const QByteArrayList &names);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -82,6 +98,8 @@ private:
     void connectPanel();
     void connectExports();
     void onCreated();
+    void connectMenus();
+    void restockAlert(const std::vector<RestockWatch::Restock> &restocks);
     void fitFrame();
     void centre();
     void stopJobs();
@@ -95,7 +113,11 @@ private:
     std::array<QLabel *, 3> m_panes{};
     std::unique_ptr<MainWindowPort> m_port;
     std::unique_ptr<SaveDialogExportUi> m_exportUi;
+    std::unique_ptr<ExportFlow> m_exports;
     DetailPanel *m_panel = nullptr;
     AlertCenter *m_alerts = nullptr;
     JobQueue m_jobs;
+    std::unique_ptr<RestockWatch> m_watch;
+    RowMenu *m_rowMenu = nullptr;
+    TrayControl *m_tray = nullptr;
 };

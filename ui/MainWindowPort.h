@@ -5,18 +5,14 @@
 #include <QPointer>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <set>
 
 class QLabel;
-class QMessageBox;
 class QProgressBar;
 class QWidget;
 
 // How a job reaches the window from its own thread. Filter reads come from atomics that the
-// controls keep current on the window thread; writes are handed to the window thread; a
-// message box leaves the window usable while the job waits for it.
+// controls keep current on the window thread; writes and message boxes are handed to the
+// window thread, and a box leaves the window usable.
 class MainWindowPort : public WindowPort
 {
 public:
@@ -29,7 +25,6 @@ public:
 
     void setStatusLabel(const QByteArray &text) override;
     void setProgress(long long position) override;
-    void showMessage(const QByteArray &text) override;
     void showClosingMessage(const QByteArray &text) override;
 
     // Called on the window thread by the controls' signals.
@@ -38,13 +33,11 @@ public:
     void setPriceChecked(bool checked) { m_priceChecked = checked; }
     void setPriceIndex(int index) { m_priceIndex = index; }
 
-    // The window is closing: a job waiting for a message box goes on, and no box opens again.
+    // The window is closing: the open boxes close, and no box opens again.
     void release();
 
 private:
-    // Ticket 0: nobody waits for the box.
-    void openBox(const QByteArray &text, int ticket);
-    void answer(int ticket);
+    void openBox(const QByteArray &text);
 
     QWidget *m_window;
     QPointer<QLabel> m_label;
@@ -54,9 +47,5 @@ private:
     std::atomic<bool> m_priceChecked{false};
     std::atomic<int> m_priceIndex{-1};
 
-    std::mutex m_mutex;
-    std::condition_variable m_answered;
-    std::set<int> m_waiting; // guarded by m_mutex: tickets of boxes not yet closed
-    int m_nextTicket = 0;    // guarded by m_mutex
-    bool m_released = false; // guarded by m_mutex
+    std::atomic<bool> m_released{false};
 };

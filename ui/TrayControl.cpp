@@ -2,14 +2,24 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
 TrayControl::TrayControl(QWidget *window, QIcon icon)
-    : QObject(window), m_window(window), m_icon(new QSystemTrayIcon(std::move(icon), this))
+    : QObject(window), m_window(window), m_icon(new QSystemTrayIcon(std::move(icon), this)),
+      m_menu(new QMenu(window))
 {
     m_icon->setToolTip(QStringLiteral("Tessarine"));
+    m_menu->setObjectName(QStringLiteral("托盘菜单"));
+    // Queued like the clicks: the menu is still closing when its entry is chosen.
+    m_menu->addAction(QStringLiteral("显示窗口"), this, &TrayControl::restoreFromTray, Qt::QueuedConnection);
+    m_menu->addAction(QStringLiteral("刷新"), this, &TrayControl::refreshAsked);
+    m_menu->addAction(QStringLiteral("停止"), this, &TrayControl::stopAsked);
+    m_menu->addSeparator();
+    m_menu->addAction(QStringLiteral("退出"), this, &TrayControl::quitAsked, Qt::QueuedConnection);
+    m_icon->setContextMenu(m_menu);
     // Queued: removing the icon deletes the widget whose mouse event is being delivered.
     connect(m_icon, &QSystemTrayIcon::activated, this, &TrayControl::onActivated, Qt::QueuedConnection);
     m_window->installEventFilter(this);
@@ -35,8 +45,8 @@ void TrayControl::minimiseToTray()
 
 void TrayControl::onActivated(QSystemTrayIcon::ActivationReason reason)
 {
-    if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick ||
-        reason == QSystemTrayIcon::Context)
+    // A right click (Context) opens the menu instead.
+    if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
         restoreFromTray();
 }
 

@@ -4,10 +4,13 @@
 #include <QObject>
 #include <QSystemTrayIcon>
 
+class QMenu;
 class QWidget;
 
 // Moves the window into the notification area when it is minimised and brings it back,
-// centred on the primary screen, at a click, double click or right click on the icon.
+// centred on the primary screen, at a click or double click on the icon. A right click opens the
+// icon's menu: 显示窗口 brings the window back the same way; 刷新, 停止 and 退出 are asked of the
+// window.
 // Where the desktop has no notification area the window is never hidden: it just stays
 // minimised in the taskbar, from where the user can still reach it.
 class TrayControl : public QObject
@@ -18,10 +21,16 @@ public:
     TrayControl(QWidget *window, QIcon icon);
 
     bool iconShown() const { return m_icon->isVisible(); }
+    QMenu *menu() const { return m_menu; }
 
     // The two handlers; also reachable directly so that they can be driven without a desktop.
     void minimiseToTray();
     void restoreFromTray();
+
+signals:
+    void refreshAsked();
+    void stopAsked();
+    void quitAsked();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -31,4 +40,5 @@ private:
 
     QWidget *m_window;
     QSystemTrayIcon *m_icon;
+    QMenu *m_menu;
 };

@@ -1,0 +1,279 @@
+// The grid's row menu, its copy and the restock watch it starts, driven as a user does on the
+// offscreen platform: right clicks, the Menu key, Shift+F10, Ctrl+C and F5.
+#include "MainWindowFixtures.h"
+#include "maintain/RestockWatch.h"
+#include "tools/sample-marketplace/SampleMarketplace.h"
+#include "ui/BalloonTip.h"
+#include "ui/ItemGrid.h"
+#include "ui/ItemTableModel.h"
+
+#include <QClipboard>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTimer>
+
+namespace {
+
+const char *const AddressA = "https://item.example/a.htm";
+const char *const AddressB = "https://item.example/b.htm";
+
+void appendOffer(ItemTable &table, const QByteArray &name, const QByteArray &stock, const QByteArray &address)
+{
+    const int row = table.rowCount();
+    table.insertRow("10:00", row);
+    table.setCell(row, 1, name);
+    table.setCell(row, 2, "9.90");
+    table.setCell(row, 3, GBK("天猫"));
+    table.setCell(row, 5, stock);
+    table.setCell(row, 7, address);
+}
+
+// How a user opens the row menu.
+enum class Opening { RightClickOnCell, RightClickOnRowHeader, MenuKey, ShiftF10 };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Opening)
+
+class TestRowMenu : public QObject, MainWindowFixture
+{
+    Q_OBJECT
+
+private slots:
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
+    void theMenuActsOnTheRowItWasOpenedFor_data();
+    void theMenuActsOnTheRowItWasOpenedFor();
+    void copyGivesTheVisibleCellsAndTheAddressOnOneLine();
+    void aCellEditorKeepsItsOwnCopy();
+    void aRowWithoutAddressOffersNothingToOpenCopyOrWatch();
+    void aWatchedOfferIsMarkedOnEveryRowWithItsAddress();
+    void aWatchedOfferAlertsOnRestockAndOutlivesARefresh();
+
+private:
+    ItemGrid *openWithOffers()
+    {
+        MainWindow &window = openWindow();
+        ItemTable &table = window.itemTable();
+        table.writeHeader();
+        appendOffer(table, GBK("小米手环"), "57", AddressA);
+        appendOffer(table, GBK("罗技鼠标"), "0", AddressB);
+        ItemGrid *grid = window.grid();
+        grid->setFocus();
+        return QTest::qWaitFor([grid] { return grid->model()->rowCount() == 2; }) ? grid : nullptr;
+    }
+
+    // Chooses `entry` from the next popup menu once it is open, clicking it as a user does; what
+    // the menu offered is kept in m_offered, disabled entries in brackets.
+    void chooseWhenOpen(const QString &entry)
+    {
+        m_offered.clear();
+        auto *poll = new QTimer(m_window.get());
+        connect(poll, &QTimer::timeout, this, [this, poll, entry] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            QAction *chosen = nullptr;
+            for (QAction *action : menu->actions()) {
+                if (action->isSeparator())
+                    continue;
+                m_offered << (action->isEnabled() ? action->text() : '[' + action->text() + ']');
+                if (action->text() == entry)
+                    chosen = action;
+            }
+            if (chosen && chosen->isEnabled())
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+            else
+                menu->close();
+        });
+        poll->start(10);
+    }
+
+    void open(ItemGrid *grid, Opening opening, int modelRow)
+    {
+        const QPoint cell = grid->visualRect(grid->model()->index(modelRow, 1)).center();
+        QHeaderView *rowHeader = grid->verticalHeader();
+        switch (opening) {
+        case Opening::RightClickOnCell:
+            QTest::mouseClick(grid->viewport(), Qt::RightButton, {}, cell);
+            break;
+        case Opening::RightClickOnRowHeader:
+            QTest::mouseClick(
+                rowHeader->viewport(), Qt::RightButton, {},
+                QPoint(rowHeader->width() / 2, rowHeader->sectionViewportPosition(modelRow) + 5));
+            break;
+        case Opening::MenuKey:
+            QTest::keyClick(grid, Qt::Key_Menu);
+            break;
+        case Opening::ShiftF10:
+            QTest::keyClick(grid, Qt::Key_F10, Qt::ShiftModifier);
+            break;
+        }
+    }
+
+    QStringList m_offered;
+};
+
+void TestRowMenu::theMenuActsOnTheRowItWasOpenedFor_data()
+{
+    QTest::addColumn<Opening>("opening");
+    QTest::addColumn<QByteArray>("copied");
+
+    // The cursor stands on the first row; a right click is on the second.
+    QTest::newRow("a right click on a cell opens it for that row")
+        << Opening::RightClickOnCell << QByteArray(AddressB);
+    QTest::newRow("a right click on a row header opens it for that row")
+        << Opening::RightClickOnRowHeader << QByteArray(AddressB);
+    QTest::newRow("the Menu key opens it for the cursor row") << Opening::MenuKey << QByteArray(AddressA);
+    QTest::newRow("Shift+F10 opens it for the cursor row") << Opening::ShiftF10 << QByteArray(AddressA);
+}
+
+void TestRowMenu::theMenuActsOnTheRowItWasOpenedFor()
+{
+    QFETCH(Opening, opening);
+    QFETCH(QByteArray, copied);
+    ItemGrid *grid = openWithOffers();
+    QVERIFY(grid);
+    grid->setCurrentIndex(grid->model()->index(0, 1));
+
+    chooseWhenOpen(QStringLiteral("复制商品链接"));
+    open(grid, opening, 1);
+    QCOMPARE(m_offered, QStringList({"打开商品页", "复制商品链接", "复制此行", "关注补货", "停止"}));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromLatin1(copied));
+    // Only the left button moves the cursor.
+    QCOMPARE(grid->currentIndex().row(), 0);
+    QCOMPARE(m_window->itemTable().cursorRow(), 1);
+}
+
+void TestRowMenu::copyGivesTheVisibleCellsAndTheAddressOnOneLine()
+{
+    ItemGrid *grid = openWithOffers();
+    QVERIFY(grid);
+    m_window->itemTable().setCell(2, 1, GBK("罗技\t鼠标\r\n无线"));
+    QTRY_COMPARE(grid->model()->index(1, 1).data().toString(), text(GBK("罗技\t鼠标\r\n无线")));
+    grid->setCurrentIndex(grid->model()->index(1, 2));
+    const QString line = text(GBK("10:00\t罗技 鼠标  无线\t9.90\t天猫\t\t0\t")) + AddressB;
+
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), line);
+
+    QGuiApplication::clipboard()->clear();
+    chooseWhenOpen(QStringLiteral("复制此行"));
+    QTest::keyClick(grid, Qt::Key_Menu);
+    QCOMPARE(QGuiApplication::clipboard()->text(), line);
+
+    // A column the user dragged open is copied where it stands; the address comes once.
+    grid->setColumnWidth(7, 80);
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             text(GBK("10:00\t罗技 鼠标  无线\t9.90\t天猫\t\t0\t")) + AddressB);
+    grid->setColumnWidth(3, 0);
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             text(GBK("10:00\t罗技 鼠标  无线\t9.90\t\t0\t")) + AddressB);
+}
+
+void TestRowMenu::aCellEditorKeepsItsOwnCopy()
+{
+    ItemGrid *grid = openWithOffers();
+    QVERIFY(grid);
+    grid->setCurrentIndex(grid->model()->index(0, 1));
+    QTest::keyClick(grid, Qt::Key_F2);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    editor->setSelection(0, 2);
+    QTest::keyClick(editor, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), text(GBK("小米")));
+}
+
+void TestRowMenu::aRowWithoutAddressOffersNothingToOpenCopyOrWatch()
+{
+    ItemGrid *grid = openWithOffers();
+    QVERIFY(grid);
+    m_window->itemTable().setCell(1, 7, "");
+    QTRY_VERIFY(grid->model()->index(0, 7).data().toString().isEmpty());
+    grid->setCurrentIndex(grid->model()->index(0, 1));
+    chooseWhenOpen(QStringLiteral("关注补货"));
+    QTest::keyClick(grid, Qt::Key_Menu);
+    QCOMPARE(m_offered, QStringList({"[打开商品页]", "[复制商品链接]", "复制此行", "[关注补货]", "停止"}));
+}
+
+void TestRowMenu::aWatchedOfferIsMarkedOnEveryRowWithItsAddress()
+{
+    ItemGrid *grid = openWithOffers();
+    QVERIFY(grid);
+    appendOffer(m_window->itemTable(), GBK("小米手环（另一场）"), "3", AddressA);
+    QTRY_COMPARE(grid->model()->rowCount(), 3);
+    QAbstractItemModel *model = grid->model();
+    grid->setCurrentIndex(model->index(0, 1));
+
+    chooseWhenOpen(QStringLiteral("关注补货"));
+    QTest::keyClick(grid, Qt::Key_Menu);
+    QVERIFY(m_window->restockWatch().isWatched(AddressA));
+    const QString star = QString(QChar(0x2605)) + ' ';
+    QCOMPARE(model->index(0, 1).data().toString(), star + text(GBK("小米手环")));
+    QCOMPARE(model->index(2, 1).data().toString(), star + text(GBK("小米手环（另一场）")));
+    QCOMPARE(model->index(1, 1).data().toString(), text(GBK("罗技鼠标")));
+    QCOMPARE(model->index(0, 1).data(Qt::AccessibleTextRole).toString(), text(GBK("已关注补货，小米手环")));
+    // The editor and the copy get the name alone.
+    QCOMPARE(model->index(0, 1).data(Qt::EditRole).toString(), text(GBK("小米手环")));
+
+    chooseWhenOpen(QStringLiteral("取消关注"));
+    QTest::keyClick(grid, Qt::Key_Menu);
+    QVERIFY(!m_window->restockWatch().isWatched(AddressA));
+    QCOMPARE(model->index(0, 1).data().toString(), text(GBK("小米手环")));
+}
+
+void TestRowMenu::aWatchedOfferAlertsOnRestockAndOutlivesARefresh()
+{
+    SampleMarketplace market;
+    QVERIFY(market.start());
+    const int offer = 5; // sold out in the sample
+    const SampleOffer sample = market.offers()[offer];
+    QCOMPARE(sample.stock, QByteArray("0"));
+    MainWindow &window = openWindow(market.indexUrl());
+    ItemGrid *grid = window.grid();
+    ItemTable &table = window.itemTable();
+    auto collect = [&] {
+        QTest::keyClick(&window, Qt::Key_F5);
+        QTRY_COMPARE(window.jobs().pendingCount(), 0);
+        QTRY_COMPARE(grid->model()->rowCount(), market.offerCount());
+        QTRY_VERIFY(!grid->itemModel()->hasPendingChanges());
+    };
+    collect();
+    const int modelRow = offer; // the sample's offers are the rows in crawl order
+    QCOMPARE(grid->model()->index(modelRow, 7).data(Qt::EditRole).toString(), text(sample.itemUrl));
+
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(modelRow, 1));
+    chooseWhenOpen(QStringLiteral("关注补货"));
+    QTest::keyClick(grid, Qt::Key_F10, Qt::ShiftModifier);
+    QVERIFY(window.restockWatch().isWatched(sample.itemUrl));
+
+    QSignalSpy alerts(&window, &MainWindow::restockAlerted);
+    auto round = [&](const QByteArray &stock) {
+        market.setStock(offer, stock);
+        window.restockWatch().roundNow();
+        QTRY_COMPARE(*table.getCell(modelRow + 1, 5), stock);
+    };
+    round("3");
+    QTRY_COMPARE(alerts.count(), 1);
+    QCOMPARE(alerts.at(0).at(0).value<QByteArrayList>(), QByteArrayList{sample.name});
+    QCOMPARE(window.findChild<BalloonTip *>()->text(), text(GBK("补货：") + sample.name));
+    round("0");
+    round("5");
+    QTRY_COMPARE(alerts.count(), 2);
+
+    collect();
+    QVERIFY(grid->model()->index(modelRow, 1).data().toString().startsWith(QChar(0x2605)));
+    round("0");
+    round("2");
+    QTRY_COMPARE(alerts.count(), 3);
+}
+
+QTEST_MAIN(TestRowMenu)
+#include "test_rowmenu.moc"

@@ -1,0 +1,59 @@
+// The window's menus and keys beside its fixed controls: the grid's row menu and copy, the tray
+// icon's menu, F5, and the restock watch the row menu starts.
+#include "core/Gbk.h"
+#include "ui/AlertCenter.h"
+#include "ui/ItemGrid.h"
+#include "ui/MainWindow.h"
+#include "ui/RowMenu.h"
+#include "ui/TrayControl.h"
+
+#include <QPushButton>
+#include <QShortcut>
+
+namespace {
+
+constexpr int NameColumn = 1;
+// A balloon shows a name's first few dozen characters: a name of any length is cut first.
+constexpr qsizetype ShownNameBytes = 160;
+
+} // namespace
+
+void MainWindow::connectMenus()
+{
+    // Rounds report from the watch's thread; the alert is the window's.
+    m_watch =
+        std::make_unique<RestockWatch>(m_table, [this](const std::vector<RestockWatch::Restock> &restocks) {
+            if (!restocks.empty())
+                QMetaObject::invokeMethod(
+                    this, [this, restocks] { restockAlert(restocks); }, Qt::QueuedConnection);
+        });
+    m_rowMenu = new RowMenu(m_grid, *m_watch);
+
+    auto *refresh = findChild<QPushButton *>("按钮刷新");
+    auto *f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(f5, &QShortcut::activated, refresh, &QPushButton::click);
+    connect(m_tray, &TrayControl::refreshAsked, refresh, &QPushButton::click);
+    connect(m_tray, &TrayControl::stopAsked, this, &MainWindow::stopRunningJob);
+    connect(m_rowMenu, &RowMenu::stopAsked, this, &MainWindow::stopRunningJob);
+    connect(m_tray, &TrayControl::quitAsked, this, &QWidget::close);
+}
+
+// The reminder's sound, a balloon naming the offer, and a notification listing every offer of
+// the round whose 查看 opens the first one's page.
+void MainWindow::restockAlert(const std::vector<RestockWatch::Restock> &restocks)
+{
+    QByteArrayList names;
+    std::vector<ItemTable::Cells> offers;
+    for (const RestockWatch::Restock &restock : restocks) {
+        names << restock.cells[NameColumn];
+        offers.push_back(restock.cells);
+    }
+    QString text = gbkToUnicode(GBK("补货：") + gbkPrefix(names.first(), ShownNameBytes));
+    if (names.size() > 1)
+        text += gbkToUnicode(GBK(" 等 ")) + QString::number(names.size()) + gbkToUnicode(GBK(" 件"));
+    m_alerts->ring(text);
+    const RestockWatch::Restock &first = restocks.front();
+    m_alerts->notify({text, AlertCenter::offerLines(offers),
+                      gbkToUnicode(first.cells[AlertCenter::AddressColumn]), first.rowId});
+    emit restockAlerted(names);
+}

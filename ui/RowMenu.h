@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+#include <QString>
+
+class ItemGrid;
+class RestockWatch;
+
+// The grid's row menu and its copy. A right click on a data row (on a cell or its row header)
+// opens the menu for that row; the Menu key and Shift+F10 open it for the cursor row. The cursor
+// stays where it is: only the left button moves it. The menu acts on the row as it was when the
+// menu opened, whatever a job changes meanwhile.
+//
+// Ctrl+C outside a cell editor copies the cursor row as one line: its visible cells and then its
+// address, separated by tabs (tabs and line breaks inside a cell become blanks). A cell editor
+// keeps its own copy.
+class RowMenu : public QObject
+{
+    Q_OBJECT
+
+public:
+    RowMenu(ItemGrid *grid, RestockWatch &watch);
+
+    // The line Ctrl+C and 复制此行 copy for a model row.
+    QString rowLine(int modelRow) const;
+
+signals:
+    void stopAsked();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void popUp(int modelRow, QPoint globalPos);
+    void setWatched(const QByteArray &address, const QByteArray &stock, bool on);
+    int rowAtMouse(QObject *watched, QPoint pos) const;
+    QPoint cursorCellPoint() const;
+    QString cellText(int modelRow, int column) const;
+
+    ItemGrid *m_grid;
+    RestockWatch &m_watch;
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+// How the grid marks an offer watched for restock: a star before its name, and the same
+// mark spoken by a screen reader as words before the name.
+namespace WatchMark {
+
+constexpr int Column = 1;        // the name
+constexpr int AddressColumn = 7; // what a watch is kept by
+
+// What the name cell of a watched row shows for the display and accessible text roles.
+QVariant data(const QString &name, int role);
+
+} // namespace WatchMark
