@@ -6,6 +6,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int NameColumn = 1;
@@ -39,21 +41,32 @@ ReminderClock::Tick ReminderClock::tick(bool reminderChecked)
     std::vector<quint64> due;
     if (const std::optional<int> second = reader.alertSecondOfDay())
         due = m_index.rowsAt(*second);
-    for (const quint64 row : written) {
-        const std::optional<int> second = m_index.secondOf(row);
-        const qint64 ahead = second ? reader.todayAt(*second) - reader.nowSeconds() : 0;
-        if (ahead > 0 && ahead < 300 && reader.existsToday(*second))
-            due.push_back(row); // its alert second passed before it was in the table
+    std::vector<quint64> unfinished = std::exchange(m_unfinished, {});
+    for (std::vector<quint64> *rows : {&written, &unfinished}) {
+        for (const quint64 row : *rows) {
+            const std::optional<int> second = m_index.secondOf(row);
+            const qint64 ahead = second ? reader.todayAt(*second) - reader.nowSeconds() : 0;
+            if (ahead > 0 && ahead < 300 && reader.existsToday(*second))
+                due.push_back(row); // its alert second passed before it was in the table
+        }
     }
     if (due.empty())
         return result;
     std::vector<std::pair<quint64, ItemTable::Cells>> rows =
         m_table.rowsWithIds(due, {0, NameColumn, 2, AddressColumn});
     result.alerts.reserve(rows.size());
+    std::sort(written.begin(), written.end());
     for (auto &[row, cells] : rows) {
         const std::optional<int> second = m_index.secondOf(row);
         if (!second)
             continue;
+        // A collection writes a row's time first and its other cells just after: a row read in
+        // between is looked at again at the next tick.
+        if (cells[NameColumn].isEmpty() && cells[AddressColumn].isEmpty() &&
+            std::binary_search(written.begin(), written.end(), row)) {
+            m_unfinished.push_back(row);
+            continue;
+        }
         const std::size_t offer = qHash(cells[AddressColumn], qHash(cells[NameColumn], 0x5eed));
         if (m_alerted[reader.todayAt(*second)].insert(offer).second)
             result.alerts.push_back({row, std::move(cells)});

@@ -47,6 +47,7 @@ private:
     const Clock *m_clock;
     StartTimeIndex m_index;
     bool m_started = false;
+    std::vector<quint64> m_unfinished; // rows just written whose name and address were still empty
     // The offers alerted, by their start in wall-clock seconds; dropped once they have started.
     // An offer stands for itself by a hash of its address and name.
     std::map<qint64, std::unordered_set<std::size_t>> m_alerted;

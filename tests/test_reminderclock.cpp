@@ -154,6 +154,7 @@ private slots:
     void aMissedAlertIsCaughtUpOnce_data();
     void aMissedAlertIsCaughtUpOnce();
     void aRowWrittenWithTheReminderOffIsNotCaughtUpLater();
+    void aRowReadWhileBeingWrittenAlertsWithItsName();
     void aTableKeptUntilTheNextDayAlertsAgain();
     void changesToTheTableReachTheReminder_data();
     void changesToTheTableReachTheReminder();
@@ -390,6 +391,21 @@ void TestReminderClock::aRowWrittenWithTheReminderOffIsNotCaughtUpLater()
     reminder.tick(true);
     fillTimes(table, {"10:00"});
     QVERIFY(reminder.tick(false).alerts.empty());
+    QVERIFY(reminder.tick(true).alerts.empty());
+}
+
+void TestReminderClock::aRowReadWhileBeingWrittenAlertsWithItsName()
+{
+    ItemTable table;
+    FixedClock clock(at(2014, 6, 6, 9, 56));
+    ReminderClock reminder(table, clock);
+    reminder.tick(true);
+    table.insertRow("10:00", 1);
+    QVERIFY(reminder.tick(true).alerts.empty());
+    table.setCell(1, 1, GBK("商品1"));
+    const ReminderClock::Tick tick = reminder.tick(true);
+    QCOMPARE(int(tick.alerts.size()), 1);
+    QCOMPARE(tick.alerts[0].cells[1], GBK("商品1"));
     QVERIFY(reminder.tick(true).alerts.empty());
 }
 
