@@ -379,11 +379,9 @@ int ItemTable::sortedIndexOfId(quint64 id, std::size_t from) const
     return low < count && m_rows[low]->id == id ? int(low) : -1;
 }
 
-std::vector<std::pair<quint64, ItemTable::Cells>>
-ItemTable::rowsWithIds(const std::vector<quint64> &rowIds, std::initializer_list<int> columns) const
+// The data rows of the given identities, ascending.
+std::vector<int> ItemTable::rowsOfIdsLocked(std::vector<quint64> ids) const
 {
-    std::lock_guard lock(m_mutex);
-    std::vector<quint64> ids = rowIds;
     std::sort(ids.begin(), ids.end());
     std::vector<int> rows;
     std::unordered_set<quint64> missing;
@@ -404,17 +402,7 @@ ItemTable::rowsWithIds(const std::vector<quint64> &rowIds, std::initializer_list
     }
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    std::vector<std::pair<quint64, Cells>> found;
-    found.reserve(rows.size());
-    for (const int row : rows) {
-        Cells cells;
-        for (const int column : columns) {
-            if (validColumn(column))
-                cells[column] = m_rows[row]->cells[column];
-        }
-        found.emplace_back(m_rows[row]->id, std::move(cells));
-    }
-    return found;
+    return rows;
 }
 
 int ItemTable::indexOfId(quint64 id, int hint) const

@@ -11,6 +11,7 @@
 namespace {
 
 constexpr int NameColumn = 1;
+constexpr int PriceColumn = 2;
 constexpr int AddressColumn = 7;
 // Times read in one tick: a collection that writes rows faster than this has the rest read in
 // the next ticks, and a row read late whose alert second has passed catches up then.
@@ -52,25 +53,29 @@ ReminderClock::Tick ReminderClock::tick(bool reminderChecked)
     }
     if (due.empty())
         return result;
-    std::vector<std::pair<quint64, ItemTable::Cells>> rows =
-        m_table.rowsWithIds(due, {0, NameColumn, 2, AddressColumn});
-    result.alerts.reserve(rows.size());
     std::sort(written.begin(), written.end());
-    for (auto &[row, cells] : rows) {
+    qint64 moment = 0;
+    std::unordered_set<std::size_t> *alerted = nullptr;
+    m_table.visitRowsWithIds(due, [&](quint64 row, const ItemTable::Cells &cells) {
         const std::optional<int> second = m_index.secondOf(row);
         if (!second)
-            continue;
+            return;
         // A collection writes a row's time first and its other cells just after: a row read in
         // between is looked at again at the next tick.
         if (cells[NameColumn].isEmpty() && cells[AddressColumn].isEmpty() &&
             std::binary_search(written.begin(), written.end(), row)) {
             m_unfinished.push_back(row);
-            continue;
+            return;
         }
-        const std::size_t offer = qHash(cells[AddressColumn], qHash(cells[NameColumn], 0x5eed));
-        if (m_alerted[reader.todayAt(*second)].insert(offer).second)
-            result.alerts.push_back({row, std::move(cells)});
-    }
+        if (!alerted || reader.todayAt(*second) != moment) {
+            moment = reader.todayAt(*second);
+            alerted = &m_alerted[moment];
+            alerted->reserve(alerted->size() + due.size());
+        }
+        if (alerted->insert(qHash(cells[AddressColumn], qHash(cells[NameColumn], 0x5eed))).second)
+            result.alerts.push_back(
+                {row, cells[0], cells[NameColumn], cells[PriceColumn], cells[AddressColumn]});
+    });
     return result;
 }
 

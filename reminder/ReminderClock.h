@@ -25,7 +25,7 @@ public:
     struct Offer
     {
         quint64 rowId;
-        ItemTable::Cells cells; // time, name, price and item address (columns 0, 1, 2, 7); the rest empty
+        QByteArray time, name, price, address;
     };
     struct Tick
     {
