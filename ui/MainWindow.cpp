@@ -362,7 +362,7 @@ void MainWindow::onClockTick()
     m_alerts->remind(tick.alerts, tick.now);
     QByteArrayList startTimes;
     for (const ReminderClock::Offer &offer : tick.alerts)
-        startTimes.append(offer.cells[0]);
+        startTimes.append(offer.time);
     emit alerted(startTimes);
 }
 
