@@ -8,6 +8,7 @@
 #include "ui/ItemTableModel.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -97,14 +98,18 @@ private:
     {
         const QPoint cell = grid->visualRect(grid->model()->index(modelRow, 1)).center();
         QHeaderView *rowHeader = grid->verticalHeader();
+        // What the desktop sends for a right click; the click itself is driven under Xvfb.
+        auto rightClick = [](QWidget *widget, QPoint at) {
+            QContextMenuEvent request(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
+            QApplication::sendEvent(widget, &request);
+        };
         switch (opening) {
         case Opening::RightClickOnCell:
-            QTest::mouseClick(grid->viewport(), Qt::RightButton, {}, cell);
+            rightClick(grid->viewport(), cell);
             break;
         case Opening::RightClickOnRowHeader:
-            QTest::mouseClick(
-                rowHeader->viewport(), Qt::RightButton, {},
-                QPoint(rowHeader->width() / 2, rowHeader->sectionViewportPosition(modelRow) + 5));
+            rightClick(rowHeader->viewport(),
+                       QPoint(rowHeader->width() / 2, rowHeader->sectionViewportPosition(modelRow) + 5));
             break;
         case Opening::MenuKey:
             QTest::keyClick(grid, Qt::Key_Menu);

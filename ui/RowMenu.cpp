@@ -47,15 +47,11 @@ RowMenu::RowMenu(ItemGrid *grid, RestockWatch &watch) : QObject(grid), m_grid(gr
 
 bool RowMenu::eventFilter(QObject *watched, QEvent *event)
 {
-    // The grid takes every press of the right button itself, so the window never turns one into a
-    // context menu request: the press opens the menu here.
-    if (event->type() == QEvent::MouseButtonPress && watched != m_grid) {
-        auto *press = static_cast<QMouseEvent *>(event);
-        if (press->button() != Qt::RightButton)
-            return false;
-        const int row = rowAtMouse(watched, press->position().toPoint());
-        if (row >= 0)
-            popUp(row, press->globalPosition().toPoint());
+    // The grid takes every press of the right button, which keeps the window from asking for a
+    // context menu: the press is left unanswered here instead, so the request comes.
+    if (event->type() == QEvent::MouseButtonPress && watched != m_grid &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::RightButton) {
+        event->ignore();
         return true;
     }
     if (event->type() == QEvent::ContextMenu) {
