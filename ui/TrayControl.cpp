@@ -16,7 +16,7 @@ TrayControl::TrayControl(QWidget *window, QIcon icon)
     // Queued like the clicks: the menu is still closing when its entry is chosen.
     m_menu->addAction(QStringLiteral("显示窗口"), this, &TrayControl::restoreFromTray, Qt::QueuedConnection);
     m_menu->addAction(QStringLiteral("刷新"), this, &TrayControl::refreshAsked);
-    m_menu->addAction(QStringLiteral("停止"), this, &TrayControl::stopAsked);
+    m_stop = m_menu->addAction(QStringLiteral("停止"), this, &TrayControl::stopAsked);
     m_menu->addSeparator();
     m_menu->addAction(QStringLiteral("退出"), this, &TrayControl::quitAsked, Qt::QueuedConnection);
     m_icon->setContextMenu(m_menu);
