@@ -8,15 +8,25 @@ CMAKE_FLAGS = -G Ninja -Wno-dev
 # Ninja prints only what the compiler says (warnings, errors), not a line per file.
 QUIET_BUILD = -- --quiet
 
-.PHONY: run test soak deps build build-asan build-demo fuzz tsan bench clean
+.PHONY: run test soak deps configure build build-programs build-asan build-demo fuzz tsan bench clean
 
+# What building and running need; the targets that run tests add what only the tests use
+# (X servers, a browser, a debugger, clang, lintian ...). Make hands the setting on to `deps`.
+test soak fuzz tsan: DEPS_OPTIONS = --tests
 deps:
-	@bash scripts/install-deps.sh
+	@bash scripts/install-deps.sh $(DEPS_OPTIONS)
 
-build: deps
+configure: deps
 	@cmake -S . -B build $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+build: configure
 	@echo "Building (build/)"
 	@cmake --build build -j $(JOBS) $(QUIET_BUILD)
+
+# The two programs a user gets, without the tests and benchmarks.
+build-programs: configure
+	@echo "Building the programs (build/)"
+	@cmake --build build -j $(JOBS) --target tessarine tessarine-collect $(QUIET_BUILD)
 
 build-asan: deps
 	@cmake -S . -B build-asan $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DTESSARINE_SANITIZE=ON >/dev/null
@@ -58,13 +68,14 @@ bench: build
 clean:
 	rm -rf build build-asan build-demo build-fuzz build-tsan
 
-# Installs the program under PREFIX (staged under DESTDIR when set): the program and its sound
-# in lib/tessarine/, the command bin/tessarine, the launcher entry, metadata and icons.
+# Installs the programs, stripped, under PREFIX (staged under DESTDIR when set): the program and
+# its sound in lib/tessarine/, the commands tessarine and tessarine-collect in bin/, the manual
+# pages, the licence, the launcher entry, metadata and icons.
 PREFIX ?= /usr/local
 .PHONY: install package
-install: build
-	@DESTDIR=$(DESTDIR) cmake --install build --prefix $(PREFIX)
+install: build-programs
+	@DESTDIR=$(DESTDIR) cmake --install build --prefix $(PREFIX) --strip
 
 # A Debian package of the same files under /usr, written into build/.
-package: build
-	@cmake --build build --target package
+package: build-programs
+	@cpack -G DEB --config build/CPackConfig.cmake -B build

@@ -4,6 +4,7 @@
 // against where it stood before. An ordinary feed is read first and must still give its listing.
 // Goal: at most 256 MB peak and back to within 20 MB. An optional argument caps the largest
 // size in MiB.
+#include "bench/MemoryProbe.h"
 #include "bench/QuietWindow.h"
 #include "collect/CollectJob.h"
 #include "collect/FeedTable.h"
@@ -15,7 +16,6 @@
 #include <httplib.h>
 
 #include <QByteArray>
-#include <QFile>
 
 #include <algorithm>
 #include <atomic>
@@ -24,27 +24,6 @@
 #include <thread>
 
 namespace {
-
-// A field of /proc/self/status in MB.
-double statusMb(const char *field)
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field)) + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
-}
-
-// Sets the peak resident size back to the present one.
-void resetPeak()
-{
-    QFile refs("/proc/self/clear_refs");
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
 
 // Serves /feed/<bytes>/whole as a hostile feed of that length, /feed/<bytes>/cut as the
 // first bytes of a longer one, /feed/<bytes>/bad with a syntax error near its end, made up as it is sent so
@@ -154,8 +133,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     const qsizetype limit = fetchLimits().maxBodyBytes;
-    // 56 KiB holds about 19,000 values, the most a body may hold and still be read.
-    const qsizetype sizes[] = {56 << 10, 64 << 10, 256 << 10, 1 << 20, 4 << 20, 12 << 20, limit};
+    // 144 KiB holds about 49,000 values, the most a body may hold and still be read.
+    const qsizetype sizes[] = {144 << 10, 160 << 10, 256 << 10, 1 << 20, 4 << 20, 12 << 20, limit};
     std::printf("%10s %6s %12s %16s %16s %8s\n", "feed body", "shape", "RSS before", "peak (delta)",
                 "after (delta)", "listing");
     for (const qsizetype size : sizes) {

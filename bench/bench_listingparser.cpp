@@ -1,8 +1,8 @@
 // Parse throughput of the listing parser (line split and the cut of every block) on an
 // in-memory page, next to a plain CR LF line split of the same page.
 #include "collect/ListingBlock.h"
+#include "collect/PageLines.h"
 #include "core/Gbk.h"
-#include "core/Text.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -58,12 +58,13 @@ QByteArray makePage()
 // What the crawl does with a page's text, short of the filter and the rows.
 qsizetype parseListing(const QByteArray &page)
 {
-    const QList<QByteArray> lines = splitText(page, QByteArrayLiteral("\r\n"));
+    const PageLines lines(page);
     qsizetype cut = 0;
-    for (qsizetype n = 0; n < lines.size(); ++n) {
-        if (isNoticeLine(lines.at(n)))
+    for (qsizetype n = 0; n < lines.lineCount(); ++n) {
+        const QByteArray line = lines.line(n);
+        if (isNoticeLine(line))
             cut += cutListingBlock(lines, n).name.size();
-        cut += nextPageLink(lines.at(n)).size();
+        cut += nextPageLink(line).size();
     }
     return cut;
 }

@@ -1,7 +1,10 @@
-// One reminder tick over 100,000 rows with the reminder on: milliseconds per tick, the median
-// of 50, against reading every row by building its whole date-time text. Then a tick over twelve
-// rows whose start texts are 10 MB long, against the same rows cut to their first 16 bytes
-// (goal: the same cost, whatever the length).
+// The reminder's tick over 1,000,000 rows with the reminder on (goal: at most 5 ms): a quiet
+// second and the first tick of an alert second, the median of 50 each; what the first tick
+// costs that reads every row once, and what a tick costs that takes in 100,000 rows a
+// collection has just written; the memory the start times take per row. For comparison, one
+// tick that reads every row by building its whole date-time text, as each tick once did. Then
+// twelve rows whose start texts are 10 MB long, against the same rows cut to 16 bytes (goal:
+// the same cost, whatever the length).
 #include "core/Gbk.h"
 #include "core/ItemTable.h"
 #include "core/Text.h"
@@ -10,12 +13,15 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 namespace {
+
+constexpr int Rows = 1000000;
 
 QByteArray assortedTime(int i)
 {
@@ -33,22 +39,44 @@ QByteArray assortedTime(int i)
     }
 }
 
+void appendRows(ItemTable &table, int from, int count)
+{
+    for (int i = from; i < from + count; ++i) {
+        const int row = table.rowCount();
+        table.insertRow(assortedTime(i), row);
+        table.setCell(row, 1, QByteArray::number(i));
+    }
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
 
-template <typename F> std::vector<double> timeRuns(int runs, F &&tick)
+template <typename F> double timeMs(F &&run)
 {
-    std::vector<double> ms;
-    for (int run = 0; run < runs; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        tick();
-        ms.push_back(timer.nsecsElapsed() / 1e6);
+    QElapsedTimer timer;
+    timer.start();
+    run();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+double residentMb()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
     }
-    return ms;
+    return -1;
+}
+
+QDateTime at(int hour, int minute, int second = 0)
+{
+    return QDateTime(QDate(2014, 6, 6), QTime(hour, minute, second));
 }
 
 // Start texts of many shapes, each `length` bytes long.
@@ -66,15 +94,20 @@ QList<QByteArray> longTimes(qsizetype length)
     return times;
 }
 
-double longTimesTickMs(qsizetype length, const Clock &clock, int &alerts)
+// The first tick over twelve rows, which reads each start text once.
+double longTimesTickMs(qsizetype length, int &alerts)
 {
-    ItemTable table;
-    const QList<QByteArray> times = longTimes(length);
-    table.setRowCount(int(times.size()) + 1);
-    for (int row = 1; row <= times.size(); ++row)
-        table.setCell(row, 0, times[row - 1]);
-    const ReminderClock reminder(table, clock);
-    return median(timeRuns(5, [&] { alerts = int(reminder.tick(true).alertTimes.size()); }));
+    std::vector<double> ms;
+    for (int run = 0; run < 5; ++run) {
+        ItemTable table;
+        const QList<QByteArray> times = longTimes(length);
+        for (int row = 1; row <= times.size(); ++row)
+            table.insertRow(times[row - 1], row);
+        FixedClock clock(at(9, 55));
+        ReminderClock reminder(table, clock);
+        ms.push_back(timeMs([&] { alerts = int(reminder.tick(true).alerts.size()); }));
+    }
+    return median(ms);
 }
 
 } // namespace
@@ -82,50 +115,59 @@ double longTimesTickMs(qsizetype length, const Clock &clock, int &alerts)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    constexpr int Rows = 100000;
     ItemTable table;
-    table.setRowCount(Rows + 1);
-    for (int row = 1; row <= Rows; ++row)
-        table.setCell(row, 0, assortedTime(row));
+    appendRows(table, 1, Rows);
 
-    // 9:55:00, so that the rows of 10:00 alert and the full check runs for them.
-    const FixedClock clock(QDateTime(QDate(2014, 6, 6), QTime(9, 55)));
-    const ReminderClock reminder(table, clock);
+    FixedClock clock(at(9, 54, 30));
+    ReminderClock reminder(table, clock);
+    const double before = residentMb();
+    const double firstMs = timeMs([&] { reminder.tick(true); });
+    const double indexMb = residentMb() - before;
+
+    std::vector<double> quiet;
+    for (int run = 0; run < 50; ++run)
+        quiet.push_back(timeMs([&] { reminder.tick(true); }));
+
+    // The first tick of 50 alert seconds, a minute apart, each for the rows of its minute.
+    std::vector<double> alerting;
     int alerts = 0;
-    const double tickMs = median(timeRuns(50, [&] { alerts = int(reminder.tick(true).alertTimes.size()); }));
+    for (int minute = 0; minute < 50; ++minute) {
+        clock.set(at(10, 5 + minute));
+        alerting.push_back(timeMs([&] { alerts += int(reminder.tick(true).alerts.size()); }));
+    }
 
-    std::size_t copied = 0;
-    const double copyMs = median(timeRuns(50, [&] {
-        std::vector<QByteArray> column;
-        table.visitColumn(0, [&column](const QByteArray &time) { column.push_back(time); });
-        copied += column.size();
-    }));
+    appendRows(table, Rows + 1, 100000);
+    const double collectedMs = timeMs([&] { reminder.tick(true); });
 
     int plainAlerts = 0;
-    const double plainMs = median(timeRuns(5, [&] {
-        plainAlerts = 0;
+    clock.set(at(9, 55));
+    const double plainMs = timeMs([&] {
         const QDateTime now = clock.now();
         table.visitColumn(0, [&](const QByteArray &time) {
             const QByteArray text = dateText(now) + replaceText(time, ":", GBK("时"), true) + GBK("分0秒");
             if (secondsBetween(parseDateTime(text), clock.now()) == 300)
                 ++plainAlerts;
         });
-    }));
+    });
 
-    std::printf("reminder tick, %d rows, box checked: %.3f ms per tick (median of 50), %d alerts\n", Rows,
-                tickMs, alerts);
-    std::printf("for comparison, copying column 0 out of the table: %.3f ms (median of 50)\n", copyMs);
-    std::printf("building and reading each row's full text: %.3f ms per tick (median of 5), %d alerts\n",
+    std::printf("reminder tick, %d rows, box checked:\n", Rows);
+    std::printf("  a quiet second: %.3f ms per tick (median of 50); goal: at most 5 ms\n", median(quiet));
+    std::printf("  the first tick of an alert second: %.3f ms (median of 50 minutes), %.0f offers alert "
+                "on average\n",
+                median(alerting), alerts / 50.0);
+    std::printf("  the first tick, reading every row's start once: %.1f ms, %+.1f MB (%.0f bytes a row)\n",
+                firstMs, indexMb, indexMb * 1024 * 1024 / Rows);
+    std::printf("  a tick after a collection wrote 100,000 rows: %.1f ms\n", collectedMs);
+    std::printf("for comparison, one tick building and reading each row's full text: %.1f ms, %d alerts\n",
                 plainMs, plainAlerts);
-    std::printf("speed-up: %.1fx; goal: at most 5 ms per tick\n", plainMs / tickMs);
 
     int longAlerts = 0;
     int shortAlerts = 0;
-    const double longMs = longTimesTickMs(10 << 20, clock, longAlerts);
-    const double shortMs = longTimesTickMs(16, clock, shortAlerts);
-    std::printf("tick over 12 rows of 10 MB start texts: %.3f ms (median of 5), %d alerts\n", longMs,
+    const double longMs = longTimesTickMs(10 << 20, longAlerts);
+    const double shortMs = longTimesTickMs(16, shortAlerts);
+    std::printf("first tick over 12 rows of 10 MB start texts: %.3f ms (median of 5), %d alerts\n", longMs,
                 longAlerts);
     std::printf("the same rows cut to 16 bytes: %.3f ms, %d alerts; goal: the same cost\n", shortMs,
                 shortAlerts);
-    return alerts == plainAlerts && longAlerts == shortAlerts ? 0 : 1;
+    return longAlerts == shortAlerts ? 0 : 1;
 }

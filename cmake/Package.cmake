@@ -4,12 +4,20 @@ set(CPACK_PACKAGE_NAME tessarine)
 set(CPACK_PACKAGE_VENDOR Velmo)
 set(CPACK_PACKAGE_CONTACT Velmo)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "gathers a marketplace's flash-sale offers into one table")
-set(CPACK_PACKAGE_DESCRIPTION "Tessarine reads a marketplace's flash-sale pages and shows every current
-offer in one table. It refreshes stock counts, exports the table as text or HTML, shows an
-offer's picture and QR code, and reminds the user five minutes before an offer starts.")
+# Debian wants the lines of the long description within 80 columns.
+set(CPACK_PACKAGE_DESCRIPTION "Tessarine reads a marketplace's flash-sale pages and shows every current offer
+in one table. It refreshes stock counts, exports the table as text or HTML,
+shows an offer's picture and QR code, and reminds the user five minutes before
+an offer starts.
+
+The command tessarine-collect runs the same collection without a window, for
+scripts and schedules, and writes the table as text, HTML, CSV or JSON Lines.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The first Debian revision of the release; its changelog is changelog.Debian.gz.
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION web)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${TESSARINE_INFO_URL})
 # The shared libraries come from dpkg-shlibdeps; what is loaded at run time as a plugin is named

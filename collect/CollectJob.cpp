@@ -3,6 +3,7 @@
 #include "collect/FeedReader.h"
 #include "collect/FeedTable.h"
 #include "collect/ItemDetail.h"
+#include "collect/PageLines.h"
 #include "core/CancelToken.h"
 #include "core/Gbk.h"
 #include "core/ItemTable.h"
@@ -10,22 +11,47 @@
 #include "core/Text.h"
 #include "core/WindowPort.h"
 
+#include <QCryptographicHash>
 #include <QSet>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
 
-const QByteArray LineBreak = QByteArrayLiteral("\r\n");
+// Item addresses queued beyond the transfers in flight; enough to keep every connection busy
+// while the walk reads its next listing page.
+constexpr qsizetype MaxItemPagesWaiting = 64;
 
 enum SourceChoice { AllSources, Taobao, Tmall, Juhuasuan, Taojinbi };
 enum PriceChoice { AllPrices, OneYuan, NotOneYuan };
 
 // One page of a next-page chain while it is being read.
-struct ListingPage
+struct ChainPage
 {
-    QList<QByteArray> lines;
+    PageLines page;
     qsizetype nextLine = 0;
+};
+
+// The pages a walk has read, each kept as a digest of its address: a hostile page can name
+// millions of long addresses.
+class PagesRead
+{
+public:
+    explicit PagesRead(int bound) : m_bound(bound) {}
+    // False when the address was read before or the walk has read all it may.
+    bool add(const QByteArray &address)
+    {
+        if (m_digests.size() >= m_bound)
+            return false;
+        const qsizetype before = m_digests.size();
+        m_digests.insert(QCryptographicHash::hash(address, QCryptographicHash::Sha1));
+        return m_digests.size() > before;
+    }
+
+private:
+    const qsizetype m_bound;
+    QSet<QByteArray> m_digests;
 };
 
 // Why the index page could not be read, in a few words; empty when it was read. An error
@@ -62,8 +88,9 @@ QByteArray indexPageFailure(const FetchResult &result)
 } // namespace
 
 CollectJob::CollectJob(ItemTable &table, FeedTable &feeds, WindowPort &window, const CancelToken &cancel,
-                       QByteArray indexUrl)
-    : m_table(table), m_feeds(feeds), m_window(window), m_cancel(cancel), m_indexUrl(std::move(indexUrl))
+                       QByteArray indexUrl, const CollectBounds &bounds)
+    : m_table(table), m_feeds(feeds), m_window(window), m_cancel(cancel), m_indexUrl(std::move(indexUrl)),
+      m_bounds(bounds), m_transfers(&cancel)
 {
 }
 
@@ -80,50 +107,55 @@ void CollectJob::run()
     const int feedCount = discoverFeeds();
     if (feedCount >= 1)
         readFeeds(feedCount);
+    completeItems();
     if (cancelled())
         return;
-    m_window.setStatusLabel(GBK("秒杀商品数：") + numberToText(m_table.rowCount() - 1));
-    // Without this a marketplace out of reach would look like a day without offers. Like every
-    // job's last box, it does not keep the next click waiting.
-    if (!m_indexFailure.isEmpty())
+    const QByteArray rows = numberToText(m_table.rowCount() - 1);
+    m_window.setStatusLabel(GBK("秒杀商品数：") + rows);
+    // Like every job's last box, these do not keep the next click waiting.
+    if (m_full)
+        m_window.showClosingMessage(GBK("秒杀商品太多，本次只收集了前 ") + rows + GBK(" 条。"));
+    // Without this a marketplace out of reach would look like a day without offers.
+    else if (!m_indexFailure.isEmpty())
         m_window.showClosingMessage(GBK("无法读取秒杀首页：") + m_indexFailure);
 }
 
 int CollectJob::discoverFeeds()
 {
-    const FetchResult index = fetchWithStatus(m_indexUrl, &m_cancel);
+    const FetchResult index = m_transfers.fetch(m_indexUrl);
     if (cancelled())
         return 0;
-    m_indexFailure = indexPageFailure(index);
-    const QList<QByteArray> lines = splitText(bytesToText(index.body), LineBreak);
+    const PageLines lines(bytesToText(index.body));
     m_table.writeHeader();
     m_window.setProgress(0);
     int feedCount = 0;
-    for (const QByteArray &line : lines) {
-        // The table has no room for more feeds; further feed lines are left out.
-        if (feedCount == FeedTable::SlotCount)
-            break;
+    // The table has no room for more feeds; further feed lines are left out.
+    for (qsizetype n = 0; n < lines.lineCount() && feedCount < FeedTable::SlotCount; ++n) {
+        const QByteArray line = lines.line(n);
         if (findText(line, QByteArrayLiteral("data-url")) < 0)
             continue;
         m_feeds.setSlot(feedCount + 1,
                         extractBetween(line, QByteArrayLiteral("data-url=\""), QByteArrayLiteral("\">")));
         ++feedCount;
     }
+    // Feeds found explain themselves; an error page that names some is still read.
+    m_indexFailure = feedCount == 0 ? indexPageFailure(index) : QByteArray();
     return feedCount;
 }
 
 void CollectJob::readFeeds(int feedCount)
 {
-    for (int slot = 1; slot <= FeedTable::SlotCount; ++slot) {
-        if (cancelled())
+    // Slots above feedCount hold addresses of earlier runs, which this run's index page no
+    // longer names.
+    for (int slot = 1; slot <= std::min(feedCount, FeedTable::SlotCount); ++slot) {
+        if (stopped())
             return;
         const QByteArray feedAddress = m_feeds.slot(slot);
         if (feedAddress.isEmpty())
             continue;
-        QByteArray body = fetchPageText(feedAddress, &m_cancel);
+        QByteArray body = bytesToText(m_transfers.fetch(feedAddress).body);
         if (cancelled())
             return;
-        // Slots left by earlier runs lie above feedCount and give positions above 100.
         m_window.setProgress(static_cast<long long>(double(slot) / double(feedCount) * 100.0));
         crawlListingPage(feedListingAddress(std::move(body)));
     }
@@ -136,38 +168,58 @@ void CollectJob::crawlListingPage(const QByteArray &address)
     // again: pages that link to their next page twice (at the top and at the bottom) would
     // otherwise be read once per path, twice as often at every level, and a chain that loops
     // back would never end.
-    std::vector<ListingPage> chain;
-    QSet<QByteArray> read;
+    std::vector<ChainPage> chain;
+    PagesRead read(m_bounds.maxPagesPerWalk);
+    qsizetype held = 0;
     const auto enter = [&](const QByteArray &pageAddress) {
-        if (read.contains(pageAddress))
+        if (!read.add(pageAddress))
             return;
-        const QByteArray text = fetchPageText(pageAddress, &m_cancel);
-        if (cancelled())
+        PageLines page(bytesToText(m_transfers.fetch(pageAddress).body));
+        if (cancelled() || held + page.heldBytes() > m_bounds.maxHeldPageBytes)
             return;
-        read.insert(pageAddress);
-        chain.push_back({splitText(text, LineBreak)});
+        held += page.heldBytes();
+        chain.push_back({std::move(page)});
     };
 
     enter(address);
-    while (!chain.empty() && !cancelled()) {
-        ListingPage &page = chain.back();
-        if (page.nextLine == page.lines.size()) {
+    while (!chain.empty() && !stopped()) {
+        ChainPage &top = chain.back();
+        if (top.nextLine == top.page.lineCount()) {
+            held -= top.page.heldBytes();
             chain.pop_back();
             continue;
         }
-        const qsizetype index = page.nextLine++;
-        const QByteArray line = page.lines.at(index);
+        const qsizetype index = top.nextLine++;
+        const QByteArray line = top.page.line(index);
         if (isNoticeLine(line)) {
-            const ListingBlock block = cutListingBlock(page.lines, index);
-            if (blockPassesFilter(block))
-                appendItem(block);
-            if (cancelled())
+            ListingBlock block = cutListingBlock(top.page, index);
+            if (blockPassesFilter(block) && roomForAnotherRow())
+                appendItem(sharedShortFields(std::move(block)));
+            if (stopped())
                 return;
         }
         const QByteArray link = nextPageLink(line);
-        if (!link.isEmpty())
-            enter(link); // may invalidate `page`; the loop takes the new top next
+        if (link.isEmpty())
+            continue;
+        held -= top.page.heldBytes();
+        top.nextLine = top.page.keepLinesFrom(top.nextLine);
+        held += top.page.heldBytes();
+        enter(link); // may invalidate `top`; the loop takes the new top next
     }
+}
+
+ListingBlock CollectJob::sharedShortFields(ListingBlock block)
+{
+    for (QByteArray *field : {&block.startTime, &block.price, &block.regularPrice, &block.source})
+        *field = m_shortTexts.share(*field);
+    return block;
+}
+
+bool CollectJob::roomForAnotherRow()
+{
+    m_full =
+        m_table.rowCount() - 1 >= m_bounds.maxRows || m_table.textBytesWritten() >= m_bounds.maxTextBytes;
+    return !m_full;
 }
 
 bool CollectJob::blockPassesFilter(const ListingBlock &block) const
@@ -205,22 +257,35 @@ bool CollectJob::blockPassesFilter(const ListingBlock &block) const
 
 void CollectJob::appendItem(const ListingBlock &block)
 {
+    // A walk far ahead of a slow item server would otherwise queue an address for every row.
+    m_transfers.waitUntilWaitingBelow(MaxItemPagesWaiting);
+    if (cancelled())
+        return;
     const int row = m_table.rowCount();
     m_table.insertRow(block.startTime, row);
+    const quint64 rowId = m_table.rowId(row);
     m_table.setCell(row, 1, block.name);
     m_table.setCell(row, 2, block.price);
     m_table.setCell(row, 3, block.source);
     m_table.setCell(row, 7, block.itemUrl);
     m_table.setCell(row, 8, block.pictureUrl);
     m_table.setCell(row, 10, block.regularPrice);
+    m_transfers.start(block.itemUrl, [this, rowId, row](FetchResult &&result) {
+        completeRow(rowId, row, bytesToText(result.body));
+    });
+}
 
-    const QByteArray page = fetchPageText(block.itemUrl, &m_cancel);
-    if (cancelled())
-        return;
-    m_table.setCell(row, 5, extractStock(page));
+void CollectJob::completeItems()
+{
+    m_transfers.finish();
+}
+
+void CollectJob::completeRow(quint64 rowId, int rowHint, const QByteArray &page)
+{
+    m_table.setCellOfRow(rowId, rowHint, 5, extractStock(page));
     if (textEquals(extractBetween(page, QByteArrayLiteral("seckill_platform:"), QByteArrayLiteral(",")),
                    QByteArrayLiteral("2")))
-        m_table.setCell(row, 4, GBK("是"));
-    m_table.setCell(row, 11,
-                    extractBetween(page, QByteArrayLiteral("QrcodeImgUrl:'"), QByteArrayLiteral("'\r")));
+        m_table.setCellOfRow(rowId, rowHint, 4, GBK("是"));
+    m_table.setCellOfRow(rowId, rowHint, 11,
+                         extractBetween(page, QByteArrayLiteral("QrcodeImgUrl:'"), QByteArrayLiteral("'\r")));
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "collect/ListingBlock.h"
+#include "collect/TextPool.h"
+#include "core/TransferLoop.h"
 
 #include <QByteArray>
 
@@ -9,34 +11,60 @@ class FeedTable;
 class ItemTable;
 class WindowPort;
 
+// What one collection may cost, whatever the marketplace sends. A shopper's marketplace has
+// thousands of offers on pages of a few hundred kilobytes; these bounds lie far above that.
+struct CollectBounds
+{
+    int maxRows = 100000;                   // data rows; then the collection stops and says so
+    qsizetype maxTextBytes = 128 << 20;     // text written into the table's cells, the same
+    qsizetype maxHeldPageBytes = 256 << 20; // listing pages one walk holds at once
+    int maxPagesPerWalk = 50000;            // pages one walk reads, its start page included
+};
+
 // The job behind 刷新: reads the index page, its feeds and their listing pages, and fills
 // the table with the offers that pass the window's filter. Runs on a job thread; reaches
-// the window only through WindowPort. An index page that could not be read is reported in a
-// message box once the label shows the count. A cancelled run stops at the next fetch and writes
+// the window only through WindowPort. A run that found no feed because the index page could not
+// be read says why in a message box once the label shows the count; so does a run that stopped
+// at its bounds, keeping the rows it had. A cancelled run stops at the next fetch and writes
 // nothing more to the window.
 class CollectJob
 {
 public:
     CollectJob(ItemTable &table, FeedTable &feeds, WindowPort &window, const CancelToken &cancel,
-               QByteArray indexUrl);
+               QByteArray indexUrl, const CollectBounds &bounds = {});
 
     void run();
     int discoverFeeds();
     void readFeeds(int feedCount);
     // Reads the page and the chain of its next pages, depth first: the rows of a next page
     // come before those of later blocks on the page that links to it. Each page is read at
-    // most once per call, however many links lead to it.
+    // most once per call, however many links lead to it. A next page that would take the
+    // pages held beyond the bound is not read, nor is any page past the walk's bound.
     void crawlListingPage(const QByteArray &address);
     bool blockPassesFilter(const ListingBlock &block) const;
+    // Appends the block's row with its listing cells and starts the fetch of its item page;
+    // the item cells are written to that row when the page arrives, while the walk goes on.
     void appendItem(const ListingBlock &block);
+    // Returns when every item page started has been written to its row (or the run is cancelled).
+    void completeItems();
+    // Why the last run found no feed on the index page, as its message names it; empty otherwise.
+    QByteArray indexFailure() const { return m_indexFailure; }
 
 private:
     bool cancelled() const;
+    void completeRow(quint64 rowId, int rowHint, const QByteArray &page);
+    bool stopped() const { return m_full || cancelled(); }
+    bool roomForAnotherRow();
+    ListingBlock sharedShortFields(ListingBlock block);
 
     ItemTable &m_table;
     FeedTable &m_feeds;
     WindowPort &m_window;
     const CancelToken &m_cancel;
     const QByteArray m_indexUrl;
-    QByteArray m_indexFailure; // why the last discoverFeeds could not read the index page
+    const CollectBounds m_bounds;
+    QByteArray m_indexFailure; // why the last discoverFeeds found no feed, when a failure explains it
+    bool m_full = false;       // the run reached the bound on its rows or their text
+    TextPool m_shortTexts;
+    TransferLoop m_transfers; // the walk's pages and the item pages, side by side
 };

@@ -4,6 +4,8 @@
 
 #include <json-c/json.h>
 
+#include <cstring>
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -17,10 +19,7 @@ constexpr qsizetype TrimAfterBytes = 64 * 1024;
 
 bool worthParsing(const QByteArray &body)
 {
-    if (body.size() > MaxFeedBytes)
-        return false;
-    const qsizetype separators = body.count(',') + body.count(':') + body.count('[');
-    return separators < MaxFeedValues;
+    return body.size() <= MaxFeedBytes && feedValueSeparators(body) < MaxFeedValues;
 }
 
 // The allocator keeps freed memory for reuse; a big body and its parse would otherwise stay
@@ -50,6 +49,32 @@ QByteArray moreMemberText(const QByteArray &body)
 }
 
 } // namespace
+
+qsizetype feedValueSeparators(const QByteArray &body)
+{
+    qsizetype count = 0;
+    const char *p = body.constData();
+    const char *end = p + body.size();
+    while (p < end && count < MaxFeedValues) {
+        const char c = *p++;
+        if (c == ',' || c == ':' || c == '[') {
+            ++count;
+        } else if (c == '"' || c == '\'') {
+            for (; p < end && *p != c; ++p) {
+                if (*p == '\\' && p + 1 < end)
+                    ++p;
+            }
+            p += p < end ? 1 : 0;
+        } else if (c == '/' && p < end && *p == '*') {
+            const char *close = static_cast<const char *>(memmem(p + 1, size_t(end - p - 1), "*/", 2));
+            p = close ? close + 2 : end;
+        } else if (c == '/' && p < end && *p == '/') {
+            const char *close = static_cast<const char *>(memchr(p, '\n', size_t(end - p)));
+            p = close ? close + 1 : end;
+        }
+    }
+    return count;
+}
 
 QByteArray unwrapFeed(const QByteArray &body)
 {

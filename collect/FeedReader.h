@@ -6,9 +6,15 @@
 // so a body packed with values ("[{},{},…]", three bytes a value) would take gigabytes: bodies
 // beyond these bounds are read as unreadable, with the address "null".
 inline constexpr qsizetype MaxFeedBytes = 1 << 20;
-// Counted as the bytes ',', ':' and '[' anywhere in the body, quoted or not: every JSON value
-// but the outermost follows one of them, so the count plus one bounds the values json-c makes.
-inline constexpr qsizetype MaxFeedValues = 20000;
+// Counted as the bytes ',', ':' and '[' outside strings and comments: every JSON value but the
+// outermost follows one of them, so the count plus one bounds the values json-c makes.
+inline constexpr qsizetype MaxFeedValues = 50000;
+
+// The bytes ',', ':' and '[' that json-c reads as separators, those inside strings and comments
+// left out, as its tokener tells them apart: strings in double or single quotes, where a
+// backslash escapes the byte after it, and comments from "/*" to "*/" or from "//" to the end
+// of the line. Counting stops at MaxFeedValues.
+qsizetype feedValueSeparators(const QByteArray &body);
 
 // The feed body without its JSONP callback wrapper; a body without the opening marker
 // comes back unchanged.

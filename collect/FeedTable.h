@@ -4,8 +4,9 @@
 
 #include <array>
 
-// The feed addresses found on the index page, kept from one collection to the next.
-// Slots are numbered 1 to SlotCount; an empty text is an empty slot.
+// The feed addresses found on the index page, kept from one collection to the next; a
+// collection reads only the slots it wrote itself. Slots are numbered 1 to SlotCount; an empty
+// text is an empty slot.
 class FeedTable
 {
 public:

@@ -1,5 +1,6 @@
 #include "collect/ListingBlock.h"
 
+#include "collect/PageLines.h"
 #include "core/Gbk.h"
 #include "core/Text.h"
 
@@ -15,12 +16,10 @@ constexpr qsizetype PriceLine = 12;
 constexpr qsizetype RegularPriceLine = 14;
 constexpr qsizetype SourceLine = 20;
 
-QByteArray cutFromLine(const QList<QByteArray> &lines, qsizetype index, const QByteArray &startMarker,
+QByteArray cutFromLine(const PageLines &page, qsizetype index, const QByteArray &startMarker,
                        const QByteArray &endMarker)
 {
-    if (index >= lines.size())
-        return {};
-    return extractBetween(lines.at(index), startMarker, endMarker);
+    return extractBetween(page.line(index), startMarker, endMarker);
 }
 
 } // namespace
@@ -30,22 +29,23 @@ bool isNoticeLine(const QByteArray &line)
     return findText(line, NoticeMarker) > 0;
 }
 
-ListingBlock cutListingBlock(const QList<QByteArray> &lines, qsizetype noticeIndex)
+ListingBlock cutListingBlock(const PageLines &page, qsizetype noticeIndex)
 {
     static const QByteArray quote = QByteArrayLiteral("\"");
     const qsizetype n = noticeIndex;
     ListingBlock block;
-    block.startTime = cutFromLine(lines, n, NoticeMarker, GBK("开始秒杀</div>"));
-    block.itemUrl = cutFromLine(lines, n + ItemUrlLine, QByteArrayLiteral("<a href=\""), quote);
-    block.pictureUrl = cutFromLine(lines, n + PictureUrlLine, QByteArrayLiteral("src=\""), quote);
-    block.name = removeBlanks(
-        cutFromLine(lines, n + NameLine, QByteArrayLiteral("target=\"_blank\">"), QByteArrayLiteral("</a>")));
-    block.price = cutFromLine(lines, n + PriceLine, QByteArrayLiteral("<div class=\"price\">"),
+    block.startTime = cutFromLine(page, n, NoticeMarker, GBK("开始秒杀</div>"));
+    block.itemUrl = cutFromLine(page, n + ItemUrlLine, QByteArrayLiteral("<a href=\""), quote);
+    block.pictureUrl = cutFromLine(page, n + PictureUrlLine, QByteArrayLiteral("src=\""), quote);
+    // The page writes the name as HTML text: "M&amp;G" is the shop's "M&G".
+    block.name = decodeCharacterReferences(removeBlanks(
+        cutFromLine(page, n + NameLine, QByteArrayLiteral("target=\"_blank\">"), QByteArrayLiteral("</a>"))));
+    block.price = cutFromLine(page, n + PriceLine, QByteArrayLiteral("<div class=\"price\">"),
                               QByteArrayLiteral("</div>"));
     block.regularPrice =
-        cutFromLine(lines, n + RegularPriceLine, QByteArrayLiteral("<span class=\"original\">"),
+        cutFromLine(page, n + RegularPriceLine, QByteArrayLiteral("<span class=\"original\">"),
                     QByteArrayLiteral("</span>"));
-    block.source = cutFromLine(lines, n + SourceLine, GBK("<span class=\"origin\">宝贝来源："),
+    block.source = cutFromLine(page, n + SourceLine, GBK("<span class=\"origin\">宝贝来源："),
                                QByteArrayLiteral("</span>"));
     return block;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QByteArray>
-#include <QList>
+
+class PageLines;
 
 // The seven texts of one offer block on a listing page; any of them may be empty.
 struct ListingBlock
@@ -12,9 +13,9 @@ struct ListingBlock
 // True when the line opens an offer block (the notice marker, exact bytes).
 bool isNoticeLine(const QByteArray &line);
 
-// Cuts the block whose notice line is lines[noticeIndex] (0-based). The fields stand on
-// fixed lines below it; a line beyond the page gives an empty field.
-ListingBlock cutListingBlock(const QList<QByteArray> &lines, qsizetype noticeIndex);
+// Cuts the block whose notice line is line `noticeIndex` (0-based) of the page. The fields stand
+// on fixed lines below it; a line beyond the page gives an empty field.
+ListingBlock cutListingBlock(const PageLines &page, qsizetype noticeIndex);
 
 // The next-page address on a line that holds "下一页", with "&amp;" turned into "&";
 // empty when the line holds no such link.

@@ -3,6 +3,7 @@
 #include "core/Gbk.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -71,6 +72,25 @@ void ItemTable::notifyIf(bool wasEmpty)
         m_notify();
 }
 
+void ItemTable::timeWrittenLocked(const Row &row)
+{
+    if (m_timeLogging)
+        m_timeChanges.written.emplace_back(row.id, row.cells[0]);
+}
+
+// Rows [from, to) of m_rows are about to go.
+void ItemTable::timesRemovedLocked(std::size_t from, std::size_t to)
+{
+    if (!m_timeLogging)
+        return;
+    if (from <= 1 && to >= m_rows.size()) {
+        m_timeChanges = {true, {}, {}};
+        return;
+    }
+    for (std::size_t i = std::max<std::size_t>(from, 1); i < to; ++i)
+        m_timeChanges.removed.push_back(m_rows[i]->id);
+}
+
 int ItemTable::rowCount() const
 {
     std::lock_guard lock(m_mutex);
@@ -85,6 +105,7 @@ void ItemTable::setRowCount(int count)
     {
         std::lock_guard lock(m_mutex);
         if (count < int(m_rows.size())) {
+            timesRemovedLocked(count, m_rows.size());
             m_rows.resize(count);
             wasEmpty = record({TableChange::Kind::RowsTruncated, count});
             if (m_cursorRow >= count)
@@ -114,6 +135,7 @@ int ItemTable::cursorColumn() const
 void ItemTable::setCellLocked(int row, int column, const QByteArray &text)
 {
     m_rows[row]->cells[column] = text;
+    m_textWritten += text.size();
 }
 
 void ItemTable::setCell(int row, int column, const QByteArray &text)
@@ -124,6 +146,8 @@ void ItemTable::setCell(int row, int column, const QByteArray &text)
         if (!validRow(row) || !validColumn(column))
             return;
         setCellLocked(row, column, text);
+        if (row >= 1 && column == 0)
+            timeWrittenLocked(*m_rows[row]);
         wasEmpty = record({TableChange::Kind::CellSet, row, column, text});
     }
     notifyIf(wasEmpty);
@@ -180,6 +204,7 @@ void ItemTable::deleteRow(int row)
         if (!validRow(row))
             return;
         const int lastRow = int(m_rows.size()) - 1;
+        timesRemovedLocked(row, row + 1);
         m_rows.erase(m_rows.begin() + row);
         wasEmpty = record({TableChange::Kind::RowDeleted, row});
         if (m_cursorRow >= 0) {
@@ -243,6 +268,8 @@ int ItemTable::deleteJudgedLocked(int column, const std::unordered_map<quint64, 
     if (gone.empty())
         return 0;
     std::reverse(gone.begin(), gone.end());
+    for (const int row : gone)
+        timesRemovedLocked(row, row + 1);
     std::size_t next = 0;
     std::size_t kept = 0;
     for (std::size_t row = 0; row < m_rows.size(); ++row) {
@@ -270,7 +297,9 @@ void ItemTable::insertRow(const QByteArray &text, int position)
         const int at = (position >= 1 && position < count) ? position : count;
         auto row = makeRow();
         row->cells[0] = text;
+        m_textWritten += text.size();
         const quint64 id = row->id;
+        timeWrittenLocked(*row);
         m_rows.insert(m_rows.begin() + at, std::move(row));
         wasEmpty = record({TableChange::Kind::RowInserted, at, -1, text, 0, id});
     }
@@ -285,8 +314,11 @@ void ItemTable::resetTable()
         for (auto &row : m_rows)
             row->cells = {};
         m_widths.fill(DefaultColumnWidth);
+        m_textWritten = 0;
         m_cursorRow = -1;
         m_cursorColumn = -1;
+        if (m_timeLogging)
+            m_timeChanges = {true, {}, {}};
         wasEmpty = record({TableChange::Kind::Reset});
     }
     notifyIf(wasEmpty);
@@ -307,6 +339,12 @@ void ItemTable::writeHeader()
     notifyIf(wasEmpty);
 }
 
+qsizetype ItemTable::textBytesWritten() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_textWritten;
+}
+
 quint64 ItemTable::rowId(int row) const
 {
     std::lock_guard lock(m_mutex);
@@ -316,7 +354,57 @@ quint64 ItemTable::rowId(int row) const
 int ItemTable::rowOf(quint64 rowId) const
 {
     std::lock_guard lock(m_mutex);
-    return indexOfId(rowId, int(m_rows.size()) - 1);
+    const int row = sortedIndexOfId(rowId);
+    return row >= 0 ? row : indexOfId(rowId, int(m_rows.size()) - 1);
+}
+
+// Rows stand in the order they were made unless one was inserted above others: a binary search
+// finds most rows at once. -1 when it does not.
+int ItemTable::sortedIndexOfId(quint64 id) const
+{
+    std::size_t low = 0;
+    std::size_t high = m_rows.size();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (m_rows[middle]->id < id)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low < m_rows.size() && m_rows[low]->id == id ? int(low) : -1;
+}
+
+std::vector<std::pair<quint64, ItemTable::Cells>>
+ItemTable::rowsWithIds(const std::vector<quint64> &rowIds, std::initializer_list<int> columns) const
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<int> rows;
+    std::unordered_set<quint64> missing;
+    for (const quint64 id : rowIds) {
+        const int row = sortedIndexOfId(id);
+        if (row >= 1)
+            rows.push_back(row);
+        else
+            missing.insert(id);
+    }
+    // One pass over the table for all the rows the search missed.
+    for (std::size_t i = 1; i < m_rows.size() && !missing.empty(); ++i) {
+        if (missing.erase(m_rows[i]->id))
+            rows.push_back(int(i));
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::vector<std::pair<quint64, Cells>> found;
+    found.reserve(rows.size());
+    for (const int row : rows) {
+        Cells cells;
+        for (const int column : columns) {
+            if (validColumn(column))
+                cells[column] = m_rows[row]->cells[column];
+        }
+        found.emplace_back(m_rows[row]->id, std::move(cells));
+    }
+    return found;
 }
 
 int ItemTable::indexOfId(quint64 id, int hint) const
@@ -335,6 +423,11 @@ int ItemTable::indexOfId(quint64 id, int hint) const
 }
 
 void ItemTable::userSetCell(quint64 rowId, int rowHint, int column, const QByteArray &text)
+{
+    setCellOfRow(rowId, rowHint, column, text);
+}
+
+void ItemTable::setCellOfRow(quint64 rowId, int rowHint, int column, const QByteArray &text)
 {
     bool wasEmpty = false;
     {
@@ -367,6 +460,18 @@ std::vector<ItemTable::Cells> ItemTable::snapshot() const
     for (const auto &row : m_rows)
         copy.push_back(row->cells);
     return copy;
+}
+
+TimeChanges ItemTable::takeTimeChanges()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_timeLogging) {
+        m_timeLogging = true;
+        m_timeChanges = {true, {}, {}};
+        for (std::size_t i = 1; i < m_rows.size(); ++i)
+            timeWrittenLocked(*m_rows[i]);
+    }
+    return std::exchange(m_timeChanges, {});
 }
 
 void ItemTable::setCellsByKey(int keyColumn, int column, const QHash<QByteArray, QByteArray> &texts)

@@ -41,6 +41,15 @@ struct TableChange
     std::vector<int> rows; // RowsDeleted: the rows removed in one step, ascending, as numbered before
 };
 
+// Column 0 (the start times) as it changed, for a reader that keeps its own view of it.
+struct TimeChanges
+{
+    // Every data row before is gone or blank: the rows written are all there is.
+    bool cleared = false;
+    std::vector<std::pair<quint64, QByteArray>> written; // row identity and its new time, in order
+    std::vector<quint64> removed;                        // rows that went after their writes
+};
+
 // The store of collected offers: row 0 the header row, data rows 1..rowCount-1, twelve
 // text cells a row. Every operation is indivisible across threads.
 class ItemTable
@@ -68,6 +77,9 @@ public:
     void insertRow(const QByteArray &text, int position);
     void resetTable();
     void writeHeader();
+    // Bytes of text written into cells since the last reset, overwritten and deleted ones
+    // included: what a run that began with the reset has put in, at most.
+    qsizetype textBytesWritten() const;
 
     // The user's actions in the grid, addressed by row identity so that a row a job has
     // moved or removed meanwhile is never mistaken for another. `rowHint` is where the grid
@@ -76,8 +88,15 @@ public:
     // The row that has identity `rowId` now, or -1.
     int rowOf(quint64 rowId) const;
     void userSetCell(quint64 rowId, int rowHint, int column, const QByteArray &text);
+    // A job's write to a row it appended or read earlier (a data cell, never column 0);
+    // nothing when the row has gone.
+    void setCellOfRow(quint64 rowId, int rowHint, int column, const QByteArray &text);
     void userMoveCursor(quint64 rowId, int rowHint, int column);
 
+    // The data rows of the given identities still in the table, in row order, read in one
+    // indivisible step: the cells of `columns`, the others left empty.
+    std::vector<std::pair<quint64, Cells>> rowsWithIds(const std::vector<quint64> &rowIds,
+                                                       std::initializer_list<int> columns) const;
     // A consistent copy of every row, the header row first.
     std::vector<Cells> snapshot() const;
     // Calls visit(text) for column `column` of every data row, in one indivisible step and
@@ -91,6 +110,10 @@ public:
             visit(m_rows[i]->cells[column]);
     }
 
+    // Column 0 as it changed since the last call. The first call turns the log on and gives
+    // every data row as written; a reader that calls it often holds the log short.
+    TimeChanges takeTimeChanges();
+
     // Calls visit(rowId, cells) for every data row, in one indivisible step and without copying;
     // visit must not call back into the table.
     template <typename Visit> void visitRows(Visit &&visit) const
@@ -102,6 +125,26 @@ public:
     // In one indivisible step: every data row whose cell in `keyColumn` is a key of `texts` gets
     // that key's text in `column`. Only cells whose text differs are written (and logged).
     void setCellsByKey(int keyColumn, int column, const QHash<QByteArray, QByteArray> &texts);
+    // Reads rows first, first + 1, ... in one indivisible step and without copying, calling
+    // visit(row, cells) until it returns false or the table ends, provided row first - 1 is still
+    // the row `joinId` names (not asked for first 0): slices read one after another then fit
+    // together though the lock is let go between them. Returns the identity of the last row
+    // visited (joinId when none was), or 0 when the rows before `first` moved and none was read.
+    // visit must not call back into the table.
+    template <typename Visit> quint64 readSlice(quint64 joinId, int first, Visit &&visit) const
+    {
+        std::lock_guard lock(m_mutex);
+        const int count = int(m_rows.size());
+        if (first < 0 || (first > 0 && (first > count || m_rows[first - 1]->id != joinId)))
+            return 0;
+        quint64 last = joinId;
+        for (int row = first; row < count; ++row) {
+            last = m_rows[row]->id;
+            if (!visit(row, m_rows[row]->cells))
+                break;
+        }
+        return last;
+    }
 
     // Turns on the change log. `notify` runs (outside the lock) whenever the log goes from
     // empty to not empty; the observer then calls takeChanges().
@@ -119,6 +162,7 @@ private:
     static bool validColumn(int column) { return column >= 0 && column < ColumnCount; }
     std::unique_ptr<Row> makeRow();
     int indexOfId(quint64 id, int hint) const;
+    int sortedIndexOfId(quint64 id) const;
     void setCellLocked(int row, int column, const QByteArray &text);
     void setColumnWidthLocked(int column, int width);
     void moveCursorLocked(int row, int column);
@@ -126,6 +170,8 @@ private:
                            const std::function<bool(const QByteArray &)> &drop, bool &wasEmpty);
     bool record(TableChange change);
     void notifyIf(bool wasEmpty);
+    void timeWrittenLocked(const Row &row);
+    void timesRemovedLocked(std::size_t from, std::size_t to);
 
     mutable std::mutex m_mutex;
     std::vector<std::unique_ptr<Row>> m_rows; // guarded by m_mutex
@@ -133,7 +179,10 @@ private:
     int m_cursorRow = -1;                     // guarded by m_mutex
     int m_cursorColumn = -1;                  // guarded by m_mutex
     quint64 m_nextId = 1;                     // guarded by m_mutex
+    qsizetype m_textWritten = 0;              // guarded by m_mutex
     bool m_logging = false;                   // guarded by m_mutex
     std::vector<TableChange> m_changes;       // guarded by m_mutex
     std::function<void()> m_notify;           // set once, before jobs run
+    bool m_timeLogging = false;               // guarded by m_mutex
+    TimeChanges m_timeChanges;                // guarded by m_mutex
 };

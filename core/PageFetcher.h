@@ -45,6 +45,9 @@ struct FetchResult
 // no dot segment is removed, nothing is percent-encoded or decoded.
 FetchResult fetchWithStatus(const QByteArray &address, const CancelToken *cancel = nullptr);
 
+// How many fetches have ended in this process, whatever their outcome; for progress displays.
+quint64 fetchesEnded();
+
 // The body of an HTTP GET of the address, whatever the status; empty on any failure,
 // or the bytes received before a transfer broke off. `cancel` aborts a running transfer.
 // Each call makes its own connection; TransferLoop fetches several side by side.

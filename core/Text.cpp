@@ -2,6 +2,7 @@
 
 #include "core/Gbk.h"
 
+#include <algorithm>
 #include <charconv>
 #include <clocale>
 #include <cstdlib>
@@ -139,6 +140,75 @@ double parseDecimal(const char *begin, const char *end)
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
     const std::string number(begin, end);
     return strtod_l(number.c_str(), nullptr, cLocale);
+}
+
+struct NamedReference
+{
+    std::string_view name; // after the '&', with the ';'
+    char character;
+};
+
+constexpr NamedReference NamedReferences[] = {
+    {"amp;", '&'}, {"lt;", '<'}, {"gt;", '>'}, {"quot;", '"'}, {"apos;", '\''}};
+
+// Above the last code point, so that a long run of digits cannot overflow.
+constexpr char32_t NoCodePoint = 0x110000;
+
+// The GBK bytes of a code point; empty when GBK has no such character.
+QByteArray gbkCharacter(char32_t codePoint)
+{
+    if (codePoint == 0 || codePoint >= NoCodePoint || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+        return {};
+    const QString character = QString::fromUcs4(&codePoint, 1);
+    const QByteArray bytes = unicodeToGbk(character);
+    // The encoder puts a stand-in where GBK has no character; it does not read back as the original.
+    return gbkToUnicode(bytes) == character ? bytes : QByteArray();
+}
+
+// Reads the numeric reference whose digits start at `p` ("NNN;" or "xHHH;"); returns the bytes
+// taken up to and including the ';', or 0 when there is none, with its character in `decoded`.
+qsizetype numericReference(const char *p, const char *end, QByteArray &decoded)
+{
+    const char *q = p;
+    const bool hex = q < end && (*q == 'x' || *q == 'X');
+    q += hex ? 1 : 0;
+    const char *digits = q;
+    char32_t codePoint = 0;
+    for (; q < end; ++q) {
+        const char c = *q;
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        if (digit < 0)
+            break;
+        codePoint = std::min<char32_t>(codePoint * (hex ? 16 : 10) + char32_t(digit), NoCodePoint);
+    }
+    if (q == digits || q == end || *q != ';')
+        return 0;
+    decoded = gbkCharacter(codePoint);
+    return decoded.isEmpty() ? 0 : q + 1 - p;
+}
+
+// The bytes a reference starting at the '&' at `p` takes, 0 when none starts there; its
+// character in `decoded`.
+qsizetype referenceAt(const char *p, const char *end, QByteArray &decoded)
+{
+    const std::string_view rest(p + 1, size_t(end - p - 1));
+    if (!rest.empty() && rest.front() == '#') {
+        const qsizetype length = numericReference(p + 2, end, decoded);
+        return length == 0 ? 0 : length + 2;
+    }
+    for (const NamedReference &reference : NamedReferences) {
+        if (rest.substr(0, reference.name.size()) == reference.name) {
+            decoded = QByteArray(1, reference.character);
+            return qsizetype(reference.name.size()) + 1;
+        }
+    }
+    return 0;
 }
 
 } // namespace
@@ -295,6 +365,30 @@ QByteArray cleanJsonUrl(const QByteArray &text)
 {
     return replaceText(replaceText(text, QByteArrayLiteral("\""), {}, false), QByteArrayLiteral("\\/"),
                        QByteArrayLiteral("/"), false);
+}
+
+QByteArray decodeCharacterReferences(const QByteArray &text)
+{
+    if (!text.contains('&'))
+        return text;
+    QByteArray result;
+    result.reserve(text.size());
+    const char *data = text.constData();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size;) {
+        QByteArray decoded;
+        const qsizetype taken = data[i] == '&' ? referenceAt(data + i, data + size, decoded) : 0;
+        if (taken > 0) {
+            result.append(decoded);
+            i += taken;
+            continue;
+        }
+        // A double-byte character is copied whole, so that no reference starts on its second byte.
+        const qsizetype length = std::max<qsizetype>(charLength(data, i, size), 1);
+        result.append(data + i, length);
+        i += length;
+    }
+    return result;
 }
 
 QByteArray removeBlanks(const QByteArray &text)

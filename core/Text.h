@@ -23,4 +23,8 @@ bool textEquals(const QByteArray &a, const QByteArray &b);
 // without regard to the case of A-Z; "#引号" in a marker stands for a double quote.
 QByteArray extractBetween(const QByteArray &text, const QByteArray &startMarker, const QByteArray &endMarker);
 QByteArray cleanJsonUrl(const QByteArray &text);
+// The text with its HTML character references (each ending in ';') turned into their characters:
+// &amp; &lt; &gt; &quot; &apos;, and &#NNN; or &#xHHH; when GBK has the character. Any other
+// reference, and any '&' that starts none, stays as it stands; one pass, so "&amp;lt;" gives "&lt;".
+QByteArray decodeCharacterReferences(const QByteArray &text);
 QByteArray removeBlanks(const QByteArray &text);

@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 
 namespace {
@@ -13,7 +14,15 @@ namespace {
 // How long one wait for network activity may last before the cancel token is looked at again.
 constexpr int PollMs = 50;
 
+// Every fetch of the process ends in a delivery of some loop.
+std::atomic<quint64> g_fetchesEnded{0};
+
 } // namespace
+
+quint64 fetchesEnded()
+{
+    return g_fetchesEnded.load(std::memory_order_relaxed);
+}
 
 TransferLoop::TransferLoop(const CancelToken *cancel, int maxInFlight)
     : m_cancel(cancel), m_maxInFlight(std::max(1, maxInFlight))
@@ -92,6 +101,7 @@ void TransferLoop::launchWaiting()
         FetchResult refusal;
         std::unique_ptr<PageRequest> request = PageRequest::open(next.address, m_cancel, refusal);
         if (!request) {
+            g_fetchesEnded.fetch_add(1, std::memory_order_relaxed);
             next.deliver(std::move(refusal));
             continue;
         }
@@ -119,6 +129,7 @@ void TransferLoop::deliverEnded()
         }
         Running done = std::move(*ended);
         m_running.erase(ended);
+        g_fetchesEnded.fetch_add(1, std::memory_order_relaxed);
         if (cancelled())
             continue;
         done.deliver(done.request->takeResult());

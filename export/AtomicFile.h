@@ -1,11 +1,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
 
-// Writes `bytes` to a temporary file beside `path` and renames it over `path` only once
-// everything is on disk, so that a failure leaves any earlier file as it was. On failure
-// returns false with the reason in `reason`; nothing new is left behind.
-// In a folder where no new file may be made, an existing file that may be written is emptied
-// and rewritten in place instead: a write that fails there leaves the part written so far.
+// Writes the bytes to a temporary file beside `path` and renames it over `path` only once
+// everything is on disk, so that a failure leaves any earlier file as it was. A path that is a
+// link replaces the file it leads to. On failure returns false with the reason, in the user's
+// words (磁盘已满, 没有权限, ...), in `reason`; nothing new is left behind.
+// In a folder where no new file may be made, an existing file that may be written is rewritten
+// in place instead, but only once the room for the new content is set aside: a file that would
+// not fit keeps its old content.
+bool writeFileAtomically(const QString &path, const QByteArrayList &chunks, QString &reason);
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString &reason);

@@ -12,7 +12,9 @@ namespace {
 constexpr std::array<int, 7> Columns{0, 1, 2, 3, 4, 5, 7};
 constexpr QByteArrayView LineEnd("\r\n");
 
-void appendLine(QByteArray &out, const ItemTable::Cells &cells)
+} // namespace
+
+void appendRow(QByteArray &out, size_t, const ItemTable::Cells &cells)
 {
     for (size_t i = 0; i < Columns.size(); ++i) {
         if (i > 0)
@@ -21,8 +23,6 @@ void appendLine(QByteArray &out, const ItemTable::Cells &cells)
     }
     out.append(LineEnd);
 }
-
-} // namespace
 
 QByteArray field(const QByteArray &utf8)
 {
@@ -42,13 +42,17 @@ QByteArray field(const QByteArray &utf8)
     return out;
 }
 
+const QByteArray &head()
+{
+    static const QByteArray byteOrderMark("\xEF\xBB\xBF");
+    return byteOrderMark;
+}
+
 QByteArray render(const std::vector<ItemTable::Cells> &rows)
 {
-    QByteArray out("\xEF\xBB\xBF");
-    if (rows.empty())
-        return out;
-    for (const ItemTable::Cells &cells : rows)
-        appendLine(out, cells);
+    QByteArray out = head();
+    for (size_t r = 0; r < rows.size(); ++r)
+        appendRow(out, r, rows[r]);
     return out;
 }
 

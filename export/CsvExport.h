@@ -13,4 +13,7 @@ namespace CsvExport {
 QByteArray render(const std::vector<ItemTable::Cells> &rows);
 // One field, quoted when it holds a quote, a comma, a CR or an LF (quotes doubled).
 QByteArray field(const QByteArray &utf8);
+// The file piece by piece: the byte-order mark, then the line of each row, the header row's first.
+const QByteArray &head();
+void appendRow(QByteArray &out, size_t number, const ItemTable::Cells &cells);
 } // namespace CsvExport

@@ -4,33 +4,63 @@
 #include "core/ItemTable.h"
 #include "export/AtomicFile.h"
 #include "export/ExportUi.h"
-#include "export/HtmlExport.h"
-#include "export/TextExport.h"
+#include "export/TableRender.h"
 
-void runExport(const ItemTable &table, ExportUi &ui, ExportFormat format)
+#include <algorithm>
+
+namespace {
+
+const QByteArray &fileType(ExportFormat format)
 {
-    if (table.rowCount() <= 1) {
-        ui.showMessage(GBK("表格没有数据"));
-        return;
+    switch (format) {
+    case ExportFormat::Html:
+        return GBK("html文件|*.html");
+    case ExportFormat::Csv:
+        return GBK("CSV 文件|*.csv");
+    case ExportFormat::Text:
+        break;
     }
-    const bool html = format == ExportFormat::Html;
-    const auto path = html ? ui.askSavePath(GBK("html文件|*.html"), QStringLiteral("html"))
-                           : ui.askSavePath(GBK("txt文件|*.txt"), QStringLiteral("txt"));
-    if (!path)
-        return;
+    return GBK("txt文件|*.txt");
+}
 
-    // One copy taken after the dialog, so a job changing the table meanwhile cannot leave
-    // the file half old and half new.
-    const auto rows = table.snapshot();
-    if (rows.size() <= 1) {
-        ui.showMessage(GBK("表格没有数据"));
+} // namespace
+
+ExportFlow::ExportFlow(const ItemTable &table, ExportUi &ui) : m_table(table), m_ui(ui) {}
+
+void ExportFlow::run(const std::vector<ExportFormat> &fileTypes)
+{
+    if (m_table.rowCount() <= 1) {
+        m_ui.showMessage(GBK("表格没有数据"));
         return;
     }
-    const QByteArray bytes = html ? HtmlExport::render(rows) : TextExport::render(rows);
+    QByteArrayList offered;
+    for (const ExportFormat format : fileTypes)
+        offered.append(fileType(format));
+    const auto choice = m_ui.askSavePath(offered);
+    if (!choice)
+        return;
+    const ExportFormat format =
+        fileTypes.at(size_t(std::clamp(choice->fileType, 0, int(fileTypes.size()) - 1)));
+    m_worker.enqueue(
+        [this, path = choice->path, format](const CancelToken &cancel) { write(path, format, cancel); });
+}
+
+// On the exports' thread. The rows are those of the table after the dialog, so rows a job
+// added meanwhile are in the file.
+void ExportFlow::write(const QString &path, ExportFormat format, const CancelToken &cancel)
+{
+    RenderedTable rendered = renderTable(m_table, format, cancel);
+    if (rendered.cancelled)
+        return;
+    if (rendered.dataRows == 0) {
+        m_ui.showMessage(GBK("表格没有数据"));
+        return;
+    }
     QString reason;
-    if (!writeFileAtomically(*path, bytes, reason)) {
-        ui.showMessage(GBK("导出失败：") + unicodeToGbk(*path) + GBK("：") + unicodeToGbk(reason));
+    const bool written = writeFileAtomically(path, rendered.chunks, reason);
+    if (!written) {
+        m_ui.showMessage(GBK("导出失败：") + unicodeToGbk(path) + GBK("：") + unicodeToGbk(reason));
         return;
     }
-    ui.showMessage(GBK("数据导出成功！"));
+    m_ui.showMessage(GBK("数据导出成功！"));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
 
 #include <optional>
@@ -9,11 +10,18 @@
 class ExportUi
 {
 public:
+    struct Choice
+    {
+        QString path;
+        int fileType = 0; // index into the offered file types
+    };
+
     virtual ~ExportUi() = default;
 
-    // The full path the user chose; nullopt when the dialog was cancelled or closed.
-    // `filter` is a GBK "display name|pattern" pair, such as "txt文件|*.txt".
-    virtual std::optional<QString> askSavePath(const QByteArray &filter, const QString &defaultSuffix) = 0;
-    // A message box titled "信息："; returns when the user has closed it.
+    // On the window thread. `fileTypes` are GBK "display name|pattern" pairs such as
+    // "txt文件|*.txt", the first selected when the dialog opens. nullopt when the dialog was
+    // cancelled or closed.
+    virtual std::optional<Choice> askSavePath(const QByteArrayList &fileTypes) = 0;
+    // A message box titled "信息：". From any thread; returns at once.
     virtual void showMessage(const QByteArray &text) = 0;
 };

@@ -39,30 +39,6 @@ void appendEscaped(QByteArray &out, const QByteArray &text)
     out.append(QByteArrayView(run, end - run));
 }
 
-const QByteArray &headBlock()
-{
-    return GBK("<html>\r\n"
-               "<title>Tessarine by Velmo！</title>\r\n"
-               "<style type=\"text/css\"> \r\n"
-               " font-size:12px;\r\n"
-               "}   \r\n"
-               "</style>\r\n"
-               "<body>\r\n"
-               "<table cellspacing=\"0\" cellpadding=\"0\" width=\"100%\" border=\"1\">\r\n"
-               "<tr>\r\n"
-               "<td>序号</td>\r\n"
-               "<td>时间</td>\r\n"
-               "<td>名称</td>\r\n"
-               "<td>秒杀价格</td>\r\n"
-               "<td>原价</td>\r\n"
-               "<td>来源</td>\r\n"
-               "<td>手机秒杀</td>\r\n"
-               "<td>总库存</td>\r\n"
-               "<td width='140'>图片</td>\r\n"
-               "<td width='140'>二维码</td>\r\n"
-               "</tr>\r\n");
-}
-
 // Each cell of a row follows the markup that opens it.
 struct Piece
 {
@@ -118,33 +94,54 @@ QByteArray escape(const QByteArray &text)
     return out;
 }
 
+const QByteArray &head()
+{
+    return GBK("<html>\r\n"
+               "<title>Tessarine by Velmo！</title>\r\n"
+               "<style type=\"text/css\"> \r\n"
+               " font-size:12px;\r\n"
+               "}   \r\n"
+               "</style>\r\n"
+               "<body>\r\n"
+               "<table cellspacing=\"0\" cellpadding=\"0\" width=\"100%\" border=\"1\">\r\n"
+               "<tr>\r\n"
+               "<td>序号</td>\r\n"
+               "<td>时间</td>\r\n"
+               "<td>名称</td>\r\n"
+               "<td>秒杀价格</td>\r\n"
+               "<td>原价</td>\r\n"
+               "<td>来源</td>\r\n"
+               "<td>手机秒杀</td>\r\n"
+               "<td>总库存</td>\r\n"
+               "<td width='140'>图片</td>\r\n"
+               "<td width='140'>二维码</td>\r\n"
+               "</tr>\r\n");
+}
+
+const QByteArray &closing()
+{
+    static const QByteArray text = Closing.toByteArray();
+    return text;
+}
+
+void appendRow(QByteArray &out, size_t number, const ItemTable::Cells &cells)
+{
+    out.append(RowStart);
+    char digits[MaxDigits];
+    out.append(digits, std::to_chars(digits, digits + MaxDigits, number).ptr - digits);
+    for (const Piece &piece : RowPieces) {
+        const QByteArray &text = cells[piece.column];
+        out.append(markupBefore(piece, text));
+        appendEscaped(out, text);
+    }
+    out.append(RowEnd);
+}
+
 QByteArray render(const std::vector<ItemTable::Cells> &rows)
 {
-    qsizetype fixedPerRow = RowStart.size() + MaxDigits + RowEnd.size();
-    for (const Piece &piece : RowPieces)
-        fixedPerRow += piece.markup.size();
-    // Escaping may grow the texts beyond this; the buffer then grows as it must.
-    qsizetype size = headBlock().size() + Closing.size();
-    for (size_t r = 1; r < rows.size(); ++r) {
-        size += fixedPerRow;
-        for (const Piece &piece : RowPieces)
-            size += rows[r][piece.column].size();
-    }
-
-    QByteArray out;
-    out.reserve(size);
-    out.append(headBlock());
-    for (size_t r = 1; r < rows.size(); ++r) {
-        out.append(RowStart);
-        char digits[MaxDigits];
-        out.append(digits, std::to_chars(digits, digits + MaxDigits, r).ptr - digits);
-        for (const Piece &piece : RowPieces) {
-            const QByteArray &text = rows[r][piece.column];
-            out.append(markupBefore(piece, text));
-            appendEscaped(out, text);
-        }
-        out.append(RowEnd);
-    }
+    QByteArray out = head();
+    for (size_t r = 1; r < rows.size(); ++r)
+        appendRow(out, r, rows[r]);
     out.append(Closing);
     return out;
 }

@@ -7,7 +7,12 @@
 
 namespace TextExport {
 
-QByteArray render(const std::vector<ItemTable::Cells> &rows)
+const QByteArray &head()
+{
+    return GBK("Tessarine by Velmo！\r\n\r\n");
+}
+
+void appendRow(QByteArray &out, size_t number, const ItemTable::Cells &cells)
 {
     struct Piece
     {
@@ -23,32 +28,21 @@ QByteArray render(const std::vector<ItemTable::Cells> &rows)
         {GBK("  总库存："), 5},
         {GBK("  详细地址："), 7},
     }};
-    const QByteArray &title = GBK("Tessarine by Velmo！\r\n\r\n");
-    constexpr QByteArrayView lineEnd("\r\n");
     constexpr qsizetype maxDigits = 20;
-
-    qsizetype fixedPerRow = maxDigits + lineEnd.size();
-    for (const Piece &piece : pieces)
-        fixedPerRow += piece.label.size();
-    qsizetype size = title.size();
-    for (size_t r = 1; r < rows.size(); ++r) {
-        size += fixedPerRow;
-        for (const Piece &piece : pieces)
-            size += rows[r][piece.column].size();
+    char digits[maxDigits];
+    out.append(digits, std::to_chars(digits, digits + maxDigits, number).ptr - digits);
+    for (const Piece &piece : pieces) {
+        out.append(piece.label);
+        out.append(cells[piece.column]);
     }
+    out.append("\r\n");
+}
 
-    QByteArray out;
-    out.reserve(size);
-    out.append(title);
-    for (size_t r = 1; r < rows.size(); ++r) {
-        char digits[maxDigits];
-        out.append(digits, std::to_chars(digits, digits + maxDigits, r).ptr - digits);
-        for (const Piece &piece : pieces) {
-            out.append(piece.label);
-            out.append(rows[r][piece.column]);
-        }
-        out.append(lineEnd);
-    }
+QByteArray render(const std::vector<ItemTable::Cells> &rows)
+{
+    QByteArray out = head();
+    for (size_t r = 1; r < rows.size(); ++r)
+        appendRow(out, r, rows[r]);
     return out;
 }
 

@@ -29,5 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     trimText(text);
     removeBlanks(text);
     cleanJsonUrl(text);
+    const QByteArray decoded = decodeCharacterReferences(text);
+    if (decoded.size() > text.size() || (!text.contains('&') && decoded != text))
+        abort();
     return 0;
 }

@@ -4,21 +4,57 @@
 #include "reminder/DateTimeText.h"
 #include "reminder/StartTimeReader.h"
 
-ReminderClock::ReminderClock(const ItemTable &table, const Clock &clock) : m_table(table), m_clock(clock) {}
+#include <QHash>
 
-ReminderClock::Tick ReminderClock::tick(bool reminderChecked) const
+namespace {
+
+constexpr int NameColumn = 1;
+constexpr int AddressColumn = 7;
+// Times read in one tick: a collection that writes rows faster than this has the rest read in
+// the next ticks, and a row read late whose alert second has passed catches up then.
+constexpr std::size_t ReadPerTick = 10000;
+
+} // namespace
+
+ReminderClock::ReminderClock(ItemTable &table, const Clock &clock) : m_table(table), m_clock(&clock) {}
+
+ReminderClock::Tick ReminderClock::tick(bool reminderChecked)
 {
-    const QDateTime now = m_clock.now();
-    Tick result{GBK("系统时间：") + dateTimeText(now), {}};
+    const QDateTime now = m_clock->now();
+    Tick result{now, GBK("系统时间：") + dateTimeText(now), {}};
+    // Read on every tick, so that the rows collected while the box is off are known when it
+    // is turned on, and are not taken for rows just collected.
+    // The rows there before the first tick were not collected after their alert second: they
+    // are read at once and none is taken for new.
+    const bool first = !std::exchange(m_started, true);
+    std::vector<quint64> written =
+        m_index.apply(m_table.takeTimeChanges(), first ? StartTimeIndex::Unlimited : ReadPerTick);
+    if (first)
+        written.clear();
     if (!reminderChecked)
         return result;
-    // One indivisible pass over the time column: rows a job adds or deletes meanwhile are
-    // seen either wholly or not at all.
     const StartTimeReader reader(now);
-    m_table.visitColumn(0, [&](const QByteArray &time) {
-        if (reader.startsInFiveMinutes(time))
-            result.alertTimes.append(time);
-    });
+    m_alerted.erase(m_alerted.begin(), m_alerted.upper_bound(reader.nowSeconds()));
+
+    std::vector<quint64> due;
+    if (const std::optional<int> second = reader.alertSecondOfDay())
+        due = m_index.rowsAt(*second);
+    for (const quint64 row : written) {
+        const std::optional<int> second = m_index.secondOf(row);
+        const qint64 ahead = second ? reader.todayAt(*second) - reader.nowSeconds() : 0;
+        if (ahead > 0 && ahead < 300 && reader.existsToday(*second))
+            due.push_back(row); // its alert second passed before it was in the table
+    }
+    if (due.empty())
+        return result;
+    for (auto &[row, cells] : m_table.rowsWithIds(due, {0, NameColumn, 2, AddressColumn})) {
+        const std::optional<int> second = m_index.secondOf(row);
+        if (!second)
+            continue;
+        const OfferKey key{qHash(cells[AddressColumn], 1), qHash(cells[NameColumn], 2)};
+        if (m_alerted[reader.todayAt(*second)].insert(key).second)
+            result.alerts.push_back({row, std::move(cells)});
+    }
     return result;
 }
 

@@ -2,32 +2,54 @@
 
 #include "core/ItemTable.h"
 #include "reminder/Clock.h"
+#include "reminder/StartTimeIndex.h"
 
 #include <QByteArray>
-#include <QByteArrayList>
+
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
 
 // The tick of the window's clock timer: the clock text for the status bar and, while the
-// reminder is on, which offers start exactly five minutes from now.
+// reminder is on, the offers to alert. An offer alerts in the second five minutes before it
+// starts; one collected after that second and not yet started alerts at the first tick after
+// it is collected. An offer (its item address and name at one start) alerts once in a run,
+// however often it is collected or ticked over; rows naming the same offer alert as one. Each
+// row's start is read once, when its time is written, so a tick costs the same at any size of
+// the table.
 class ReminderClock
 {
 public:
-    ReminderClock(const ItemTable &table, const Clock &clock);
+    ReminderClock(ItemTable &table, const Clock &clock);
 
+    struct Offer
+    {
+        quint64 rowId;
+        ItemTable::Cells cells; // time, name, price and item address (columns 0, 1, 2, 7); the rest empty
+    };
     struct Tick
     {
+        QDateTime now;
         QByteArray statusText; // "系统时间：" and the current date and time
-        // The time text (column 0) of every row whose offer starts in 300 seconds, in row
-        // order. However many there are, the tick alerts once: what the user would hear and
-        // see after that many alerts in a row is one sound from its beginning and one balloon.
-        QByteArrayList alertTimes;
+        // The offers that alert now, in row order. However many there are, the tick alerts
+        // once: one sound, one balloon, one notification.
+        std::vector<Offer> alerts;
     };
 
     // Reads the clock once, so the status text and the alerts of one tick agree.
-    Tick tick(bool reminderChecked) const;
+    Tick tick(bool reminderChecked);
+    void setClock(const Clock &clock) { m_clock = &clock; }
 
     static const QByteArray &balloonText();
 
 private:
-    const ItemTable &m_table;
-    const Clock &m_clock;
+    using OfferKey = std::pair<std::size_t, std::size_t>; // hashes of address and name
+
+    ItemTable &m_table;
+    const Clock *m_clock;
+    StartTimeIndex m_index;
+    bool m_started = false;
+    // The offers alerted, by their start in wall-clock seconds; dropped once they have started.
+    std::map<qint64, std::set<OfferKey>> m_alerted;
 };

@@ -45,22 +45,35 @@ inline int plainSecondOfDay(const QByteArray &timeText)
 
 } // namespace
 
-StartTimeReader::StartTimeReader(const QDateTime &now) : m_now(now)
+StartTimeReader::StartTimeReader(const QDateTime &now) : m_date(now.date())
 {
     m_afterDate.feed(dateText(now));
-    const QDate date = now.date();
-    m_today = {date.year(), date.month(), date.day(), 0, 0, 0};
+    m_today = {m_date.year(), m_date.month(), m_date.day(), 0, 0, 0};
     m_dateReadAsToday = m_afterDate.atHourWith(m_today.year, m_today.month, m_today.day);
-    m_todaySeconds = date.toJulianDay() * 86400;
-    m_alertSeconds = m_todaySeconds + now.time().msecsSinceStartOfDay() / 1000 + 300;
-    m_smallestAlerts = secondsBetween(smallestDateTime(), now) == 300;
-    // Every text read as the wall time five minutes on names that one moment: whether the
-    // local clock has it is settled here once, not again for each of many rows that alert.
-    const QDate alertDate = QDate::fromJulianDay(m_alertSeconds / 86400);
-    const int alertSecond = int(m_alertSeconds % 86400);
-    const DateTimeFields alert{alertDate.year(),   alertDate.month(),     alertDate.day(),
-                               alertSecond / 3600, alertSecond / 60 % 60, alertSecond % 60};
-    m_alertMomentExists = secondsBetween(alert.toDateTime(), now) == 300;
+    m_todaySeconds = m_date.toJulianDay() * 86400;
+    m_nowSeconds = m_todaySeconds + now.time().msecsSinceStartOfDay() / 1000;
+}
+
+std::optional<int> StartTimeReader::secondOfDay(const QByteArray &timeText)
+{
+    static const StartTimeReader anyDay(QDateTime(QDate(2000, 1, 1), QTime(12, 0)));
+    const std::optional<DateTimeFields> fields = anyDay.startFields(timeText);
+    if (!fields)
+        return std::nullopt;
+    return fields->hour * 3600 + fields->minute * 60 + fields->second;
+}
+
+std::optional<int> StartTimeReader::alertSecondOfDay() const
+{
+    const qint64 second = m_nowSeconds + 300 - m_todaySeconds;
+    if (second >= 86400 || !existsToday(int(second)))
+        return std::nullopt; // tomorrow: every time text names a moment of today
+    return int(second);
+}
+
+bool StartTimeReader::existsToday(int second) const
+{
+    return QDateTime(m_date, QTime(second / 3600, second / 60 % 60, second % 60)).isValid();
 }
 
 std::optional<DateTimeFields> StartTimeReader::startFields(const QByteArray &timeText) const
@@ -100,29 +113,4 @@ std::optional<DateTimeFields> StartTimeReader::startFields(const QByteArray &tim
         scanner.feed(data + pending, size - pending);
     scanner.feed(StartTail, sizeof(StartTail) - 1);
     return scanner.finish();
-}
-
-QDateTime StartTimeReader::start(const QByteArray &timeText) const
-{
-    const std::optional<DateTimeFields> fields = startFields(timeText);
-    return fields ? fields->toDateTime() : smallestDateTime();
-}
-
-bool StartTimeReader::startsInFiveMinutes(const QByteArray &timeText) const
-{
-    if (m_smallestAlerts)
-        return secondsBetween(start(timeText), m_now) == 300;
-    if (m_dateReadAsToday) {
-        const int second = plainSecondOfDay(timeText);
-        if (second != NotPlain && m_todaySeconds + second != m_alertSeconds)
-            return false; // NoTime never equals it: the alert time lies on or after today
-    }
-    const std::optional<DateTimeFields> fields = startFields(timeText);
-    if (!fields)
-        return false;
-    const bool today =
-        fields->year == m_today.year && fields->month == m_today.month && fields->day == m_today.day;
-    const qint64 seconds = today ? m_todaySeconds + fields->hour * 3600 + fields->minute * 60 + fields->second
-                                 : fields->wallSeconds();
-    return seconds == m_alertSeconds && m_alertMomentExists;
 }

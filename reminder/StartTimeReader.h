@@ -16,22 +16,26 @@ class StartTimeReader
 public:
     explicit StartTimeReader(const QDateTime &now);
 
+    // The second of the day a time text names, or nothing when the built text is not a valid
+    // date-time. The date part always reads as written, so this holds on every day.
+    static std::optional<int> secondOfDay(const QByteArray &timeText);
+
     // The fields read, or nothing when the built text is not a valid date-time.
     std::optional<DateTimeFields> startFields(const QByteArray &timeText) const;
-    // The start as parseDateTime gives it for the built text.
-    QDateTime start(const QByteArray &timeText) const;
-    // Whether the offer starts exactly 300 seconds from now.
-    bool startsInFiveMinutes(const QByteArray &timeText) const;
+    // The second of today that lies exactly 300 seconds after now, if the local clock has it.
+    std::optional<int> alertSecondOfDay() const;
+    // Wall-clock seconds (days since a fixed origin times 86400 plus the seconds of the day) of
+    // now and of `second` of today.
+    qint64 nowSeconds() const { return m_nowSeconds; }
+    qint64 todayAt(int second) const { return m_todaySeconds + second; }
+    // Whether the local clock has `second` of today (a daylight-saving change skips some).
+    bool existsToday(int second) const;
 
 private:
-    QDateTime m_now;
+    QDate m_date;
     DateTimeScanner m_afterDate;
     DateTimeFields m_today;
-    bool m_dateReadAsToday = false;   // the date part read back as today, the hour next
-    qint64 m_todaySeconds = 0;        // wall seconds of midnight of m_today
-    qint64 m_alertSeconds = 0;        // wall seconds of now + 300
-    bool m_alertMomentExists = false; // the local clock has that wall time (no skipped hour)
-    // Only when now is five minutes after the smallest date-time can a text that does not
-    // read as a date-time alert; then every row takes the plain path.
-    bool m_smallestAlerts = false;
+    bool m_dateReadAsToday = false; // the date part read back as today, the hour next
+    qint64 m_todaySeconds = 0;      // wall seconds of midnight of m_today
+    qint64 m_nowSeconds = 0;        // wall seconds of now
 };

@@ -1,21 +1,32 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, running and testing Tessarine need.
-# Quiet and quick when everything is already there.
+# Installs the Debian 12 packages that Tessarine needs: for building and running it (make run,
+# make install, make package), and with --tests also for its tests (make test, make soak,
+# make fuzz, make tsan). Quiet and quick when everything is already there.
+# Usage: install-deps.sh [--tests]
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config ninja-build
+  build-essential cmake pkg-config ninja-build dpkg-dev
   qt6-base-dev qt6-multimedia-dev libqt6multimedia6 libgl-dev
   qt6-image-formats-plugins qt6-translations-l10n
   libcurl4-openssl-dev libjson-c-dev libcpp-httplib-dev libssl-dev openssl
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-  xvfb xauth xdotool trayer x11-utils imagemagick
-  gdb
   fonts-noto-cjk
+  # make run without a display: a private X server, the click on 刷新 and the screenshot
+  xvfb xauth xdotool imagemagick
+)
+tests=(
+  trayer x11-utils dbus at-spi2-core python3-pyatspi python3-gi libfaketime
+  gdb
   clang libclang-rt-14-dev
   chromium
-  dpkg-dev desktop-file-utils appstream at-spi2-core python3-pyatspi dbus libfaketime
+  desktop-file-utils appstream lintian
 )
+case "${1:-}" in
+  --tests) packages+=("${tests[@]}") ;;
+  "") ;;
+  *) echo "usage: install-deps.sh [--tests]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

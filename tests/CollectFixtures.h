@@ -4,6 +4,7 @@
 // site that serves them, and the names a run wrote into its table.
 
 #include "LocalServers.h"
+#include "SampleRows.h"
 #include "core/Gbk.h"
 #include "core/ItemTable.h"
 #include "core/WindowPort.h"
@@ -51,7 +52,11 @@ public:
         std::lock_guard lock(m_mutex);
         m_progress.append(position);
     }
-    void showClosingMessage(const QByteArray &) override {}
+    void showClosingMessage(const QByteArray &text) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_messages.append(text);
+    }
 
     QList<QByteArray> labels() const
     {
@@ -63,11 +68,17 @@ public:
         std::lock_guard lock(m_mutex);
         return m_progress;
     }
+    QList<QByteArray> messages() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_messages;
+    }
 
 private:
     mutable std::mutex m_mutex;
-    QList<QByteArray> m_labels;  // guarded by m_mutex
-    QList<long long> m_progress; // guarded by m_mutex
+    QList<QByteArray> m_labels;   // guarded by m_mutex
+    QList<long long> m_progress;  // guarded by m_mutex
+    QList<QByteArray> m_messages; // guarded by m_mutex
 };
 
 // What a listing page shows of one offer.
@@ -158,21 +169,22 @@ public:
     LoopbackSite()
     {
         m_local.server().Get(".*", [this](const httplib::Request &request, httplib::Response &response) {
-            const std::optional<QByteArray> body = answer(request.target);
-            if (!body) {
+            const std::optional<Page> page = answer(request.target);
+            if (!page) {
                 response.status = 404;
                 return;
             }
-            response.set_content(body->constData(), size_t(body->size()), "text/html; charset=gbk");
+            response.status = page->status;
+            response.set_content(page->body.constData(), size_t(page->body.size()), "text/html; charset=gbk");
         });
         m_local.start();
     }
 
     QByteArray url(const QByteArray &target) const { return m_local.url(target); }
-    void setPage(const QByteArray &target, const QByteArray &body)
+    void setPage(const QByteArray &target, const QByteArray &body, int status = 200)
     {
         std::lock_guard lock(m_mutex);
-        m_pages[target.toStdString()] = body;
+        m_pages[target.toStdString()] = {body, status};
     }
     void setGenerator(Generator generator)
     {
@@ -193,7 +205,13 @@ public:
     }
 
 private:
-    std::optional<QByteArray> answer(const std::string &target)
+    struct Page
+    {
+        QByteArray body;
+        int status = 200;
+    };
+
+    std::optional<Page> answer(const std::string &target)
     {
         Generator generator;
         {
@@ -204,12 +222,13 @@ private:
                 return page->second;
             generator = m_generator;
         }
-        return generator ? generator(target) : std::nullopt;
+        const std::optional<QByteArray> body = generator ? generator(target) : std::nullopt;
+        return body ? std::optional<Page>(Page{*body}) : std::nullopt;
     }
 
     mutable std::mutex m_mutex;
-    std::map<std::string, QByteArray> m_pages; // guarded by m_mutex
-    Generator m_generator;                     // guarded by m_mutex
-    QList<QByteArray> m_requests;              // guarded by m_mutex
-    testing::LocalServer m_local;              // last: stops before the state its handler reads goes
+    std::map<std::string, Page> m_pages; // guarded by m_mutex
+    Generator m_generator;               // guarded by m_mutex
+    QList<QByteArray> m_requests;        // guarded by m_mutex
+    testing::LocalServer m_local;        // last: stops before the state its handler reads goes
 };

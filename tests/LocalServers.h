@@ -64,29 +64,37 @@ private:
     std::vector<httplib::Request> m_requests; // guarded by m_mutex
 };
 
-// A socket that accepts connections (through the kernel's backlog) and never answers.
-class SilentServer
+// A loopback port held bound but not listening: every connection to it is refused.
+class RefusingPort
 {
 public:
-    SilentServer()
+    RefusingPort()
     {
         m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         bind(m_socket, reinterpret_cast<sockaddr *>(&address), sizeof address);
-        listen(m_socket, 8);
         socklen_t length = sizeof address;
         getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &length);
         m_port = ntohs(address.sin_port);
     }
-    ~SilentServer() { close(m_socket); }
+    ~RefusingPort() { close(m_socket); }
+    RefusingPort(const RefusingPort &) = delete;
+    RefusingPort &operator=(const RefusingPort &) = delete;
     int descriptor() const { return m_socket; }
     QByteArray url() const { return "http://127.0.0.1:" + QByteArray::number(m_port) + "/"; }
 
 private:
     int m_socket;
     int m_port;
+};
+
+// A socket that accepts connections (through the kernel's backlog) and never answers.
+class SilentServer : public RefusingPort
+{
+public:
+    SilentServer() { listen(descriptor(), 8); }
 };
 
 } // namespace testing

@@ -2,7 +2,7 @@
 
 The unpacked program opens its window on a private Xvfb, collects from the sample marketplace and,
 at the reminder's second, plays the sound.mp3 that lies beside it and sends the desktop
-notification. Both processes see a clock made to start at 09:54:40 (libfaketime), so the offers
+notification to a notification service of the test's own on the private session bus. Both processes see a clock made to start at 09:54:40 (libfaketime), so the offers
 of 10:00 alert at 09:55:00, twenty seconds in. The program fetches its built-in index address
 through the host's proxy setting (http_proxy), which points at a small proxy here that hands
 every request to the sample marketplace.
@@ -21,6 +21,11 @@ import sys
 import tempfile
 import threading
 import urllib.parse
+
+import gi
+
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio, GLib  # noqa: E402
 
 from xtest import fail, require_tools, start_xvfb, wait_for
 
@@ -86,6 +91,63 @@ class Forwarder(http.server.BaseHTTPRequestHandler):
         pass
 
 
+NOTIFICATIONS = "org.freedesktop.Notifications"
+NOTIFICATIONS_XML = """<node><interface name="org.freedesktop.Notifications">
+  <method name="GetCapabilities"><arg direction="out" type="as"/></method>
+  <method name="Notify">
+    <arg direction="in" type="s"/><arg direction="in" type="u"/><arg direction="in" type="s"/>
+    <arg direction="in" type="s"/><arg direction="in" type="s"/><arg direction="in" type="as"/>
+    <arg direction="in" type="a{sv}"/><arg direction="in" type="i"/><arg direction="out" type="u"/>
+  </method>
+  <method name="CloseNotification"><arg direction="in" type="u"/></method>
+  <method name="GetServerInformation">
+    <arg direction="out" type="s"/><arg direction="out" type="s"/><arg direction="out" type="s"/>
+    <arg direction="out" type="s"/>
+  </method>
+</interface></node>"""
+
+
+class NotificationService:
+    """The desktop's notification service, as a desktop offers it on the session bus: it answers
+    what it can show and keeps the summary and body of every notification it is asked to show."""
+
+    def __init__(self):
+        self.shown = []
+        self.lock = threading.Lock()
+        self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        interface = Gio.DBusNodeInfo.new_for_xml(NOTIFICATIONS_XML).interfaces[0]
+        self.bus.register_object("/org/freedesktop/Notifications", interface, self.on_call, None, None)
+        # Owned before the program starts, so its first question finds the service.
+        reply = self.bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                   "RequestName", GLib.Variant("(su)", (NOTIFICATIONS, 4)),
+                                   GLib.VariantType("(u)"), Gio.DBusCallFlags.NONE, -1, None)
+        if reply.unpack()[0] != 1:
+            fail("the test could not own " + NOTIFICATIONS)
+        self.loop = GLib.MainLoop()
+        threading.Thread(target=self.loop.run, daemon=True).start()
+
+    def on_call(self, connection, sender, path, interface, method, parameters, invocation):
+        if method == "GetCapabilities":
+            invocation.return_value(GLib.Variant("(as)", (["body", "actions"],)))
+        elif method == "Notify":
+            _, _, _, summary, body = parameters.unpack()[:5]
+            with self.lock:
+                self.shown.append(summary + "\n" + body)
+                number = len(self.shown)
+            invocation.return_value(GLib.Variant("(u)", (number,)))
+        elif method == "GetServerInformation":
+            invocation.return_value(GLib.Variant("(ssss)", ("test", "test", "1", "1.2")))
+        else:
+            invocation.return_value(None)
+
+    def showed(self, text):
+        with self.lock:
+            return any(text in notification for notification in self.shown)
+
+    def stop(self):
+        self.loop.quit()
+
+
 class OpenWatch:
     """Reports when any process opens a file (inotify), without polling it."""
 
@@ -102,10 +164,10 @@ class OpenWatch:
 
 def main():
     build, marketplace_program, index_url = sys.argv[1:4]
-    require_tools(["cpack", "dpkg-deb", "Xvfb", "xdotool", "dbus-monitor"])
+    require_tools(["cpack", "dpkg-deb", "Xvfb", "xdotool"])
     faketime = glob.glob("/usr/lib/*/faketime/libfaketime.so.1")
     if not faketime:
-        fail("libfaketime is not installed (scripts/install-deps.sh installs it)")
+        fail("libfaketime is not installed (scripts/install-deps.sh --tests installs it)")
     if not index_url.startswith("http://"):
         skip("the index address %s cannot be served through a plain proxy" % index_url)
 
@@ -132,12 +194,7 @@ def main():
 
         xvfb, display = start_xvfb(work)
         processes.append(xvfb)
-        notifications = open(os.path.join(work, "notifications"), "w+")
-        monitor = subprocess.Popen(
-            ["dbus-monitor", "--session",
-             "type='method_call',interface='org.freedesktop.Notifications',member='Notify'"],
-            stdout=notifications, stderr=subprocess.DEVNULL)
-        processes.append(monitor)
+        notifications = NotificationService()
         watch = OpenWatch(sound)
 
         environment = {key: value for key, value in os.environ.items()
@@ -170,10 +227,7 @@ def main():
             fail("the program never opened " + sound)
         print("PASS: the reminder plays the sound.mp3 beside the installed program")
 
-        def notified():
-            notifications.seek(0)
-            return ('string "%s"' % BALLOON) in notifications.read()
-        wait_for("the desktop notification", notified)
+        wait_for("the desktop notification", lambda: notifications.showed(BALLOON))
         print("PASS: the reminder's desktop notification was sent")
 
         subprocess.run(["xdotool", "key", "--window", window, "Escape"], env=environment)
@@ -183,6 +237,7 @@ def main():
         except subprocess.TimeoutExpired:
             fail("Esc did not end the program")
         proxy.shutdown()
+        notifications.stop()
     finally:
         for process in reversed(processes):
             if process.poll() is None:

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the build under a temporary DESTDIR and checks what a user's desktop reads from it:
-# the program folder, the command, the launcher entry, the AppStream metadata and the icons.
+# Installs the build under a temporary DESTDIR, as `make install` does, and checks what a user's
+# desktop reads from it: the program folder, the commands, the manual pages and the licence, the
+# launcher entry, the AppStream metadata and the icons.
 # Usage: run_install_test.sh <build folder>
 set -euo pipefail
 build=$1
@@ -8,7 +9,7 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-DESTDIR="$root" cmake --install "$build" --prefix /usr >"$root/install.log" 2>&1 ||
+DESTDIR="$root" cmake --install "$build" --prefix /usr --strip >"$root/install.log" 2>&1 ||
   { cat "$root/install.log"; fail "cmake --install"; }
 usr="$root/usr"
 id=com.blogspot.velmo.Tessarine
@@ -18,6 +19,17 @@ id=com.blogspot.velmo.Tessarine
 [ "$(readlink "$usr/bin/tessarine")" = "../lib/tessarine/tessarine" ] || fail "bin/tessarine is not a relative link to the program"
 [ "$(readlink -f "$usr/bin/tessarine")" = "$(readlink -f "$usr/lib/tessarine/tessarine")" ] || fail "bin/tessarine does not reach the program"
 echo "PASS: the program, its sound and the command"
+
+for program in "$usr/lib/tessarine/tessarine" "$usr/bin/tessarine-collect"; do
+  [ -x "$program" ] || fail "no $program"
+  file -b "$program" | grep ', stripped' >/dev/null || fail "$program is not stripped: $(file -b "$program")"
+done
+"$usr/bin/tessarine-collect" --version | grep '^tessarine-collect (Tessarine) ' >/dev/null || fail "tessarine-collect --version"
+for page in tessarine tessarine-collect; do
+  zcat "$usr/share/man/man1/$page.1.gz" 2>/dev/null | grep '^\.SH NAME' >/dev/null || fail "no manual page for $page"
+done
+grep -q '^License: GPL-3+' "$usr/share/doc/tessarine/copyright" || fail "no copyright file naming the licence"
+echo "PASS: both programs stripped, their manual pages and the licence"
 
 desktop="$usr/share/applications/$id.desktop"
 desktop-file-validate "$desktop" || fail "desktop-file-validate"

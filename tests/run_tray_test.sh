@@ -27,7 +27,7 @@ trap 'exit 1' INT TERM
 fail() { echo "FAIL: $*"; [ -s "$work/probe.log" ] && sed 's/^/  probe: /' "$work/probe.log"; exit 1; }
 
 for tool in trayer xdotool xwininfo; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/install-deps.sh installs it)"
+  command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/install-deps.sh --tests installs it)"
 done
 
 unset DISPLAY

@@ -142,7 +142,7 @@ def main():
     try:
         import pyatspi  # noqa: F401 (Debian's python3-pyatspi)
     except ImportError:
-        fail("python3-pyatspi is not installed (scripts/install-deps.sh installs it)")
+        fail("python3-pyatspi is not installed (scripts/install-deps.sh --tests installs it)")
     work = tempfile.mkdtemp()
     xvfb, os.environ["DISPLAY"] = start_xvfb(work)
     probe = subprocess.Popen([probe_path], stdin=subprocess.PIPE)

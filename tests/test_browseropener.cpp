@@ -1,8 +1,9 @@
 #include "OpenedUrls.h"
 #include "ui/BrowserOpener.h"
 
+#include <QApplication>
 #include <QDesktopServices>
-#include <QGuiApplication>
+#include <QMessageBox>
 #include <QTest>
 #include <QUrl>
 
@@ -57,7 +58,40 @@ private slots:
             QCOMPARE(QUrl(m_opened.urls.first()), QUrl(address));
     }
 
+    void aBrowserThatCannotStartIsNamedInABox_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("an address is named whole") << "http://127.0.0.1/item/1.htm"
+                                                   << "http://127.0.0.1/item/1.htm";
+        const QString longAddress = "https://127.0.0.1/?q=" + QString(5000, u'a');
+        QTest::newRow("a long address is named by its start") << longAddress << longAddress.left(300) + u'…';
+    }
+    // Without a handler the offscreen platform's desktop services start nothing, as a desktop
+    // without a browser does.
+    void aBrowserThatCannotStartIsNamedInABox()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, named);
+        cleanup();
+        openInBrowser(address);
+        QMessageBox *box = nullptr;
+        QTRY_VERIFY((box = shownBox()));
+        QCOMPARE(box->windowTitle(), QString::fromUtf8("信息："));
+        QCOMPARE(box->text(), QString::fromUtf8("无法打开浏览器：") + named);
+        delete box;
+    }
+
 private:
+    static QMessageBox *shownBox()
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+                return box;
+        }
+        return nullptr;
+    }
+
     OpenedUrls m_opened;
 };
 

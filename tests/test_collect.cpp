@@ -4,6 +4,7 @@
 #include "collect/FeedTable.h"
 #include "core/CancelToken.h"
 #include "core/ItemTable.h"
+#include "core/JobQueue.h"
 #include "core/Text.h"
 #include "tools/sample-marketplace/SampleMarketplace.h"
 
@@ -13,8 +14,10 @@
 #include <condition_variable>
 #include <memory>
 
+#include <poll.h>
+
 // Whole collection runs against a marketplace served on a loopback port: the feeds found on the
-// index page, the rows in crawl order, the item pages, stale slots, progress and cancelling.
+// index page, the rows in crawl order, the item pages, slots of earlier runs, progress and cancelling.
 class TestCollect : public QObject
 {
     Q_OBJECT
@@ -27,14 +30,26 @@ private slots:
     void rowsFollowTheCrawlOrderAcrossNextPages();
     void itemPageCompletesTheRow_data();
     void itemPageCompletesTheRow();
-    void staleSlotsAreReadAgain_data();
-    void staleSlotsAreReadAgain();
+    void slotsOfEarlierRunsAreNotRead_data();
+    void slotsOfEarlierRunsAreNotRead();
     void progressOfSlot29Of100Is28();
     void noRadioButtonCheckedGivesNoRows();
     void cancelStopsTheRunPromptly();
+    void sampleMarketplaceIsCollectedWhole_data();
     void sampleMarketplaceIsCollectedWhole();
+    void aSlowItemPageHoldsBackNoOtherRow();
+    void closingMidRunAbortsTheTransfers();
+    void aRunQueuedBehindAnotherIsWhole();
 
 private:
+    // An index page naming one feed whose listing page holds these lines.
+    void serveOneFeed(const QList<QByteArray> &listing)
+    {
+        m_site.setPage("/", crlfLines({feedLine(m_site.url("/feed"))}));
+        m_site.setPage("/feed", feedBody(m_site.url("/list")));
+        m_site.setPage("/list", crlfLines(listing));
+    }
+
     LoopbackSite m_site;
 };
 
@@ -189,7 +204,9 @@ void TestCollect::itemPageCompletesTheRow()
     FakeWindow window;
     const CancelToken cancel;
     ListingBlock block{{}, m_site.url("/item"), "pic", "name", "price", "regular", "source"};
-    CollectJob(table, feeds, window, cancel, {}).appendItem(block);
+    CollectJob job(table, feeds, window, cancel, {});
+    job.appendItem(block);
+    job.completeItems();
 
     QCOMPARE(table.rowCount(), 3);
     const ItemTable::Cells expected{{{},
@@ -207,22 +224,22 @@ void TestCollect::itemPageCompletesTheRow()
     QCOMPARE(table.snapshot().at(2), expected);
 }
 
-void TestCollect::staleSlotsAreReadAgain_data()
+void TestCollect::slotsOfEarlierRunsAreNotRead_data()
 {
     QTest::addColumn<QList<QByteArray>>("firstFeeds");
     QTest::addColumn<QList<QByteArray>>("secondFeeds");
     QTest::addColumn<QList<long long>>("progress");
     QTest::addColumn<QList<QByteArray>>("rows");
 
-    QTest::newRow("three feed lines after five read expectedSlots 4 and 5 again")
+    QTest::newRow("three feed lines after five read only the three")
         << QList<QByteArray>{"f1", "f2", "f3", "f4", "f5"} << QList<QByteArray>{"g1", "g2", "g3"}
-        << QList<long long>{0, 33, 66, 100, 133, 166} << QList<QByteArray>{"g1", "g2", "g3", "f4", "f5"};
-    QTest::newRow("a stale slot 5 after two feed lines is written as 250, empty expectedSlots skipped")
-        << QList<QByteArray>{"f1", "f2", {}, {}, "f5"} << QList<QByteArray>{"g1", "g2"}
-        << QList<long long>{0, 50, 100, 250} << QList<QByteArray>{"g1", "g2", "f5"};
+        << QList<long long>{0, 33, 66, 100} << QList<QByteArray>{"g1", "g2", "g3"};
+    QTest::newRow("an empty slot of this run is skipped, a filled one of an earlier run is not read")
+        << QList<QByteArray>{"f1", "f2", "f3", "f4", "f5"} << QList<QByteArray>{"g1", {}, "g3"}
+        << QList<long long>{0, 33, 100} << QList<QByteArray>{"g1", "g3"};
 }
 
-void TestCollect::staleSlotsAreReadAgain()
+void TestCollect::slotsOfEarlierRunsAreNotRead()
 {
     QFETCH(QList<QByteArray>, firstFeeds);
     QFETCH(QList<QByteArray>, secondFeeds);
@@ -289,25 +306,27 @@ void TestCollect::noRadioButtonCheckedGivesNoRows()
 
 void TestCollect::cancelStopsTheRunPromptly()
 {
-    // The first item page stalls until the test ends; cancelling must end the run without
-    // waiting for it and without touching the window again. The server's thread may still be
-    // inside the stalled reply when the test returns: it owns its share of the state.
+    // The first item page and the second feed stall until the test ends: the walk waits on the
+    // feed while the item page is in flight beside it. Cancelling must end the run without
+    // waiting for either and without touching the window again. The server's threads may still
+    // be inside the stalled replies when the test returns: they own their share of the state.
     struct Stall
     {
         std::mutex mutex;
         std::condition_variable changed;
-        bool stalled = false;  // guarded by mutex
+        int stalled = 0;       // guarded by mutex
         bool released = false; // guarded by mutex
     };
     const auto stall = std::make_shared<Stall>();
-    m_site.setGenerator([stall](const std::string &target) -> std::optional<QByteArray> {
-        if (target != "/item/1")
+    const QByteArray secondFeed = feedBody(m_site.url("/list2"));
+    m_site.setGenerator([stall, secondFeed](const std::string &target) -> std::optional<QByteArray> {
+        if (target != "/item/1" && target != "/feed2")
             return std::nullopt;
         std::unique_lock lock(stall->mutex);
-        stall->stalled = true;
+        ++stall->stalled;
         stall->changed.notify_all();
         stall->changed.wait_for(lock, std::chrono::seconds(60), [&] { return stall->released; });
-        return QByteArray();
+        return target == "/feed2" ? secondFeed : QByteArray();
     });
     m_site.setPage("/", crlfLines({feedLine(m_site.url("/feed")), feedLine(m_site.url("/feed2"))}));
     m_site.setPage("/feed", feedBody(m_site.url("/list")));
@@ -322,7 +341,7 @@ void TestCollect::cancelStopsTheRunPromptly()
     thread->start();
     {
         std::unique_lock lock(stall->mutex);
-        QVERIFY(stall->changed.wait_for(lock, std::chrono::seconds(30), [&] { return stall->stalled; }));
+        QVERIFY(stall->changed.wait_for(lock, std::chrono::seconds(30), [&] { return stall->stalled == 2; }));
     }
     cancel.cancel();
     const bool ended = thread->wait(QDeadlineTimer(10000));
@@ -335,13 +354,18 @@ void TestCollect::cancelStopsTheRunPromptly()
     QVERIFY(ended);
     QCOMPARE(window.labels(), QList<QByteArray>{GBK("数据载入中...")});
     QCOMPARE(window.progress(), (QList<long long>{0, 50}));
-    QVERIFY(!m_site.requests().contains("/item/2"));
-    QVERIFY(!m_site.requests().contains("/feed2"));
+    QVERIFY(!m_site.requests().contains("/list2"));
+    QCOMPARE(table.getCell(1, 5), QByteArray()); // the stalled page wrote nothing
+}
+
+void TestCollect::sampleMarketplaceIsCollectedWhole_data()
+{
+    addWaysOfAnswering();
 }
 
 void TestCollect::sampleMarketplaceIsCollectedWhole()
 {
-    SampleMarketplace market;
+    SampleMarketplace market(currentWayOfAnswering());
     QVERIFY(market.start());
     ItemTable table;
     FeedTable feeds;
@@ -349,26 +373,129 @@ void TestCollect::sampleMarketplaceIsCollectedWhole()
     const CancelToken cancel;
     CollectJob(table, feeds, window, cancel, market.indexUrl()).run();
 
-    const std::vector<SampleOffer> offers = market.offers();
-    const auto rows = table.snapshot();
-    QCOMPARE(rows.size(), offers.size() + 1);
-    for (size_t i = 0; i < offers.size(); ++i) {
-        const SampleOffer &o = offers[i];
-        const ItemTable::Cells expected{{o.startTime,
-                                         o.name,
-                                         o.price,
-                                         o.source,
-                                         o.mobile ? GBK("是") : QByteArray(),
-                                         o.stock,
-                                         {},
-                                         o.itemUrl,
-                                         o.pictureUrl,
-                                         {},
-                                         o.regularPrice,
-                                         o.qrcodeUrl}};
-        QVERIFY2(rows[i + 1] == expected, qPrintable(QString("row %1 differs").arg(i + 1)));
+    QCOMPARE(firstRowDifferingFrom(table, market.offers()), -1);
+    QCOMPARE(window.labels().last(), GBK("秒杀商品数：") + QByteArray::number(market.offerCount()));
+    QVERIFY2(market.mostConnectionsAtOnce() > 1, "item pages are read side by side");
+    QVERIFY(market.mostConnectionsAtOnce() <= 6);
+}
+
+void TestCollect::aSlowItemPageHoldsBackNoOtherRow()
+{
+    // The first row's item page is answered only when the test says so.
+    struct Hold
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool released = false; // guarded by mutex
+    };
+    const auto hold = std::make_shared<Hold>();
+    const QByteArray slowPage = itemPage("1", "2", "http://qr.example/1.png");
+    m_site.setGenerator([hold, slowPage](const std::string &target) -> std::optional<QByteArray> {
+        if (target != "/item/1")
+            return std::nullopt;
+        std::unique_lock lock(hold->mutex);
+        hold->changed.wait_for(lock, std::chrono::seconds(60), [&] { return hold->released; });
+        return slowPage;
+    });
+    QList<QByteArray> listing;
+    for (int k = 1; k <= 4; ++k) {
+        const QByteArray number = QByteArray::number(k);
+        listing += offerBlockLines(offer("offer " + number, m_site.url("/item/" + number)));
+        if (k > 1)
+            m_site.setPage("/item/" + number, itemPage(number, "1", {}));
     }
-    QCOMPARE(window.labels().last(), GBK("秒杀商品数：") + QByteArray::number(qsizetype(offers.size())));
+    serveOneFeed(listing);
+    ItemTable table;
+    FeedTable feeds;
+    FakeWindow window;
+    const CancelToken cancel;
+    CollectJob job(table, feeds, window, cancel, m_site.url("/"));
+    std::unique_ptr<QThread> thread(QThread::create([&] { job.run(); }));
+    thread->start();
+    const auto stocks = [&table] {
+        QList<QByteArray> texts;
+        for (int row = 1; row < table.rowCount(); ++row)
+            texts.append(table.getCell(row, 5).value_or("absent"));
+        return texts;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(stocks(), (QList<QByteArray>{{}, "2", "3", "4"}), 30000);
+    {
+        std::lock_guard lock(hold->mutex);
+        hold->released = true;
+        hold->changed.notify_all();
+    }
+    QVERIFY(thread->wait(QDeadlineTimer(30000)));
+    QCOMPARE(stocks(), (QList<QByteArray>{"1", "2", "3", "4"}));
+    QCOMPARE(table.getCell(1, 4), GBK("是"));
+    QCOMPARE(window.labels().last(), GBK("秒杀商品数：4"));
+}
+
+void TestCollect::closingMidRunAbortsTheTransfers()
+{
+    // The item pages lie on a server that takes connections and never answers; the test
+    // accepts them itself to see them end.
+    testing::SilentServer silent;
+    QList<QByteArray> listing;
+    for (int k = 1; k <= 8; ++k)
+        listing +=
+            offerBlockLines(offer("offer " + QByteArray::number(k), silent.url() + QByteArray::number(k)));
+    serveOneFeed(listing);
+    ItemTable table;
+    FeedTable feeds;
+    FakeWindow window;
+    JobQueue queue;
+    std::atomic<bool> labelWritten{false};
+    queue.enqueue([&](const CancelToken &cancel) {
+        CollectJob(table, feeds, window, cancel, m_site.url("/")).run();
+        labelWritten = window.labels().size() > 1;
+    });
+    std::vector<int> connections;
+    while (connections.size() < 6) {
+        pollfd waiting{silent.descriptor(), POLLIN, 0};
+        QVERIFY(::poll(&waiting, 1, 30000) == 1);
+        connections.push_back(accept(silent.descriptor(), nullptr, nullptr));
+    }
+    queue.shutdown();
+
+    // Each transfer was aborted (its connection closed) and no seventh one was opened.
+    const auto closed = [](int connection) {
+        char request[4096];
+        ssize_t got;
+        while ((got = recv(connection, request, sizeof request, MSG_DONTWAIT)) > 0) {
+        }
+        return got == 0;
+    };
+    for (const int connection : connections) {
+        QTRY_VERIFY_WITH_TIMEOUT(closed(connection), 30000);
+        close(connection);
+    }
+    pollfd more{silent.descriptor(), POLLIN, 0};
+    QCOMPARE(::poll(&more, 1, 0), 0);
+    QVERIFY(!labelWritten);
+}
+
+void TestCollect::aRunQueuedBehindAnotherIsWhole()
+{
+    MarketplaceOptions options;
+    options.jitterMs = 30;
+    options.brokenItemPages = true;
+    SampleMarketplace market(options);
+    QVERIFY(market.start());
+    ItemTable table;
+    FeedTable feeds;
+    FakeWindow window;
+    JobQueue queue;
+    std::atomic<int> runs{0};
+    for (int k = 0; k < 2; ++k) {
+        queue.enqueue([&](const CancelToken &cancel) {
+            CollectJob(table, feeds, window, cancel, market.indexUrl()).run();
+            ++runs;
+        });
+    }
+    queue.waitUntilIdle();
+    QCOMPARE(runs.load(), 2);
+    QCOMPARE(firstRowDifferingFrom(table, market.offers()), -1);
+    QCOMPARE(window.labels().count(GBK("秒杀商品数：") + QByteArray::number(market.offerCount())), 2);
 }
 
 QTEST_GUILESS_MAIN(TestCollect)

@@ -1,5 +1,4 @@
 #include "CollectFixtures.h"
-#include "RecordingWindowPort.h"
 
 #include "collect/CollectJob.h"
 #include "collect/FeedTable.h"
@@ -21,14 +20,18 @@ private slots:
     void init();
     void cleanup();
     void indexWithoutFeedsLeavesHeaderAndCountZero();
-    void anIndexPageThatCannotBeReadIsReportedOnce_data();
-    void anIndexPageThatCannotBeReadIsReportedOnce();
+    void anIndexPageThatGivesNoFeedIsReportedWhenAFailureExplainsIt_data();
+    void anIndexPageThatGivesNoFeedIsReportedWhenAFailureExplainsIt();
     void chainThatComesBackEnds_data();
     void chainThatComesBackEnds();
     void pagesReachedTwiceAreReadOnce_data();
     void pagesReachedTwiceAreReadOnce();
     void twoFeedsNamingOneListingGiveItsRowsTwice();
     void longChainCompletesOnASmallStack();
+    void aCollectionStopsAtItsBoundsAndSaysSo_data();
+    void aCollectionStopsAtItsBoundsAndSaysSo();
+    void aWalkHoldsAndReadsPagesUpToItsBounds_data();
+    void aWalkHoldsAndReadsPagesUpToItsBounds();
     void feedNamingANonWebAddressReadsNothing_data();
     void feedNamingANonWebAddressReadsNothing();
 
@@ -82,41 +85,50 @@ void TestCollectEdges::indexWithoutFeedsLeavesHeaderAndCountZero()
     QCOMPARE(m_site.requests(), QList<QByteArray>{"/missing"});
 }
 
-void TestCollectEdges::anIndexPageThatCannotBeReadIsReportedOnce_data()
+void TestCollectEdges::anIndexPageThatGivesNoFeedIsReportedWhenAFailureExplainsIt_data()
 {
     QTest::addColumn<QByteArray>("indexUrl");
-    QTest::addColumn<QByteArrayList>("messages");
+    QTest::addColumn<QList<QByteArray>>("messages");
+    QTest::addColumn<int>("rows");
 
     const QByteArray https = m_site.url("/").replace("http://", "https://");
     QTest::newRow("a refused connection")
-        << closedPortUrl() << QByteArrayList{GBK("无法读取秒杀首页：连接被拒绝")};
+        << closedPortUrl() << QList<QByteArray>{GBK("无法读取秒杀首页：连接被拒绝")} << 0;
     QTest::newRow("a host name that does not resolve")
         << QByteArray("http://no-such-host.invalid/")
-        << QByteArrayList{GBK("无法读取秒杀首页：找不到服务器")};
+        << QList<QByteArray>{GBK("无法读取秒杀首页：找不到服务器")} << 0;
     QTest::newRow("a TLS handshake that fails")
-        << https << QByteArrayList{GBK("无法读取秒杀首页：安全连接失败")};
+        << https << QList<QByteArray>{GBK("无法读取秒杀首页：安全连接失败")} << 0;
     QTest::newRow("an error status") << m_site.url("/missing")
-                                     << QByteArrayList{GBK("无法读取秒杀首页：服务器返回错误 404")};
-    QTest::newRow("a page that names no feed stays silent") << m_site.url("/plain") << QByteArrayList{};
-    QTest::newRow("an empty page stays silent") << m_site.url("/empty") << QByteArrayList{};
+                                     << QList<QByteArray>{GBK("无法读取秒杀首页：服务器返回错误 404")} << 0;
+    QTest::newRow("an error page that names a feed is read without a box")
+        << m_site.url("/busy") << QList<QByteArray>{} << 1;
+    QTest::newRow("a page that names no feed stays silent")
+        << m_site.url("/plain") << QList<QByteArray>{} << 0;
+    QTest::newRow("an empty page stays silent") << m_site.url("/empty") << QList<QByteArray>{} << 0;
 }
 
-void TestCollectEdges::anIndexPageThatCannotBeReadIsReportedOnce()
+void TestCollectEdges::anIndexPageThatGivesNoFeedIsReportedWhenAFailureExplainsIt()
 {
     QFETCH(QByteArray, indexUrl);
-    QFETCH(QByteArrayList, messages);
+    QFETCH(QList<QByteArray>, messages);
+    QFETCH(int, rows);
     m_site.setPage("/plain", "<html>\r\n<p>no offers today</p>\r\n</html>\r\n");
     m_site.setPage("/empty", "");
+    m_site.setPage("/busy", crlfLines({feedLine(m_site.url("/feed"))}), 503);
+    m_site.setPage("/feed", feedBody(m_site.url("/list")));
+    m_site.setPage("/list", crlfLines(offerBlockLines(offer("x", {}))));
     ItemTable table;
     FeedTable feeds;
     feeds.setSlot(1, m_site.url("/old-feed"));
-    RecordingWindowPort window;
+    FakeWindow window;
     const CancelToken cancel;
     CollectJob(table, feeds, window, cancel, indexUrl).run();
 
-    QCOMPARE(table.rowCount(), 1);
+    QCOMPARE(table.rowCount(), 1 + rows);
     QCOMPARE(table.getCell(0, 0), GBK("时间"));
-    QCOMPARE(window.labels(), (QByteArrayList{GBK("数据载入中..."), GBK("秒杀商品数：0")}));
+    QCOMPARE(window.labels(),
+             (QList<QByteArray>{GBK("数据载入中..."), GBK("秒杀商品数：") + QByteArray::number(rows)}));
     QCOMPARE(window.messages(), messages);
     QVERIFY(!m_site.requests().contains("/old-feed"));
 }
@@ -248,6 +260,93 @@ void TestCollectEdges::longChainCompletesOnASmallStack()
     QVERIFY(thread->wait(QDeadlineTimer(120000)));
     QCOMPARE(names(table), (QList<QByteArray>{"page 10000", "page 1"}));
     QCOMPARE(m_site.requests().size(), Pages);
+}
+
+void TestCollectEdges::aCollectionStopsAtItsBoundsAndSaysSo_data()
+{
+    QTest::addColumn<int>("maxRows");
+    QTest::addColumn<qsizetype>("maxTextBytes");
+    QTest::addColumn<int>("rows");
+
+    // Two feeds of four offers each, named with 1,000 bytes; the header's titles take 64 bytes.
+    QTest::newRow("the rows stop at their bound") << 3 << qsizetype(1 << 20) << 3;
+    QTest::newRow("the rows stop once their text reaches its bound") << 100 << qsizetype(2000) << 2;
+    QTest::newRow("a collection within both bounds reads every feed") << 8 << qsizetype(1 << 20) << 8;
+}
+
+void TestCollectEdges::aCollectionStopsAtItsBoundsAndSaysSo()
+{
+    QFETCH(int, maxRows);
+    QFETCH(qsizetype, maxTextBytes);
+    QFETCH(int, rows);
+
+    m_site.setPage("/", crlfLines({feedLine(m_site.url("/feed1")), feedLine(m_site.url("/feed2"))}));
+    QList<QByteArray> lines;
+    for (int k = 0; k < 4; ++k)
+        lines += offerBlockLines(offer(QByteArray(1000, 'a' + k), {}));
+    for (const QByteArray feed : {"1", "2"}) {
+        m_site.setPage("/feed" + feed, feedBody(m_site.url("/list" + feed)));
+        m_site.setPage("/list" + feed, crlfLines(lines));
+    }
+    ItemTable table;
+    FeedTable feeds;
+    FakeWindow window;
+    const CancelToken cancel;
+    CollectBounds bounds;
+    bounds.maxRows = maxRows;
+    bounds.maxTextBytes = maxTextBytes;
+    CollectJob(table, feeds, window, cancel, m_site.url("/"), bounds).run();
+
+    const QByteArray count = QByteArray::number(rows);
+    QCOMPARE(table.rowCount(), rows + 1);
+    QCOMPARE(window.labels().last(), GBK("秒杀商品数：") + count);
+    QCOMPARE(window.messages(),
+             rows == 8 ? QList<QByteArray>{}
+                       : QList<QByteArray>{GBK("秒杀商品太多，本次只收集了前 ") + count + GBK(" 条。")});
+    QCOMPARE(m_site.requests().contains("/feed2"), rows > 4);
+}
+
+void TestCollectEdges::aWalkHoldsAndReadsPagesUpToItsBounds_data()
+{
+    QTest::addColumn<bool>("linkAtTheFoot");
+    QTest::addColumn<int>("maxPagesPerWalk");
+    QTest::addColumn<QList<QByteArray>>("rows");
+    QTest::addColumn<int>("requests");
+
+    // A chain of five pages of 10 kB, each holding one offer, the last linking to a missing
+    // sixth; two such pages fit the bound on the pages a walk holds.
+    QTest::newRow("links above the rest of their page keep each page held: the third is not read")
+        << false << 100 << QList<QByteArray>{"2", "1"} << 3;
+    QTest::newRow("links at the foot of their page let it go: the chain is read whole")
+        << true << 100 << QList<QByteArray>{"1", "2", "3", "4", "5"} << 6;
+    QTest::newRow("no page is read past the bound on the pages of a walk")
+        << true << 3 << QList<QByteArray>{"1", "2", "3"} << 3;
+}
+
+void TestCollectEdges::aWalkHoldsAndReadsPagesUpToItsBounds()
+{
+    QFETCH(bool, linkAtTheFoot);
+    QFETCH(int, maxPagesPerWalk);
+    QFETCH(QList<QByteArray>, rows);
+    QFETCH(int, requests);
+
+    for (int k = 1; k <= 5; ++k) {
+        const QByteArray name = QByteArray::number(k);
+        const QList<QByteArray> link{nextPageLine(m_site.url("/chain/" + QByteArray::number(k + 1)))};
+        const QList<QByteArray> rest =
+            offerBlockLines(offer(name, {})) + QList<QByteArray>{QByteArray(10000, 'x')};
+        m_site.setPage("/chain/" + name, crlfLines(linkAtTheFoot ? rest + link : link + rest));
+    }
+    ItemTable table;
+    FeedTable feeds;
+    FakeWindow window;
+    const CancelToken cancel;
+    CollectBounds bounds;
+    bounds.maxHeldPageBytes = 25000;
+    bounds.maxPagesPerWalk = maxPagesPerWalk;
+    CollectJob(table, feeds, window, cancel, {}, bounds).crawlListingPage(m_site.url("/chain/1"));
+    QCOMPARE(names(table), rows);
+    QCOMPARE(m_site.requests().size(), requests);
 }
 
 void TestCollectEdges::feedNamingANonWebAddressReadsNothing_data()

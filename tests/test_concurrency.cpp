@@ -89,7 +89,7 @@ void TestConcurrency::everyKindOfWorkOnOneTableAtOnce()
     });
 
     const SystemClock clock;
-    const ReminderClock reminder(table, clock);
+    ReminderClock reminder(table, clock);
     int snapshots = 0;
     while (collecting) {
         const auto rows = table.snapshot();

@@ -2,7 +2,9 @@
 #include "OpenedUrls.h"
 #include "core/Gbk.h"
 #include "reminder/ReminderClock.h"
+#include "reminder/Clock.h"
 #include "ui/AlertCenter.h"
+#include "ui/BalloonTip.h"
 #include "ui/DesktopNotifier.h"
 #include "ui/ItemGrid.h"
 
@@ -13,6 +15,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -77,6 +80,7 @@ private slots:
     void aNoticeWithTheSameKeyReplacesTheLast_data();
     void aNoticeWithTheSameKeyReplacesTheLast();
     void theWindowOpensTheAddressAndSelectsTheRow();
+    void aRemindersNotificationNamesItsOffers();
     void withoutAServiceNothingIsReported();
     void withoutASessionBusNothingIsReported();
 
@@ -275,6 +279,51 @@ void TestDesktopNotifier::theWindowOpensTheAddressAndSelectsTheRow()
     QTRY_COMPARE(window.grid()->currentIndex().row(), 24);
     QVERIFY(window.isVisible() && !window.isMinimized());
     QCOMPARE(table.cursorRow(), 25);
+    QDesktopServices::unsetUrlHandler("http");
+}
+
+// Seven offers start at 10:00 and alert at 9:55:00; an eighth, collected at 9:55:30 for 9:58,
+// catches up and joins the same minute's notification.
+void TestDesktopNotifier::aRemindersNotificationNamesItsOffers()
+{
+    MainWindow &window = openWindow();
+    control<QTimer>("时钟1")->stop();
+    FixedClock clock(QDateTime(QDate(2014, 6, 6), QTime(9, 55)));
+    window.setClock(clock);
+    window.onClockTick();
+    ItemTable &table = window.itemTable();
+    auto addOffer = [&table](const QByteArray &time, int i) {
+        const int row = table.rowCount();
+        table.insertRow(time, row);
+        table.setCell(row, 1, GBK("商品") + QByteArray::number(i));
+        table.setCell(row, 2, GBK("￥") + QByteArray::number(i) + ".00");
+        table.setCell(row, 7, "http://127.0.0.1/item/" + QByteArray::number(i) + ".htm");
+    };
+    for (int i = 1; i <= 7; ++i)
+        addOffer("10:00", i);
+    QSignalSpy answered(window.alerts()->notifier(), &DesktopNotifier::answered);
+    window.onClockTick();
+    QTRY_COMPARE(answered.count(), 1);
+    clock.set(QDateTime(QDate(2014, 6, 6), QTime(9, 55, 30)));
+    addOffer("9:58", 8);
+    window.onClockTick();
+    QTRY_COMPARE(answered.count(), 2);
+
+    QCOMPARE(m_service->received.size(), 2);
+    const Notification &first = m_service->received[0];
+    QCOMPARE(first.summary, QString::fromUtf8("秒杀提醒"));
+    QCOMPARE(first.body, QString::fromUtf8("10:00  商品1  ￥1.00\n10:00  商品2  ￥2.00\n10:00  商品3  ￥3.00\n"
+                                           "10:00  商品4  ￥4.00\n10:00  商品5  ￥5.00\n等 7 件"));
+    QCOMPARE(first.actions.mid(2), (QStringList{"view", QString::fromUtf8("查看")}));
+    const Notification &second = m_service->received[1];
+    QCOMPARE(second.replacesId, 41u);
+    QVERIFY(second.body.endsWith(QString::fromUtf8("等 8 件")));
+    QCOMPARE(window.findChild<BalloonTip *>("气球提示框1")->text(), text(ReminderClock::balloonText()));
+
+    OpenedUrls opened;
+    QDesktopServices::setUrlHandler("http", &opened, "open");
+    emit m_service->ActionInvoked(41, "view");
+    QTRY_COMPARE(opened.urls, QStringList{"http://127.0.0.1/item/1.htm"});
     QDesktopServices::unsetUrlHandler("http");
 }
 

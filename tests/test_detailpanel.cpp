@@ -347,6 +347,32 @@ private slots:
         QCOMPARE(openedUrls(), opened.isEmpty() ? QStringList() : QStringList{opened});
     }
 
+    // The box shows the start of a long address; unedited, it stands for the whole address.
+    void viewButtonOpensTheRowsWholeAddressUntilTheBoxIsEdited_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("opensTheRow");
+        QTest::newRow("the box as shown opens the whole address") << QString() << true;
+        QTest::newRow("a text typed over it opens as typed") << "https://127.0.0.1/typed" << false;
+    }
+    void viewButtonOpensTheRowsWholeAddressUntilTheBoxIsEdited()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, opensTheRow);
+        const QByteArray address = "http://127.0.0.1/item?id=" + QByteArray(6000, '7');
+        const int row = addRow({"09:30", "1.00", "", "8", address, "", "3.00", ""});
+        m_table->userMoveCursor(m_table->rowId(row), row, 1);
+        m_panel->showDetail();
+        auto *box = m_box->findChild<QLineEdit *>(QStringLiteral("编辑框秒杀地址"));
+        QVERIFY(box->text().size() < address.size());
+        if (!typed.isEmpty()) {
+            box->selectAll();
+            QTest::keyClicks(box, typed);
+        }
+        m_panel->openShownAddress();
+        QCOMPARE(openedUrls(), QStringList{opensTheRow ? QString::fromLatin1(address) : typed});
+    }
+
     void missingControlsAreTolerated()
     {
         QWidget empty;

@@ -2,6 +2,7 @@
 #include "UnprivilegedUser.h"
 #include "core/Gbk.h"
 #include "core/ItemTable.h"
+#include "export/CsvExport.h"
 #include "export/ExportFlow.h"
 #include "export/ExportUi.h"
 
@@ -11,6 +12,8 @@
 
 #include <csignal>
 #include <functional>
+#include <mutex>
+#include <sys/mount.h>
 #include <sys/resource.h>
 
 namespace {
@@ -18,22 +21,46 @@ namespace {
 class FakeExportUi : public ExportUi
 {
 public:
-    std::optional<QString> askSavePath(const QByteArray &filter, const QString &defaultSuffix) override
+    std::optional<Choice> askSavePath(const QByteArrayList &fileTypes) override
     {
-        filters.append(filter);
-        suffixes.append(defaultSuffix);
+        offered.append(fileTypes);
         if (whileAsked)
             whileAsked();
-        return answer;
+        if (!answer)
+            return std::nullopt;
+        return Choice{*answer, chosenType};
     }
-    void showMessage(const QByteArray &text) override { messages.append(text); }
+    void showMessage(const QByteArray &text) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_messages.append(text);
+    }
+    QByteArrayList messages() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_messages;
+    }
 
     std::optional<QString> answer;    // the path the user confirms, nullopt for cancel
+    int chosenType = 0;               // the file type chosen in the dialog
     std::function<void()> whileAsked; // what happens while the dialog is open
-    QByteArrayList filters;
-    QStringList suffixes;
-    QByteArrayList messages;
+    QList<QByteArrayList> offered;    // the file types of each dialog
+
+private:
+    mutable std::mutex m_mutex;
+    QByteArrayList m_messages; // guarded by m_mutex: they come from the exports' thread
 };
+
+const std::vector<ExportFormat> TextButton{ExportFormat::Text, ExportFormat::Csv};
+const std::vector<ExportFormat> HtmlButton{ExportFormat::Html};
+
+// A click on an export button, and the export it starts carried to its end.
+void runExport(const ItemTable &table, FakeExportUi &ui, const std::vector<ExportFormat> &fileTypes)
+{
+    ExportFlow flow(table, ui);
+    flow.run(fileTypes);
+    flow.waitUntilDone();
+}
 
 QByteArray readFile(const QString &path)
 {
@@ -64,7 +91,7 @@ struct Restore
     std::function<void()> undo;
 };
 
-enum class Failure { ReadOnlyFolderAndFile, ReadOnlyFile, FullDisk };
+enum class Failure { ReadOnlyFile, FileSizeLimit, FullDisk };
 
 constexpr QFile::Permissions ReadOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
 constexpr QFile::Permissions Traversable = QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
@@ -101,6 +128,21 @@ void limitFileSizeFor(Restore &restore)
     };
 }
 
+// A small file system of its own under `folder`, full once a few pages are written; empty when
+// this process may not mount one.
+QByteArray mountSmallDisk(Restore &restore, const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    if (mount("tmpfs", path.constData(), "tmpfs", 0, "size=64k,mode=0777") != 0)
+        return "this process may not mount a file system";
+    restore.undo = [path, undo = std::move(restore.undo)] {
+        if (undo)
+            undo();
+        umount2(path.constData(), MNT_DETACH);
+    };
+    return {};
+}
+
 // A table whose export is well beyond the file size limit above.
 void fillLargeTable(ItemTable &table)
 {
@@ -111,8 +153,8 @@ void fillLargeTable(ItemTable &table)
 
 } // namespace
 
-Q_DECLARE_METATYPE(ExportFormat)
 Q_DECLARE_METATYPE(Failure)
+Q_DECLARE_METATYPE(std::vector<ExportFormat>)
 
 class TestExportFlow : public QObject
 {
@@ -128,47 +170,52 @@ private slots:
     void aTableEmptiedWhileTheDialogIsOpenLeavesTheFileAlone();
     void aFolderWithoutWriteAccessGetsTheFileRewrittenInPlace_data();
     void aFolderWithoutWriteAccessGetsTheFileRewrittenInPlace();
-    void aFailedWriteIsReportedWithItsReason_data();
-    void aFailedWriteIsReportedWithItsReason();
+    void aFailedWriteKeepsTheOldFileAndSaysWhy_data();
+    void aFailedWriteKeepsTheOldFileAndSaysWhy();
 };
 
 void TestExportFlow::headerRowAloneShowsNoDataWithoutADialog_data()
 {
-    QTest::addColumn<ExportFormat>("format");
-    QTest::newRow("text export") << ExportFormat::Text;
-    QTest::newRow("HTML export") << ExportFormat::Html;
+    QTest::addColumn<std::vector<ExportFormat>>("button");
+    QTest::newRow("text export") << TextButton;
+    QTest::newRow("HTML export") << HtmlButton;
 }
 
 void TestExportFlow::headerRowAloneShowsNoDataWithoutADialog()
 {
-    QFETCH(ExportFormat, format);
+    QFETCH(std::vector<ExportFormat>, button);
     ItemTable table;
     table.writeHeader();
     FakeExportUi ui;
-    runExport(table, ui, format);
+    runExport(table, ui, button);
 
-    QVERIFY(ui.filters.isEmpty());
-    QCOMPARE(ui.messages, QByteArrayList{GBK("表格没有数据")});
+    QVERIFY(ui.offered.isEmpty());
+    QCOMPARE(ui.messages(), QByteArrayList{GBK("表格没有数据")});
 }
 
 void TestExportFlow::exportReplacesTheWholeFileAndReportsSuccess_data()
 {
-    QTest::addColumn<ExportFormat>("format");
-    QTest::addColumn<QByteArray>("filter");
-    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<std::vector<ExportFormat>>("button");
+    QTest::addColumn<int>("chosenType");
+    QTest::addColumn<QByteArrayList>("offered");
     QTest::addColumn<QByteArray>("expected");
 
+    const QByteArrayList textTypes{GBK("txt文件|*.txt"), GBK("CSV 文件|*.csv")};
+    ItemTable sample;
+    fillSampleTable(sample);
     QTest::newRow("text export over a longer file")
-        << ExportFormat::Text << GBK("txt文件|*.txt") << "txt" << readTestData("export_small.txt");
+        << TextButton << 0 << textTypes << readTestData("export_small.txt");
+    QTest::newRow("CSV export, the text button's second file type")
+        << TextButton << 1 << textTypes << CsvExport::render(sample.snapshot());
     QTest::newRow("HTML export over a longer file")
-        << ExportFormat::Html << GBK("html文件|*.html") << "html" << readTestData("export_small.html");
+        << HtmlButton << 0 << QByteArrayList{GBK("html文件|*.html")} << readTestData("export_small.html");
 }
 
 void TestExportFlow::exportReplacesTheWholeFileAndReportsSuccess()
 {
-    QFETCH(ExportFormat, format);
-    QFETCH(QByteArray, filter);
-    QFETCH(QString, suffix);
+    QFETCH(std::vector<ExportFormat>, button);
+    QFETCH(int, chosenType);
+    QFETCH(QByteArrayList, offered);
     QFETCH(QByteArray, expected);
 
     QTemporaryDir folder;
@@ -178,13 +225,13 @@ void TestExportFlow::exportReplacesTheWholeFileAndReportsSuccess()
     fillSampleTable(table);
     FakeExportUi ui;
     ui.answer = path;
-    runExport(table, ui, format);
+    ui.chosenType = chosenType;
+    runExport(table, ui, button);
 
-    QCOMPARE(ui.filters, QByteArrayList{filter});
-    QCOMPARE(ui.suffixes, QStringList{suffix});
+    QCOMPARE(ui.offered, QList<QByteArrayList>{offered});
     QCOMPARE(readFile(path), expected);
     QCOMPARE(filesIn(folder.path()), QStringList{"export"});
-    QCOMPARE(ui.messages, QByteArrayList{GBK("数据导出成功！")});
+    QCOMPARE(ui.messages(), QByteArrayList{GBK("数据导出成功！")});
 }
 
 void TestExportFlow::cancellingTheDialogTouchesNothing()
@@ -195,10 +242,10 @@ void TestExportFlow::cancellingTheDialogTouchesNothing()
     ItemTable table;
     fillSampleTable(table);
     FakeExportUi ui;
-    runExport(table, ui, ExportFormat::Text);
+    runExport(table, ui, TextButton);
 
-    QCOMPARE(ui.filters.size(), 1);
-    QVERIFY(ui.messages.isEmpty());
+    QCOMPARE(ui.offered.size(), 1);
+    QVERIFY(ui.messages().isEmpty());
     QCOMPARE(readFile(path), QByteArray("old content"));
     QCOMPARE(filesIn(folder.path()), QStringList{"old.txt"});
 }
@@ -211,13 +258,13 @@ void TestExportFlow::rowsAddedWhileTheDialogIsOpenAreExported()
     FakeExportUi ui;
     ui.answer = folder.filePath("late.txt");
     ui.whileAsked = [&table] { table.insertRow("23:59", table.rowCount()); };
-    runExport(table, ui, ExportFormat::Text);
+    runExport(table, ui, TextButton);
 
     QVERIFY(readFile(*ui.answer)
                 .endsWith("\r\n4" +
                           GBK(". 时间：23:59  名称：  秒杀价格：  来源：  手机秒杀：  总库存：  详细地址：") +
                           "\r\n"));
-    QCOMPARE(ui.messages, QByteArrayList{GBK("数据导出成功！")});
+    QCOMPARE(ui.messages(), QByteArrayList{GBK("数据导出成功！")});
 }
 
 void TestExportFlow::aTableEmptiedWhileTheDialogIsOpenLeavesTheFileAlone()
@@ -233,25 +280,25 @@ void TestExportFlow::aTableEmptiedWhileTheDialogIsOpenLeavesTheFileAlone()
         table.resetTable();
         table.setRowCount(1);
     };
-    runExport(table, ui, ExportFormat::Html);
+    runExport(table, ui, HtmlButton);
 
     QCOMPARE(readFile(path), QByteArray("earlier export"));
-    QCOMPARE(ui.messages, QByteArrayList{GBK("表格没有数据")});
+    QCOMPARE(ui.messages(), QByteArrayList{GBK("表格没有数据")});
 }
 
 void TestExportFlow::aFolderWithoutWriteAccessGetsTheFileRewrittenInPlace_data()
 {
-    QTest::addColumn<ExportFormat>("format");
+    QTest::addColumn<std::vector<ExportFormat>>("button");
     QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("text export") << ExportFormat::Text << readTestData("export_small.txt");
-    QTest::newRow("HTML export") << ExportFormat::Html << readTestData("export_small.html");
+    QTest::newRow("text export") << TextButton << readTestData("export_small.txt");
+    QTest::newRow("HTML export") << HtmlButton << readTestData("export_small.html");
 }
 
 // The user may write the file but make no new file beside it, so no temporary file can be
 // renamed over it: the file itself is emptied and written.
 void TestExportFlow::aFolderWithoutWriteAccessGetsTheFileRewrittenInPlace()
 {
-    QFETCH(ExportFormat, format);
+    QFETCH(std::vector<ExportFormat>, button);
     QFETCH(QByteArray, expected);
     QTemporaryDir folder;
     const QString path = folder.filePath("export");
@@ -268,35 +315,44 @@ void TestExportFlow::aFolderWithoutWriteAccessGetsTheFileRewrittenInPlace()
         const testing::UnprivilegedUser user;
         if (!user.failure().isEmpty())
             QSKIP(user.failure().constData());
-        runExport(table, ui, format);
+        runExport(table, ui, button);
     }
 
-    QCOMPARE(ui.messages, QByteArrayList{GBK("数据导出成功！")});
+    QCOMPARE(ui.messages(), QByteArrayList{GBK("数据导出成功！")});
     QCOMPARE(readFile(path), expected);
     QCOMPARE(filesIn(folder.path()), QStringList{"export"});
 }
 
-void TestExportFlow::aFailedWriteIsReportedWithItsReason_data()
+void TestExportFlow::aFailedWriteKeepsTheOldFileAndSaysWhy_data()
 {
     QTest::addColumn<Failure>("failure");
     QTest::addColumn<bool>("folderWritable");
-    QTest::addColumn<bool>("oldFileKept");
+    QTest::addColumn<QByteArray>("reason");
     QTest::newRow("a read-only file in a folder without write access")
-        << Failure::ReadOnlyFolderAndFile << false << true;
-    QTest::newRow("a read-only file") << Failure::ReadOnlyFile << true << true;
-    QTest::newRow("a disk that fills up during the write") << Failure::FullDisk << true << true;
-    // Rewritten in place, the file has lost its old content once the write begins.
-    QTest::newRow("a disk that fills up while the file is rewritten in place")
-        << Failure::FullDisk << false << false;
+        << Failure::ReadOnlyFile << false << GBK("没有权限");
+    QTest::newRow("a read-only file") << Failure::ReadOnlyFile << true << GBK("没有权限");
+    QTest::newRow("a file size limit the new file would pass")
+        << Failure::FileSizeLimit << true << GBK("文件超过允许的大小");
+    QTest::newRow("a file size limit, the file rewritten in place")
+        << Failure::FileSizeLimit << false << GBK("文件超过允许的大小");
+    QTest::newRow("a disk that fills up during the write") << Failure::FullDisk << true << GBK("磁盘已满");
+    QTest::newRow("a full disk, the file rewritten in place")
+        << Failure::FullDisk << false << GBK("磁盘已满");
 }
 
-void TestExportFlow::aFailedWriteIsReportedWithItsReason()
+void TestExportFlow::aFailedWriteKeepsTheOldFileAndSaysWhy()
 {
     QFETCH(Failure, failure);
     QFETCH(bool, folderWritable);
-    QFETCH(bool, oldFileKept);
+    QFETCH(QByteArray, reason);
 
     QTemporaryDir folder;
+    Restore restore;
+    if (failure == Failure::FullDisk) {
+        const QByteArray refused = mountSmallDisk(restore, folder.path());
+        if (!refused.isEmpty())
+            QSKIP(refused.constData());
+    }
     const QString path = folder.filePath("export.html");
     const QByteArray old = "the earlier export, which must survive";
     writeFile(path, old);
@@ -305,29 +361,24 @@ void TestExportFlow::aFailedWriteIsReportedWithItsReason()
     FakeExportUi ui;
     ui.answer = path;
 
-    Restore restore;
-    const bool fileWritable = failure == Failure::FullDisk;
+    const bool fileWritable = failure != Failure::ReadOnlyFile;
     setPermissionsFor(restore, path, fileWritable ? ReadOnly | Writable : ReadOnly);
     setPermissionsFor(restore, folder.path(),
                       folderWritable ? ReadOnly | Writable | Traversable : ReadOnly | Traversable);
-    if (failure == Failure::FullDisk)
+    if (failure == Failure::FileSizeLimit)
         limitFileSizeFor(restore);
     {
         const testing::UnprivilegedUser user;
         if (!user.failure().isEmpty())
             QSKIP(user.failure().constData());
-        runExport(table, ui, ExportFormat::Html);
+        runExport(table, ui, HtmlButton);
     }
+
+    QCOMPARE(readFile(path), old);
+    QCOMPARE(filesIn(folder.path()), QStringList{"export.html"});
+    QCOMPARE(ui.messages(), QByteArrayList{GBK("导出失败：") + unicodeToGbk(path) + GBK("：") + reason});
     restore.undo();
     restore.undo = nullptr;
-
-    if (oldFileKept)
-        QCOMPARE(readFile(path), old);
-    QCOMPARE(filesIn(folder.path()), QStringList{"export.html"});
-    QCOMPARE(ui.messages.size(), 1);
-    const QByteArray prefix = GBK("导出失败：") + unicodeToGbk(path) + GBK("：");
-    QVERIFY2(ui.messages[0].startsWith(prefix) && ui.messages[0].size() > prefix.size(),
-             gbkToUnicode(ui.messages[0]).toUtf8());
 }
 
 QTEST_GUILESS_MAIN(TestExportFlow)

@@ -132,8 +132,29 @@ void TestFeedReader::feedBeyondTheBoundsIsUnreadable_data()
         << feedWithSeparators(MaxFeedValues - 1) << QByteArray("x");
     QTest::newRow("a body with as many separators as the bound is unreadable")
         << feedWithSeparators(MaxFeedValues) << QByteArray("null");
-    QTest::newRow("separators inside strings count as well")
-        << "{\"more\":\"x\",\"y\":\"" + QByteArray(MaxFeedValues, ',') + "\"}" << QByteArray("null");
+    const QByteArray many(MaxFeedValues, ',');
+    QTest::newRow("separators inside double-quoted strings do not count")
+        << "{\"more\":\"x\",\"y\":\"" + many + "\"}" << QByteArray("x");
+    QTest::newRow("separators inside single-quoted strings do not count")
+        << "{\"more\":\"x\",\"y\":'\"" + many + "'}" << QByteArray("x");
+    QTest::newRow("an escaped quote does not end the string")
+        << "{\"more\":\"x\",\"y\":\"\\\"" + many + "\"}" << QByteArray("x");
+    QTest::newRow("an escaped backslash before the quote ends the string")
+        << "{\"more\":\"x\",\"y\":[\"\\\\\"" + QByteArray(",0").repeated(MaxFeedValues) + "]}"
+        << QByteArray("null");
+    QTest::newRow("separators inside a block comment do not count")
+        << "{\"more\":\"x\" /*/ " + many + " */}" << QByteArray("x");
+    QTest::newRow("separators inside a line comment do not count")
+        << "{\"more\":\"x\" // " + many + "\n}" << QByteArray("x");
+    QTest::newRow("separators after a line comment count again")
+        << "{\"more\":\"x\", // ,\n\"y\":[" + QByteArray("0,").repeated(MaxFeedValues) + "0]}"
+        << QByteArray("null");
+
+    QByteArray addresses;
+    for (int k = 0; k < 20000; ++k)
+        addresses += ",\"http://m.example/i?id=" + QByteArray::number(k) + ",a:b\"";
+    QTest::newRow("a feed of 20,000 address strings is read")
+        << "{\"more\":\"x\",\"items\":[\"\"" + addresses + "]}" << QByteArray("x");
 }
 
 void TestFeedReader::feedBeyondTheBoundsIsUnreadable()

@@ -3,9 +3,9 @@
 #include "collect/CollectJob.h"
 #include "collect/FeedTable.h"
 #include "collect/ListingBlock.h"
+#include "collect/PageLines.h"
 #include "core/CancelToken.h"
 #include "core/ItemTable.h"
-#include "core/Text.h"
 
 #include <QTest>
 
@@ -43,16 +43,16 @@ ListingBlock blockOf(const PageOffer &offer)
             offer.price,     offer.regularPrice, offer.source};
 }
 
-QList<QByteArray> pageLines(const QList<QByteArray> &lines)
+QByteArray pageLines(const QList<QByteArray> &lines)
 {
-    return splitText(crlfLines(lines), "\r\n");
+    return crlfLines(lines);
 }
 
 } // namespace
 
 void TestListingParser::cutListingBlock_data()
 {
-    QTest::addColumn<QList<QByteArray>>("lines");
+    QTest::addColumn<QByteArray>("page");
     QTest::addColumn<int>("noticeIndex");
     QTest::addColumn<ListingBlock>("expected");
 
@@ -67,6 +67,13 @@ void TestListingParser::cutListingBlock_data()
     trimmed.name = GBK("羊毛 围巾");
     QTest::newRow("a name loses its outer blanks and keeps its inner ones")
         << pageLines(offerBlockLines(blanks)) << 0 << trimmed;
+
+    PageOffer referenced = Full;
+    referenced.name = GBK("  M&amp;G晨光 &lt;2&gt; &nbsp;&#x1F600; ");
+    ListingBlock decoded = blockOf(Full);
+    decoded.name = GBK("M&G晨光 <2> &nbsp;&#x1F600;");
+    QTest::newRow("a name's character references give their characters, others stay")
+        << pageLines(offerBlockLines(referenced)) << 0 << decoded;
 
     QList<QByteArray> capitals = full;
     capitals[2] = "<A HREF=\"" + Full.itemUrl + "\">";
@@ -104,11 +111,11 @@ void TestListingParser::cutListingBlock_data()
 
 void TestListingParser::cutListingBlock()
 {
-    QFETCH(QList<QByteArray>, lines);
+    QFETCH(QByteArray, page);
     QFETCH(int, noticeIndex);
     QFETCH(ListingBlock, expected);
 
-    const ListingBlock block = ::cutListingBlock(lines, noticeIndex);
+    const ListingBlock block = ::cutListingBlock(PageLines(page), noticeIndex);
     QCOMPARE(block.startTime, expected.startTime);
     QCOMPARE(block.itemUrl, expected.itemUrl);
     QCOMPARE(block.pictureUrl, expected.pictureUrl);

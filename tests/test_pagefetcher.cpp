@@ -95,6 +95,9 @@ private slots:
     void aConnectionResetMidBodyKeepsWhatArrived();
     void aServerThatSendsWithoutEndIsCutAtTheBound();
     void aSilentServerIsGivenUpAfterTheStallTime();
+    void aTrickleBelowTheLowSpeedIsGivenUp();
+    void addressesGoThroughTheEnvironmentsProxy_data();
+    void addressesGoThroughTheEnvironmentsProxy();
     void aFetchCancelledFromAnotherThreadReturnsPromptly();
     void aSelfSignedCertificateGivesNothing();
 };
@@ -323,6 +326,74 @@ void TestPageFetcher::aSilentServerIsGivenUpAfterTheStallTime()
     timer.start();
     QCOMPARE(fetchBytes(silent.url()), QByteArray());
     QVERIFY2(timer.elapsed() < 20000, "the stall limit must end the fetch"); // not the 30 s default
+}
+
+void TestPageFetcher::aTrickleBelowTheLowSpeedIsGivenUp()
+{
+    FetchLimits limits;
+    limits.stallSeconds = 1;
+    setFetchLimits(limits);
+    // Ten bytes a second, forty in all: never silent, but far below any usable speed.
+    SilentServer server;
+    std::thread peer([&] {
+        const int connection = accept(server.descriptor(), nullptr, nullptr);
+        char request[4096];
+        recv(connection, request, sizeof request, 0);
+        const char head[] = "HTTP/1.0 200 OK\r\nContent-Length: 40\r\n\r\n";
+        bool open = send(connection, head, sizeof head - 1, MSG_NOSIGNAL) > 0;
+        for (int sent = 0; open && sent < 40; ++sent) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            open = send(connection, "x", 1, MSG_NOSIGNAL) == 1;
+        }
+        close(connection);
+    });
+    const FetchResult result = fetchWithStatus(server.url());
+    peer.join();
+    QCOMPARE(result.error, FetchError::TimedOut);
+    QVERIFY(result.body.size() < 40);
+}
+
+void TestPageFetcher::addressesGoThroughTheEnvironmentsProxy_data()
+{
+    QTest::addColumn<QByteArray>("object");
+    QTest::addColumn<QByteArray>("noProxy");
+    QTest::addColumn<bool>("proxied");
+
+    QTest::newRow("a plain address names its whole address to the proxy")
+        << QByteArray("/plain?q=1") << QByteArray() << true;
+    QTest::newRow("an address with blanks names its whole address to the proxy")
+        << QByteArray("/list?q=a b") << QByteArray() << true;
+    QTest::newRow("an address with GBK bytes names its whole address to the proxy")
+        << QByteArray("/\xd6\xd0?q=\xce\xc4") << QByteArray() << true;
+    QTest::newRow("a host no_proxy names goes direct")
+        << QByteArray("/list?q=a b") << QByteArray("127.0.0.1") << false;
+    QTest::newRow("a network no_proxy names goes direct")
+        << QByteArray("/list?q=a b") << QByteArray("localhost, .example.com,127.0.0.0/8") << false;
+    QTest::newRow("an asterisk in no_proxy sends everything direct")
+        << QByteArray("/a b") << QByteArray("*") << false;
+    QTest::newRow("a host no_proxy does not name is proxied")
+        << QByteArray("/a b") << QByteArray("127.0.0.2,127.0.0.10,example.com") << true;
+}
+
+void TestPageFetcher::addressesGoThroughTheEnvironmentsProxy()
+{
+    QFETCH(QByteArray, object);
+    QFETCH(QByteArray, noProxy);
+    QFETCH(bool, proxied);
+    RawServer origin;
+    RawServer proxy;
+    qputenv("http_proxy", proxy.url(""));
+    qputenv("no_proxy", noProxy);
+    const QByteArray address = origin.url(object);
+    const FetchResult result = fetchWithStatus(address);
+    qunsetenv("http_proxy");
+    qunsetenv("no_proxy");
+
+    QCOMPARE(result.body, QByteArray("ok"));
+    const QByteArrayList throughProxy{"GET " + address + " HTTP/1.0"};
+    const QByteArrayList direct{"GET " + object + " HTTP/1.0"};
+    QCOMPARE(proxy.requestLines(), proxied ? throughProxy : QByteArrayList());
+    QCOMPARE(origin.requestLines(), proxied ? QByteArrayList() : direct);
 }
 
 void TestPageFetcher::aFetchCancelledFromAnotherThreadReturnsPromptly()

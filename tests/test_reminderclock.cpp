@@ -8,6 +8,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <functional>
+
 namespace {
 
 QDateTime at(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
@@ -28,11 +30,37 @@ QDateTime plainStart(const QDateTime &now, const QByteArray &time)
     return parseDateTime(dateText(now) + replaceText(time, ":", GBK("时"), true) + GBK("分0秒"));
 }
 
+// The start as the reminder reads it: the time of day once, put on the current day.
+QDateTime readStart(const QDateTime &now, const QByteArray &time)
+{
+    const std::optional<int> second = StartTimeReader::secondOfDay(time);
+    if (!second || !StartTimeReader(now).existsToday(*second))
+        return smallestDateTime();
+    return QDateTime(now.date(), QTime(*second / 3600, *second / 60 % 60, *second % 60));
+}
+
+bool alertsNow(const QDateTime &now, const QByteArray &time)
+{
+    const std::optional<int> second = StartTimeReader::secondOfDay(time);
+    return second && StartTimeReader(now).alertSecondOfDay() == second;
+}
+
+// Rows of distinct offers: each gets a name of its own.
 void fillTimes(ItemTable &table, const QList<QByteArray> &times)
 {
-    table.setRowCount(int(times.size()) + 1);
-    for (int row = 1; row <= times.size(); ++row)
-        table.setCell(row, 0, times[row - 1]);
+    for (const QByteArray &time : times) {
+        const int row = table.rowCount();
+        table.insertRow(time, row);
+        table.setCell(row, 1, GBK("商品") + QByteArray::number(row));
+    }
+}
+
+QByteArrayList alertTimes(const ReminderClock::Tick &tick)
+{
+    QByteArrayList times;
+    for (const ReminderClock::Offer &offer : tick.alerts)
+        times.append(offer.cells[0]);
+    return times;
 }
 
 // Texts where reading in place could part from reading the built text.
@@ -102,7 +130,11 @@ QList<QDateTime> assortedNows()
             at(2014, 3, 30, 1, 58),       at(2014, 10, 26, 2, 25)};
 }
 
+using TableEdit = std::function<void(ItemTable &)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(TableEdit)
 
 class TestReminderClock : public QObject
 {
@@ -117,7 +149,14 @@ private slots:
     void longTimesReadInPlaceMatchReadingTheBuiltText();
     void anOfferAlertsOnlyInTheSecondFiveMinutesBefore_data();
     void anOfferAlertsOnlyInTheSecondFiveMinutesBefore();
-    void rowsWithTheSameTimeAlertEach();
+    void offersOfOneSecondAlertTogetherOnce();
+    void rowsNamingTheSameOfferAlertAsOne();
+    void aMissedAlertIsCaughtUpOnce_data();
+    void aMissedAlertIsCaughtUpOnce();
+    void aRowWrittenWithTheReminderOffIsNotCaughtUpLater();
+    void aTableKeptUntilTheNextDayAlertsAgain();
+    void changesToTheTableReachTheReminder_data();
+    void changesToTheTableReachTheReminder();
     void theUncheckedBoxKeepsTheClockAndAlertsNothing();
     void aHeaderOnlyTableShowsTheClockOnly();
     void theStatusTextIsTheClockLabelAndTheDateTime_data();
@@ -166,19 +205,17 @@ void TestReminderClock::startTimeIsReadOnTheCurrentDay()
     QFETCH(QDateTime, now);
     QFETCH(QDateTime, start);
     QCOMPARE(wall(plainStart(now, time)), wall(start));
-    QCOMPARE(wall(StartTimeReader(now).start(time)), wall(start));
+    QCOMPARE(wall(readStart(now, time)), wall(start));
 }
 
 void TestReminderClock::readingInPlaceMatchesReadingTheBuiltText()
 {
     for (const QDateTime &now : assortedNows()) {
-        const StartTimeReader reader(now);
         for (const QByteArray &time : trickyTimes()) {
             const QDateTime expected = plainStart(now, time);
             const QByteArray where = dateTimeText(now).toHex() + " / " + time.toHex();
-            QVERIFY2(wall(reader.start(time)) == wall(expected), where.constData());
-            QVERIFY2(reader.startsInFiveMinutes(time) == (secondsBetween(expected, now) == 300),
-                     where.constData());
+            QVERIFY2(wall(readStart(now, time)) == wall(expected), where.constData());
+            QVERIFY2(alertsNow(now, time) == (secondsBetween(expected, now) == 300), where.constData());
         }
     }
 }
@@ -197,11 +234,9 @@ void TestReminderClock::randomTimesReadInPlaceMatchReadingTheBuiltText()
             time += pieces[random.bounded(int(pieces.size()))];
         const QDateTime now = nows[random.bounded(int(nows.size()))];
         const QDateTime expected = plainStart(now, time);
-        const StartTimeReader reader(now);
         const QByteArray where = dateTimeText(now).toHex() + " / " + time.toHex();
-        QVERIFY2(wall(reader.start(time)) == wall(expected), where.constData());
-        QVERIFY2(reader.startsInFiveMinutes(time) == (secondsBetween(expected, now) == 300),
-                 where.constData());
+        QVERIFY2(wall(readStart(now, time)) == wall(expected), where.constData());
+        QVERIFY2(alertsNow(now, time) == (secondsBetween(expected, now) == 300), where.constData());
     }
 }
 
@@ -228,9 +263,8 @@ void TestReminderClock::longTimesReadInPlaceMatchReadingTheBuiltText()
     QFETCH(QByteArray, time);
     QFETCH(bool, alerts);
     const QDateTime now = at(2014, 6, 6, 9, 55);
-    const StartTimeReader reader(now);
-    QCOMPARE(wall(reader.start(time)), wall(plainStart(now, time)));
-    QCOMPARE(reader.startsInFiveMinutes(time), alerts);
+    QCOMPARE(wall(readStart(now, time)), wall(plainStart(now, time)));
+    QCOMPARE(alertsNow(now, time), alerts);
 }
 
 void TestReminderClock::anOfferAlertsOnlyInTheSecondFiveMinutesBefore_data()
@@ -265,21 +299,156 @@ void TestReminderClock::anOfferAlertsOnlyInTheSecondFiveMinutesBefore()
     fillTimes(table, {time});
     FixedClock clock;
     clock.set(now);
-    QCOMPARE(int(ReminderClock(table, clock).tick(true).alertTimes.size()), alerts);
+    QCOMPARE(int(ReminderClock(table, clock).tick(true).alerts.size()), alerts);
 }
 
-void TestReminderClock::rowsWithTheSameTimeAlertEach()
+void TestReminderClock::offersOfOneSecondAlertTogetherOnce()
 {
     ItemTable table;
     fillTimes(table, {"10:00", "10:30", "10:00", "garbage", "9:5"});
-    FixedClock clock;
-    clock.set(at(2014, 6, 6, 9, 55));
-    const ReminderClock reminder(table, clock);
+    FixedClock clock(at(2014, 6, 6, 9, 55));
+    ReminderClock reminder(table, clock);
     const QByteArrayList both = {"10:00", "10:00"};
-    QCOMPARE(reminder.tick(true).alertTimes, both);
-    QCOMPARE(reminder.tick(true).alertTimes, both); // the second tick in the same second alerts again
+    QCOMPARE(alertTimes(reminder.tick(true)), both);
+    QVERIFY(reminder.tick(true).alerts.empty()); // the second tick of the same second
     clock.set(at(2014, 6, 6, 9, 55, 1));
-    QVERIFY(reminder.tick(true).alertTimes.isEmpty());
+    QVERIFY(reminder.tick(true).alerts.empty());
+}
+
+void TestReminderClock::rowsNamingTheSameOfferAlertAsOne()
+{
+    ItemTable table;
+    fillTimes(table, {"10:00", "10:00", "10:00"});
+    table.setCell(2, 1, table.getCell(1, 1).value());
+    table.setCell(3, 7, "http://127.0.0.1/item/3.htm");
+    FixedClock clock(at(2014, 6, 6, 9, 55));
+    ReminderClock reminder(table, clock);
+    const ReminderClock::Tick tick = reminder.tick(true);
+    QCOMPARE(int(tick.alerts.size()), 2);
+    QCOMPARE(tick.alerts[0].rowId, table.rowId(1));
+    QCOMPARE(tick.alerts[1].rowId, table.rowId(3));
+}
+
+void TestReminderClock::aMissedAlertIsCaughtUpOnce_data()
+{
+    QTest::addColumn<QTime>("collectedAt");
+    QTest::addColumn<int>("collections");
+    QTest::addColumn<QList<QTime>>("alertTicks");
+    const QTime second = QTime(9, 55);
+    QTest::newRow("collected at start - 5:01 alerts at its own second")
+        << QTime(9, 54, 59) << 1 << QList<QTime>{second};
+    QTest::newRow("collected in its alert second alerts at the next tick")
+        << QTime(9, 55) << 1 << QList<QTime>{second};
+    QTest::newRow("collected at start - 4:59 catches up once")
+        << QTime(9, 55, 1) << 1 << QList<QTime>{QTime(9, 55, 1)};
+    QTest::newRow("collected a second before the start catches up")
+        << QTime(9, 59, 59) << 1 << QList<QTime>{QTime(9, 59, 59)};
+    QTest::newRow("collected at the start does not alert") << QTime(10, 0) << 1 << QList<QTime>();
+    QTest::newRow("collected after the start does not alert") << QTime(10, 0, 1) << 1 << QList<QTime>();
+    QTest::newRow("collected twice alerts once") << QTime(9, 56) << 2 << QList<QTime>{QTime(9, 56)};
+    QTest::newRow("collected before its second and again after it alerts once")
+        << QTime(9, 54, 59) << 2 << QList<QTime>{second};
+}
+
+// Ticks twice a second from 9:54 to 10:01 over an offer starting at 10:00 that a collection puts
+// into the table at `collectedAt`; a second collection empties the table and collects it again
+// a minute later.
+void TestReminderClock::aMissedAlertIsCaughtUpOnce()
+{
+    QFETCH(QTime, collectedAt);
+    QFETCH(int, collections);
+    QFETCH(QList<QTime>, alertTicks);
+    ItemTable table;
+    FixedClock clock(at(2014, 6, 6, 9, 54));
+    ReminderClock reminder(table, clock);
+    QList<QTime> alerted;
+    for (QTime now = QTime(9, 54); now <= QTime(10, 1); now = now.addSecs(1)) {
+        for (int c = 0; c < collections; ++c) {
+            if (now == collectedAt.addSecs(60 * c)) {
+                table.setRowCount(1);
+                fillTimes(table, {"10:00", "11:00"});
+                table.setCell(1, 7, "http://127.0.0.1/item/1.htm");
+            }
+        }
+        clock.set(QDateTime(QDate(2014, 6, 6), now));
+        for (int half = 0; half < 2; ++half) {
+            const ReminderClock::Tick tick = reminder.tick(true);
+            for (const ReminderClock::Offer &offer : tick.alerts) {
+                QCOMPARE(offer.cells[0], QByteArray("10:00"));
+                alerted.append(now);
+            }
+        }
+    }
+    QCOMPARE(alerted, alertTicks);
+}
+
+void TestReminderClock::aRowWrittenWithTheReminderOffIsNotCaughtUpLater()
+{
+    ItemTable table;
+    FixedClock clock(at(2014, 6, 6, 9, 56));
+    ReminderClock reminder(table, clock);
+    reminder.tick(true);
+    fillTimes(table, {"10:00"});
+    QVERIFY(reminder.tick(false).alerts.empty());
+    QVERIFY(reminder.tick(true).alerts.empty());
+}
+
+void TestReminderClock::aTableKeptUntilTheNextDayAlertsAgain()
+{
+    ItemTable table;
+    fillTimes(table, {"10:00"});
+    FixedClock clock(at(2014, 6, 6, 9, 55));
+    ReminderClock reminder(table, clock);
+    QCOMPARE(int(reminder.tick(true).alerts.size()), 1);
+    clock.set(at(2014, 6, 7, 9, 55));
+    QCOMPARE(int(reminder.tick(true).alerts.size()), 1);
+}
+
+void TestReminderClock::changesToTheTableReachTheReminder_data()
+{
+    QTest::addColumn<TableEdit>("edit");
+    QTest::addColumn<QByteArrayList>("alertingNames");
+    const QByteArray a = GBK("商品1"), b = GBK("商品2"), c = GBK("商品3");
+    QTest::newRow("untouched rows alert") << TableEdit([](ItemTable &) {}) << QByteArrayList{a, b, c};
+    QTest::newRow("a deleted row does not alert")
+        << TableEdit([](ItemTable &table) { table.deleteRow(2); }) << QByteArrayList{a, c};
+    QTest::newRow("rows the filter drops do not alert") << TableEdit([b](ItemTable &table) {
+        table.deleteRowsWhere(1, [b](const QByteArray &name) { return name != b; });
+    }) << QByteArrayList{b};
+    QTest::newRow("rows cut off the end do not alert")
+        << TableEdit([](ItemTable &table) { table.setRowCount(2); }) << QByteArrayList{a};
+    QTest::newRow("an emptied table does not alert")
+        << TableEdit([](ItemTable &table) { table.resetTable(); }) << QByteArrayList();
+    QTest::newRow("a row whose time changed alerts at its new time only")
+        << TableEdit([](ItemTable &table) { table.setCell(1, 0, "10:01"); }) << QByteArrayList{b, c};
+    QTest::newRow("a row given the alerting time alerts") << TableEdit([](ItemTable &table) {
+        table.setCell(1, 0, "10:01");
+        table.setCell(1, 0, "10:00");
+    }) << QByteArrayList{a, b, c};
+    QTest::newRow("a row inserted above the others alerts in its place") << TableEdit([](ItemTable &table) {
+        table.insertRow("10:00", 2);
+        table.setCell(2, 1, "inserted");
+    }) << QByteArrayList{a, "inserted", b, c};
+}
+
+// Three offers starting at 10:00, known to the reminder at 9:50; the table changes; at 9:55 the
+// offers still there with that time alert.
+void TestReminderClock::changesToTheTableReachTheReminder()
+{
+    QFETCH(TableEdit, edit);
+    QFETCH(QByteArrayList, alertingNames);
+    ItemTable table;
+    fillTimes(table, {"10:00", "10:00", "10:00"});
+    FixedClock clock(at(2014, 6, 6, 9, 50));
+    ReminderClock reminder(table, clock);
+    QVERIFY(reminder.tick(true).alerts.empty());
+    edit(table);
+    reminder.tick(true);
+    clock.set(at(2014, 6, 6, 9, 55));
+    QByteArrayList names;
+    for (const ReminderClock::Offer &offer : reminder.tick(true).alerts)
+        names.append(offer.cells[1]);
+    QCOMPARE(names, alertingNames);
 }
 
 void TestReminderClock::theUncheckedBoxKeepsTheClockAndAlertsNothing()
@@ -290,7 +459,7 @@ void TestReminderClock::theUncheckedBoxKeepsTheClockAndAlertsNothing()
     clock.set(at(2014, 6, 6, 9, 55));
     const ReminderClock::Tick tick = ReminderClock(table, clock).tick(false);
     QCOMPARE(tick.statusText, GBK("系统时间：2014年6月6日9时55分"));
-    QVERIFY(tick.alertTimes.isEmpty());
+    QVERIFY(tick.alerts.empty());
 }
 
 void TestReminderClock::aHeaderOnlyTableShowsTheClockOnly()
@@ -302,7 +471,7 @@ void TestReminderClock::aHeaderOnlyTableShowsTheClockOnly()
     clock.set(at(2014, 6, 6, 9, 55, 3));
     const ReminderClock::Tick tick = ReminderClock(table, clock).tick(true);
     QCOMPARE(tick.statusText, GBK("系统时间：2014年6月6日9时55分3秒"));
-    QVERIFY(tick.alertTimes.isEmpty());
+    QVERIFY(tick.alerts.empty());
 }
 
 void TestReminderClock::theStatusTextIsTheClockLabelAndTheDateTime_data()

@@ -4,6 +4,7 @@
 #include "tools/sample-marketplace/SampleMarketplace.h"
 
 #include <QTest>
+#include <QtEndian>
 
 #include <json-c/json.h>
 
@@ -37,12 +38,13 @@ void walkListing(const QByteArray &address, std::vector<CutBlock> &blocks)
     for (qsizetype n = 0; n < lines.size(); ++n) {
         if (findText(lines[n], "<div class=\"notice\">") > 0) {
             QVERIFY2(n + 20 < lines.size(), "a block runs past the end of its page");
-            blocks.push_back({cut(lines, n, "<div class=\"notice\">", GBK("开始秒杀</div>")),
-                              cut(lines, n + 2, "<a href=\"", "\""), cut(lines, n + 4, "src=\"", "\""),
-                              removeBlanks(cut(lines, n + 11, "target=\"_blank\">", "</a>")),
-                              cut(lines, n + 12, "<div class=\"price\">", "</div>"),
-                              cut(lines, n + 14, "<span class=\"original\">", "</span>"),
-                              cut(lines, n + 20, GBK("<span class=\"origin\">宝贝来源："), "</span>")});
+            blocks.push_back(
+                {cut(lines, n, "<div class=\"notice\">", GBK("开始秒杀</div>")),
+                 cut(lines, n + 2, "<a href=\"", "\""), cut(lines, n + 4, "src=\"", "\""),
+                 decodeCharacterReferences(removeBlanks(cut(lines, n + 11, "target=\"_blank\">", "</a>"))),
+                 cut(lines, n + 12, "<div class=\"price\">", "</div>"),
+                 cut(lines, n + 14, "<span class=\"original\">", "</span>"),
+                 cut(lines, n + 20, GBK("<span class=\"origin\">宝贝来源："), "</span>")});
         }
         if (findText(lines[n], GBK("下一页")) > 0) {
             const QByteArray link = extractBetween(lines[n], "<a href='", "'");
@@ -206,6 +208,9 @@ void TestSampleMarketplace::picturesAreRealImages()
     }
     const QByteArray png = fetchBytes(offers[1].qrcodeUrl);
     QVERIFY(png.startsWith("\x89PNG\r\n\x1A\n"));
+    // The detail panel shows a QR code at its own size in a box of 140 x 140.
+    const auto bigEndian = [&png](qsizetype at) { return qFromBigEndian<quint32>(png.constData() + at); };
+    QVERIFY(bigEndian(16) <= 140 && bigEndian(20) <= 140);
 }
 
 // The cases that the tests of the collection, the reminder and the detail panel rely on.

@@ -1,5 +1,6 @@
 #include "LocalServers.h"
 #include "RecordingWindowPort.h"
+#include "SampleRows.h"
 #include "core/CancelToken.h"
 #include "core/Gbk.h"
 #include "core/ItemTable.h"
@@ -86,7 +87,9 @@ private slots:
     void rewritesEveryStockCountFromTheItemPage();
     void headerRowAloneShowsTheMessageAndLeavesTheLabel();
     void aCancelStopsTheRunWithoutTouchingTheRowBeingFetched();
-    void rowsRemovedMeanwhileEndTheVisit();
+    void rowsRemovedMeanwhileAreLeftAlone();
+    void eachRowGetsItsOwnPagesStock_data();
+    void eachRowGetsItsOwnPagesStock();
 };
 
 void TestStockRefresh::rewritesEveryStockCountFromTheItemPage()
@@ -127,19 +130,22 @@ void TestStockRefresh::aCancelStopsTheRunWithoutTouchingTheRowBeingFetched()
     fillTable(table, {server.url("/stock/1"), server.url("/stock/2"), server.url("/stock/3")});
     RecordingWindowPort window;
     CancelToken cancel;
-    server.onFetch = [&cancel](const std::string &path) {
-        if (path == "/stock/2")
-            cancel.cancel();
+    // The page of row 2 is answered only once the pages beside it have been written and the run
+    // has been cancelled.
+    server.onFetch = [&](const std::string &path) {
+        if (path != "/stock/2")
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(column(table, 5) == (QByteArrayList{"1", "old", "3"}), 30000);
+        cancel.cancel();
     };
     StockRefreshJob(table, window, cancel).run();
 
-    QCOMPARE(column(table, 5), (QByteArrayList{"1", "old", "old"}));
-    QCOMPARE(server.requestCount(), 2);
+    QCOMPARE(column(table, 5), (QByteArrayList{"1", "old", "3"}));
     QCOMPARE(window.labels(), QByteArrayList{GBK("库存数据更新中...")});
     QVERIFY(window.messages().isEmpty());
 }
 
-void TestStockRefresh::rowsRemovedMeanwhileEndTheVisit()
+void TestStockRefresh::rowsRemovedMeanwhileAreLeftAlone()
 {
     ItemServer server;
     ItemTable table;
@@ -153,9 +159,43 @@ void TestStockRefresh::rowsRemovedMeanwhileEndTheVisit()
     StockRefreshJob(table, window, cancel).run();
 
     QCOMPARE(column(table, 5), QByteArrayList{"7"});
-    QCOMPARE(server.requestCount(), 1);
     QCOMPARE(window.labels(), (QByteArrayList{GBK("库存数据更新中..."), GBK("秒杀商品数：1")}));
     QCOMPARE(window.messages(), QByteArrayList{GBK("库存更新完毕！")});
+}
+
+void TestStockRefresh::eachRowGetsItsOwnPagesStock_data()
+{
+    addWaysOfAnswering();
+}
+
+void TestStockRefresh::eachRowGetsItsOwnPagesStock()
+{
+    SampleMarketplace market(currentWayOfAnswering());
+    QVERIFY(market.start());
+    // The table as collected, every count since changed on the marketplace.
+    ItemTable table;
+    table.writeHeader();
+    std::vector<SampleOffer> offers = market.offers();
+    for (const SampleOffer &offer : offers) {
+        const int row = table.rowCount();
+        table.insertRow(offer.startTime, row);
+        for (int column = 1; column < ItemTable::ColumnCount; ++column)
+            table.setCell(row, column, rowOf(offer)[size_t(column)]);
+    }
+    for (int index = 0; index < market.offerCount(); ++index) {
+        if (index % 4 == 1)
+            market.removeStockMarker(index);
+        else
+            market.setStock(index, QByteArray::number(1000 + index));
+    }
+    RecordingWindowPort window;
+    CancelToken cancel;
+    StockRefreshJob(table, window, cancel).run();
+
+    QCOMPARE(firstRowDifferingFrom(table, market.offers()), -1);
+    QCOMPARE(window.messages(), QByteArrayList{GBK("库存更新完毕！")});
+    QVERIFY2(market.mostConnectionsAtOnce() > 1, "item pages are read side by side");
+    QVERIFY(market.mostConnectionsAtOnce() <= 6);
 }
 
 QTEST_GUILESS_MAIN(TestStockRefresh)

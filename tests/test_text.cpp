@@ -26,6 +26,8 @@ private slots:
     void midText_data();
     void midText();
     void cleanJsonUrlDropsQuotesAndEscapedSlashes();
+    void decodeCharacterReferences_data();
+    void decodeCharacterReferences();
     void bytesToTextStopsAtTheFirstZeroByte();
 };
 
@@ -254,6 +256,39 @@ void TestText::midText()
 void TestText::cleanJsonUrlDropsQuotesAndEscapedSlashes()
 {
     QCOMPARE(cleanJsonUrl("\"a\\/b\""), QByteArray("a/b"));
+}
+
+void TestText::decodeCharacterReferences_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("an ordinary name stays as it is") << GBK("羊毛围巾 灰色 M&G") << GBK("羊毛围巾 灰色 M&G");
+    QTest::newRow("the five named references give their characters")
+        << QByteArray("M&amp;G &lt;b&gt; &quot;x&quot; &apos;y&apos;") << QByteArray("M&G <b> \"x\" 'y'");
+    QTest::newRow("decoding is one pass") << QByteArray("&amp;lt;") << QByteArray("&lt;");
+    QTest::newRow("decimal and hexadecimal references of GBK characters give them")
+        << QByteArray("&#26216;&#x5149;&#X41;&#0065;") << GBK("晨光AA");
+    QTest::newRow("a reference to a character GBK lacks stays")
+        << QByteArray("&#x1F600;") << QByteArray("&#x1F600;");
+    QTest::newRow("references to no character stay")
+        << QByteArray("&#0;&#xD800;&#99999999999999999999;&#x;&#;")
+        << QByteArray("&#0;&#xD800;&#99999999999999999999;&#x;&#;");
+    QTest::newRow("other named references and capitals stay")
+        << QByteArray("&nbsp;&copy;&AMP;&Amp;") << QByteArray("&nbsp;&copy;&AMP;&Amp;");
+    QTest::newRow("a reference without its semicolon stays")
+        << QByteArray("&amp b &#65") << QByteArray("&amp b &#65");
+    QTest::newRow("a bare ampersand stays, a reference at the end is decoded")
+        << QByteArray("A & B&amp;") << QByteArray("A & B&");
+    QTest::newRow("an ampersand that ends a double-byte character starts no reference")
+        << QByteArray("\x81&amp;") << QByteArray("\x81&amp;");
+}
+
+void TestText::decodeCharacterReferences()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(::decodeCharacterReferences(text), expected);
 }
 
 void TestText::bytesToTextStopsAtTheFirstZeroByte()

@@ -7,6 +7,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QCompleter>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -68,6 +69,7 @@ private slots:
     void cleanup();
     void anEmptyTableShowsTheMessageAndNoDialog();
     void theDialogReadsNoStateLeftByAnEarlierRun();
+    void aTextExportWritesTheFileAndTheDialogKeepsThePath_data();
     void aTextExportWritesTheFileAndTheDialogKeepsThePath();
     void aFolderThatDoesNotExistIsRefusedByTheDialog();
     void aCancelledExportWritesNothing();
@@ -119,7 +121,7 @@ void TestWindowActions::anEmptyTableShowsTheMessageAndNoDialog()
     QString message;
     whenShown<QMessageBox>(m_window.get(), [&](QMessageBox *box) { message = messageOf(box); });
     button("按钮导出")->click();
-    QCOMPARE(message, gbkToUnicode(GBK("表格没有数据")));
+    QTRY_COMPARE(message, gbkToUnicode(GBK("表格没有数据")));
     QVERIFY(!dialogOpened);
 }
 
@@ -150,37 +152,60 @@ void TestWindowActions::theDialogReadsNoStateLeftByAnEarlierRun()
     QCOMPARE(viewMode, QFileDialog::Detail); // Qt's default
 }
 
+void TestWindowActions::aTextExportWritesTheFileAndTheDialogKeepsThePath_data()
+{
+    QTest::addColumn<int>("fileType");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QByteArray>("start");
+    QTest::newRow("the text file, the dialog's default type")
+        << 0 << "txt" << GBK("Tessarine by Velmo！\r\n\r\n1. 时间：10:00");
+    QTest::newRow("the CSV file, its second type") << 1 << "csv" << QByteArray("\xEF\xBB\xBF");
+}
+
 void TestWindowActions::aTextExportWritesTheFileAndTheDialogKeepsThePath()
 {
+    QFETCH(int, fileType);
+    QFETCH(QString, suffix);
+    QFETCH(QByteArray, start);
     fillTable();
-    const QString chosen = m_dir.filePath("offers");
+    const QTemporaryDir folder;
+    const QString chosen = folder.filePath("offers");
     whenShown<QFileDialog>(m_window.get(), [&](QFileDialog *dialog) {
         QCOMPARE(dialog->objectName(), QStringLiteral("通用对话框1"));
-        QCOMPARE(dialog->nameFilters(), QStringList{gbkToUnicode(GBK("txt文件 (*.txt)"))});
-        // The dialog adds the default extension.
-        typeFileName(dialog, chosen, chosen + ".txt");
+        const QStringList types{gbkToUnicode(GBK("txt文件 (*.txt)")), gbkToUnicode(GBK("CSV 文件 (*.csv)"))};
+        QCOMPARE(dialog->nameFilters(), types);
+        // The type chosen as a user does, in the dialog's list of types.
+        auto *typeList = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        QVERIFY(typeList);
+        for (int down = 0; down < fileType; ++down)
+            QTest::keyClick(typeList, Qt::Key_Down);
+        QCOMPARE(dialog->selectedNameFilter(), types[fileType]);
+        // The dialog adds the extension of the chosen type.
+        typeFileName(dialog, chosen, chosen + "." + suffix);
         if (!QTest::currentTestFailed())
             QTest::keyClick(fileNameField(dialog), Qt::Key_Return);
     });
     QString message;
     whenShown<QMessageBox>(m_window.get(), [&](QMessageBox *box) { message = messageOf(box); });
     button("按钮导出")->click();
-    QCOMPARE(message, gbkToUnicode(GBK("数据导出成功！")));
-    QFile written(chosen + ".txt");
+    QTRY_COMPARE(message, gbkToUnicode(GBK("数据导出成功！")));
+    QFile written(chosen + "." + suffix);
     QVERIFY(written.open(QIODevice::ReadOnly));
-    QVERIFY(written.readAll().startsWith(GBK("Tessarine by Velmo！\r\n\r\n1. 时间：10:00")));
+    QVERIFY(written.readAll().startsWith(start));
 
-    // One dialog serves both exports and opens with the path last confirmed.
+    // One dialog serves both exports and opens with the folder and name last confirmed, the
+    // name given the suffix of the dialog's own file type, so Return never offers to replace
+    // the file of the other format.
     QStringList offered;
     whenShown<QFileDialog>(m_window.get(), [&](QFileDialog *dialog) {
         offered = dialog->selectedFiles();
         dialog->reject();
     });
     button("按钮导出HTML")->click();
-    QCOMPARE(offered, QStringList{chosen + ".txt"});
+    QCOMPARE(offered, QStringList{chosen + ".html"});
 
     // Nothing is left behind but the file: no dialog history or settings in the user's folders.
-    QCOMPARE(entriesOf(m_dir.path()), QStringList{QStringLiteral("offers.txt")});
+    QCOMPARE(entriesOf(folder.path()), QStringList{"offers." + suffix});
     QCOMPARE(entriesOf(m_home), QStringList{});
 }
 
@@ -219,8 +244,10 @@ void TestWindowActions::aCancelledExportWritesNothing()
         messageShown = true;
         box->accept();
     });
-    button("按钮导出HTML")->click(); // a message would have come before the click returns
+    button("按钮导出HTML")->click();
+    QCoreApplication::sendPostedEvents(); // a box is asked for before the click returns
     QVERIFY(!messageShown);
+    QVERIFY(m_window->findChildren<QMessageBox *>().isEmpty());
     QVERIFY(QDir(folder.path()).isEmpty());
 }
 

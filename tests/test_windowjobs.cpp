@@ -110,7 +110,7 @@ private slots:
     void init();
     void cleanup();
 
-    void offersStartingTogetherAlertOncePerTick();
+    void offersStartingTogetherAlertInOneTick();
     void refreshReturnsAtOnceWhileTheClockTicks();
     void aSecondClickWaitsForTheRunningJob();
     void closingCancelsTheRunningCollection();
@@ -134,7 +134,7 @@ void TestWindowJobs::cleanup()
     tearDown();
 }
 
-void TestWindowJobs::offersStartingTogetherAlertOncePerTick()
+void TestWindowJobs::offersStartingTogetherAlertInOneTick()
 {
     MainWindow &window = openWindow();
     control<QTimer>("时钟1")->stop();
@@ -143,17 +143,18 @@ void TestWindowJobs::offersStartingTogetherAlertOncePerTick()
     constexpr int Together = 20000;
     ItemTable &table = window.itemTable();
     table.setRowCount(Together + 2);
-    for (int row = 1; row <= Together; ++row)
+    for (int row = 1; row <= Together; ++row) {
         table.setCell(row, 0, "10:00");
+        table.setCell(row, 1, QByteArray::number(row));
+    }
     table.setCell(Together + 1, 0, "10:01");
     QSignalSpy alerted(&window, &MainWindow::alerted);
 
-    // Both ticks of the alerting second alert, each once for all its rows.
+    // The first tick of the alerting second alerts once for all its offers; they do not alert again.
     window.onClockTick();
     window.onClockTick();
-    QCOMPARE(alerted.count(), 2);
-    for (const QList<QVariant> &tick : alerted)
-        QCOMPARE(tick.at(0).value<QByteArrayList>(), QByteArrayList(Together, "10:00"));
+    QCOMPARE(alerted.count(), 1);
+    QCOMPARE(alerted.at(0).at(0).value<QByteArrayList>(), QByteArrayList(Together, "10:00"));
     auto *balloon = window.findChild<BalloonTip *>("气球提示框1");
     QVERIFY(balloon->isVisible());
     QCOMPARE(balloon->text(), text(GBK("注意，还有５分钟就有秒杀了")));

@@ -51,4 +51,4 @@ def require_tools(tools):
     import shutil
     missing = [tool for tool in tools if not shutil.which(tool)]
     if missing:
-        fail("not installed: %s (scripts/install-deps.sh installs them)" % " ".join(missing))
+        fail("not installed: %s (scripts/install-deps.sh --tests installs them)" % " ".join(missing))

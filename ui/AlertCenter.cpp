@@ -35,7 +35,28 @@ void AlertCenter::notify(const Notice &notice, const QString &replaceKey)
     m_notifier->notify(notice, replaceKey);
 }
 
-QStringList AlertCenter::offerLines(const std::vector<ItemTable::Cells> &offers)
+void AlertCenter::remind(const std::vector<ReminderClock::Offer> &offers, const QDateTime &now)
+{
+    ring(gbkToUnicode(ReminderClock::balloonText()));
+    const QDateTime minute = now.addSecs(-now.time().second());
+    if (minute != m_reminded.minute) {
+        const ReminderClock::Offer &first = offers.front();
+        m_reminded = {
+            minute,
+            {},
+            0,
+            Notice{QString::fromUtf8("秒杀提醒"), {}, gbkToUnicode(first.cells[AddressColumn]), first.rowId}};
+    }
+    for (const ReminderClock::Offer &offer : offers) {
+        if (m_reminded.listed.size() < ListedOffers)
+            m_reminded.listed.push_back(offer.cells);
+    }
+    m_reminded.count += qsizetype(offers.size());
+    m_reminded.notice.lines = offerLines(m_reminded.listed, m_reminded.count);
+    notify(m_reminded.notice, minute.toString(Qt::ISODate));
+}
+
+QStringList AlertCenter::offerLines(const std::vector<ItemTable::Cells> &offers, qsizetype total)
 {
     // A notification shows a line's first few dozen characters: a cell of any length is
     // cut before it is decoded.
@@ -46,8 +67,10 @@ QStringList AlertCenter::offerLines(const std::vector<ItemTable::Cells> &offers)
         lines.append(
             gbkToUnicode(cells[0].left(Shown) + "  " + cells[1].left(Shown) + "  " + cells[2].left(Shown)));
     }
-    if (offers.size() > ListedOffers)
-        lines.append(QString::fromUtf8("等 %1 件").arg(offers.size()));
+    if (total < 0)
+        total = qsizetype(offers.size());
+    if (total > ListedOffers)
+        lines.append(QString::fromUtf8("等 %1 件").arg(total));
     return lines;
 }
 

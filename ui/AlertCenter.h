@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/ItemTable.h"
+#include "reminder/ReminderClock.h"
 #include "ui/DesktopNotifier.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -41,9 +43,13 @@ public:
     // Sends a desktop notification; see DesktopNotifier::notify.
     void notify(const Notice &notice, const QString &replaceKey = {});
 
+    // The reminder's alert at `now`: the sound, the balloon with its fixed text, and one
+    // notification a minute that names every offer alerted in that minute.
+    void remind(const std::vector<ReminderClock::Offer> &offers, const QDateTime &now);
+
     // One line per offer, start time, name and price, for at most ListedOffers offers; then
-    // "等 N 件" with the number of all offers.
-    static QStringList offerLines(const std::vector<ItemTable::Cells> &offers);
+    // "等 N 件" with the number of all offers, `total` (offers.size() when not given).
+    static QStringList offerLines(const std::vector<ItemTable::Cells> &offers, qsizetype total = -1);
 
     // Brings the window back with the row of identity `rowId` as the cursor row; a row no longer
     // in the table leaves the cursor where it is.
@@ -61,4 +67,12 @@ private:
     SoundPlayer *m_sound;
     BalloonTip *m_balloon;
     DesktopNotifier *m_notifier;
+    struct Reminded
+    {
+        QDateTime minute;
+        std::vector<ItemTable::Cells> listed; // the first ListedOffers
+        qsizetype count = 0;
+        Notice notice;
+    };
+    Reminded m_reminded;
 };

@@ -1,7 +1,30 @@
 #include "ui/BrowserOpener.h"
 
+#include "core/Gbk.h"
+#include "ui/InfoMessageBox.h"
+
+#include <QApplication>
 #include <QDesktopServices>
+#include <QMessageBox>
 #include <QUrl>
+
+namespace {
+
+// A box of one line's worth of address: a hostile page's megabytes would take the window
+// seconds to lay out.
+constexpr qsizetype NamedLength = 300;
+
+void sayNoBrowser(const QString &address)
+{
+    const QString named = address.size() > NamedLength ? address.left(NamedLength) + u'…' : address;
+    QMessageBox *box =
+        makeInfoBox(GBK("无法打开浏览器：") + unicodeToGbk(named), QApplication::activeWindow());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
+} // namespace
 
 void openInBrowser(const QString &address)
 {
@@ -12,5 +35,6 @@ void openInBrowser(const QString &address)
     if (scheme.compare(u"http", Qt::CaseInsensitive) != 0 &&
         scheme.compare(u"https", Qt::CaseInsensitive) != 0)
         return;
-    QDesktopServices::openUrl(QUrl(address, QUrl::TolerantMode));
+    if (!QDesktopServices::openUrl(QUrl(address, QUrl::TolerantMode)))
+        sayNoBrowser(address);
 }

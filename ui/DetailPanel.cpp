@@ -82,13 +82,14 @@ namespace {
 constexpr qsizetype ShownBytes = 4096;
 } // namespace
 
-void DetailPanel::setEdit(QLineEdit *edit, int column)
+QByteArray DetailPanel::setEdit(QLineEdit *edit, int column)
 {
     const QByteArray text = cursorCell(column);
     if (edit)
         // A box shows one short line; laying out a hostile page's megabytes would hold the
         // window for a second at each click. The table keeps the whole text.
         edit->setText(gbkToUnicode(gbkPrefix(text, ShownBytes)));
+    return text;
 }
 
 void DetailPanel::showDetail()
@@ -101,7 +102,8 @@ void DetailPanel::showDetail()
     setEdit(m_regularPrice, RegularPrice);
     setEdit(m_stock, Stock);
     setEdit(m_startTime, StartTime);
-    setEdit(m_address, ItemUrl);
+    m_wholeAddress = setEdit(m_address, ItemUrl);
+    m_addressShown = m_address ? m_address->text() : QString();
 
     const QByteArray pictureUrl = cleanJsonUrl(cursorCell(PictureUrl));
     fetchPicture(pictureUrl);
@@ -184,6 +186,8 @@ void DetailPanel::openCursorRow()
 
 void DetailPanel::openShownAddress()
 {
-    if (m_address && !m_address->text().isEmpty())
-        openInBrowser(m_address->text());
+    if (!m_address || m_address->text().isEmpty())
+        return;
+    const QString text = m_address->text();
+    openInBrowser(text == m_addressShown ? gbkToUnicode(m_wholeAddress) : text);
 }

@@ -29,7 +29,8 @@ public:
     void showDetail();
     // The handler of a double click in the grid: the cursor row's item address.
     void openCursorRow();
-    // The handler of 查看物品: whatever 编辑框秒杀地址 holds, the user's typing included.
+    // The handler of 查看物品: the address 编辑框秒杀地址 shows, whole even where the box shows
+    // only its start; once the user has changed the box, the text as typed.
     void openShownAddress();
 
     QString goodsPicturePath() const;
@@ -49,7 +50,8 @@ private:
     };
 
     QByteArray cursorCell(int column) const;
-    void setEdit(QLineEdit *edit, int column);
+    // Returns the whole text of the cell.
+    QByteArray setEdit(QLineEdit *edit, int column);
     // Fetches on the pool and hands what `prepare` makes of the bytes to `apply` on the window
     // thread; nothing is fetched or prepared once a newer cursor move has come in.
     template <typename Prepare, typename Result>
@@ -64,6 +66,8 @@ private:
     const QString m_programFolder;
     QLineEdit *m_price, *m_regularPrice, *m_stock, *m_startTime, *m_address;
     QLabel *m_picture, *m_qrCode;
+    QByteArray m_wholeAddress; // the address of the row shown, of which the box may show the start
+    QString m_addressShown;    // the text the box was given for it
     quint64 m_generation = 0;
     std::shared_ptr<CancelToken> m_cancel; // the fetches of the latest move
     QThreadPool m_pool;

@@ -118,6 +118,8 @@ MainWindow::MainWindow(FeedTable &feeds, Addresses addresses, QWidget *parent)
     connectPanel();
     connectExports();
     m_alerts = new AlertCenter(this, m_table, m_grid, QCoreApplication::applicationDirPath());
+    static const SystemClock systemClock;
+    m_reminder = std::make_unique<ReminderClock>(m_table, systemClock);
     m_tray = new TrayControl(this, programIcon());
     connectMenus();
     onCreated();
@@ -323,10 +325,12 @@ void MainWindow::connectPanel()
 void MainWindow::connectExports()
 {
     m_exportUi = std::make_unique<SaveDialogExportUi>(this);
+    m_exports = std::make_unique<ExportFlow>(m_table, *m_exportUi);
+    // The text button also offers the spreadsheet file, after the text file it was made for.
     connect(findChild<QPushButton *>("按钮导出"), &QPushButton::clicked, this,
-            [this] { runExport(m_table, *m_exportUi, ExportFormat::Text); });
+            [this] { m_exports->run({ExportFormat::Text, ExportFormat::Csv}); });
     connect(findChild<QPushButton *>("按钮导出HTML"), &QPushButton::clicked, this,
-            [this] { runExport(m_table, *m_exportUi, ExportFormat::Html); });
+            [this] { m_exports->run({ExportFormat::Html}); });
 }
 
 void MainWindow::startJob(JobQueue::Job job, JobQueue::Kind kind)
@@ -349,22 +353,21 @@ void MainWindow::onCreated()
 
 void MainWindow::onClockTick()
 {
-    static const SystemClock systemClock;
     const bool remind = findChild<QCheckBox *>("提醒选择框")->isChecked();
-    const ReminderClock::Tick tick = ReminderClock(m_table, m_time ? *m_time : systemClock).tick(remind);
+    const ReminderClock::Tick tick = m_reminder->tick(remind);
     setPaneText(0, tick.statusText);
-    if (!tick.alertTimes.isEmpty())
-        alert(tick.alertTimes);
+    if (tick.alerts.empty())
+        return;
+    m_alerts->remind(tick.alerts, tick.now);
+    QByteArrayList startTimes;
+    for (const ReminderClock::Offer &offer : tick.alerts)
+        startTimes.append(offer.cells[0]);
+    emit alerted(startTimes);
 }
 
-// The sound from the program's folder, and the balloon at the screen's bottom right corner:
-// once for the tick, however many offers alert in it, since each alert would restart the same
-// sound and show the same balloon again.
-void MainWindow::alert(const QByteArrayList &startTimes)
+void MainWindow::setClock(const Clock &clock)
 {
-    m_alerts->ring(ui(ReminderClock::balloonText()));
-    m_alerts->notify({QStringLiteral("Tessarine"), {ui(ReminderClock::balloonText())}, {}, 0});
-    emit alerted(startTimes);
+    m_reminder->setClock(clock);
 }
 
 void MainWindow::setPaneText(int pane, const QByteArray &text)
@@ -419,12 +422,14 @@ void MainWindow::centre()
     move(screen.x() + (screen.width() - OuterWidth) / 2, screen.y() + (screen.height() - OuterHeight) / 2);
 }
 
-// Cancels the running job (its fetch aborts), drops the queued ones and waits for the worker,
+// Cancels the running job (its fetch aborts), drops the queued ones and waits for the workers,
 // so no job touches the window or the table once the window closes.
 void MainWindow::stopJobs()
 {
     m_port->release();
+    m_exportUi->release();
     m_jobs.shutdown();
     m_watch->stop();
+    m_exports->shutdown();
     m_clock->stop();
 }

@@ -13,9 +13,11 @@
 class AlertCenter;
 class Clock;
 class DetailPanel;
+class ExportFlow;
 class FeedTable;
 class ItemGrid;
 class MainWindowPort;
+class ReminderClock;
 class SaveDialogExportUi;
 class RowMenu;
 class TrayControl;
@@ -49,6 +51,7 @@ public:
     WindowPort &port();
     DetailPanel *detailPanel() const { return m_panel; }
     JobQueue &jobs() { return m_jobs; }
+    ExportFlow &exports() { return *m_exports; }
     // The sound, the balloon and the desktop notifications.
     AlertCenter *alerts() const { return m_alerts; }
     const Addresses &addresses() const { return m_addresses; }
@@ -65,7 +68,7 @@ public:
     // The tick of 时钟1.
     void onClockTick();
     // Where the ticks read the time; tests and benchmarks fix it.
-    void setClock(const Clock &clock) { m_time = &clock; }
+    void setClock(const Clock &clock);
 
 public slots:
     // Stops the running job (Ctrl+Period, and the 停止 entries of the menus); what it has
@@ -74,7 +77,7 @@ public slots:
 
 signals:
     // Once for every tick in which offers alert, after the sound and the balloon: the time
-    // texts of the alerting rows, in row order.
+    // texts of the alerting offers, in row order.
     void alerted(const QByteArrayList &startTimes);
     // Once for every round of the restock watch in which offers came back into stock, after the
     // sound, the balloon and the notification: their names.
@@ -95,7 +98,6 @@ private:
     void connectPanel();
     void connectExports();
     void onCreated();
-    void alert(const QByteArrayList &startTimes);
     void connectMenus();
     void restockAlert(const std::vector<RestockWatch::Restock> &restocks);
     void fitFrame();
@@ -107,10 +109,11 @@ private:
     ItemTable m_table;
     ItemGrid *m_grid = nullptr;
     QTimer *m_clock = nullptr;
-    const Clock *m_time = nullptr;
+    std::unique_ptr<ReminderClock> m_reminder;
     std::array<QLabel *, 3> m_panes{};
     std::unique_ptr<MainWindowPort> m_port;
     std::unique_ptr<SaveDialogExportUi> m_exportUi;
+    std::unique_ptr<ExportFlow> m_exports;
     DetailPanel *m_panel = nullptr;
     AlertCenter *m_alerts = nullptr;
     JobQueue m_jobs;

@@ -7,7 +7,7 @@
 #include <QMessageBox>
 #include <QSettings>
 
-#include <memory>
+#include <algorithm>
 
 namespace {
 
@@ -16,6 +16,22 @@ QString qtFilter(const QByteArray &filter)
 {
     const QStringList parts = gbkToUnicode(filter).split(QLatin1Char('|'));
     return parts.size() == 2 ? QStringLiteral("%1 (%2)").arg(parts[0], parts[1]) : parts.value(0);
+}
+
+// "txt文件|*.txt" gives "txt".
+QString suffixOf(const QByteArray &filter)
+{
+    const QString pattern = gbkToUnicode(filter).section(QLatin1Char('|'), 1);
+    return pattern.section(QLatin1Char('.'), 1);
+}
+
+// The last confirmed path with the suffix of the file type the dialog opens with, so that
+// Return does not offer to replace the file of another format.
+QString withSuffix(const QString &path, const QString &suffix)
+{
+    const QFileInfo info(path);
+    const QString name = info.suffix().isEmpty() ? info.fileName() : info.completeBaseName();
+    return info.dir().filePath(name + QLatin1Char('.') + suffix);
 }
 
 // Qt's file dialog reads its history and last folder from QtProject.conf when it opens and writes
@@ -55,27 +71,45 @@ public:
 
 SaveDialogExportUi::SaveDialogExportUi(QWidget *parent) : m_parent(parent) {}
 
-std::optional<QString> SaveDialogExportUi::askSavePath(const QByteArray &filter, const QString &defaultSuffix)
+std::optional<ExportUi::Choice> SaveDialogExportUi::askSavePath(const QByteArrayList &fileTypes)
 {
     keepNoDialogState();
     SaveFileDialog dialog(m_parent);
     dialog.setObjectName(QStringLiteral("通用对话框1"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(qtFilter(filter));
-    dialog.setDefaultSuffix(defaultSuffix);
+    QStringList filters;
+    for (const QByteArray &type : fileTypes)
+        filters.append(qtFilter(type));
+    dialog.setNameFilters(filters);
+    dialog.setDefaultSuffix(suffixOf(fileTypes.value(0)));
+    // A name typed without a suffix gets that of the file type chosen when Return is pressed.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog, &filters, &fileTypes](const QString &filter) {
+                         dialog.setDefaultSuffix(suffixOf(fileTypes.value(filters.indexOf(filter))));
+                     });
     // Qt's own dialog behaves the same on every desktop, and tests can drive it.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (!m_lastPath.isEmpty())
-        dialog.selectFile(m_lastPath);
+        dialog.selectFile(withSuffix(m_lastPath, suffixOf(fileTypes.value(0))));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     m_lastPath = dialog.selectedFiles().constFirst();
-    return m_lastPath;
+    return Choice{m_lastPath, int(std::max<qsizetype>(0, filters.indexOf(dialog.selectedNameFilter())))};
 }
 
+// Like a job's last box it leaves the window usable; it comes from the exports' thread too.
 void SaveDialogExportUi::showMessage(const QByteArray &text)
 {
-    std::unique_ptr<QMessageBox> box(makeInfoBox(text, m_parent));
-    box->exec();
+    QMetaObject::invokeMethod(
+        m_parent,
+        [this, text] {
+            if (m_released)
+                return;
+            QMessageBox *box = makeInfoBox(text, m_parent);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setWindowModality(Qt::NonModal);
+            box->show();
+        },
+        Qt::QueuedConnection);
 }

@@ -9,25 +9,36 @@ namespace {
 constexpr int MinutesPerDay = 24 * 60;
 constexpr int NoPictureOffer = 4;
 
-const std::array<QByteArray, 16> &names()
+// A name as the page writes it, in HTML, and as the row shows it.
+struct OfferName
 {
-    static const std::array<QByteArray, 16> all = {
-        utf8ToGbk("【整点秒杀】纯棉圆领短袖T恤 男款 夏季新品"),
-        utf8ToGbk("M&amp;G晨光 中性笔0.5mm 12支装"),
-        utf8ToGbk("&lt;b&gt;限量&lt;/b&gt; 无线蓝牙耳机 超长续航"),
-        utf8ToGbk("有机五常大米 5kg 真空包装"),
-        utf8ToGbk("儿童保温杯 316不锈钢 500ml"),
-        utf8ToGbk("加厚珊瑚绒毛毯 150x200cm"),
-        utf8ToGbk("进口坚果礼盒 每日坚果 30包"),
-        utf8ToGbk("Tom&amp;Jerry 卡通双肩书包"),
-        utf8ToGbk("智能手环 心率监测 防水运动计步"),
-        utf8ToGbk("景德镇骨瓷餐具 碗碟套装 28头"),
-        utf8ToGbk("移动电源 充电宝 10000毫安"),
-        utf8ToGbk("云南普洱茶 熟茶 357克 七子饼"),
-        utf8ToGbk("全棉四件套 简约北欧风 1.8米床"),
-        utf8ToGbk("韩版女士 真皮单肩包"),
-        utf8ToGbk("家用多功能 电热水壶 1.7L"),
-        utf8ToGbk("手工红糖姜茶 12袋装"),
+    QByteArray page, shown;
+};
+
+OfferName offerName(const char *page, const char *shown = nullptr)
+{
+    return {utf8ToGbk(page), utf8ToGbk(shown ? shown : page)};
+}
+
+const std::array<OfferName, 16> &names()
+{
+    static const std::array<OfferName, 16> all = {
+        offerName("【整点秒杀】纯棉圆领短袖T恤 男款 夏季新品"),
+        offerName("M&amp;G晨光 中性笔0.5mm 12支装", "M&G晨光 中性笔0.5mm 12支装"),
+        offerName("&lt;b&gt;限量&lt;/b&gt; 无线蓝牙耳机 超长续航", "<b>限量</b> 无线蓝牙耳机 超长续航"),
+        offerName("有机五常大米 5kg 真空包装"),
+        offerName("儿童保温杯 316不锈钢 500ml"),
+        offerName("加厚珊瑚绒毛毯 150x200cm"),
+        offerName("进口坚果礼盒 每日坚果 30包"),
+        offerName("Tom&amp;Jerry 卡通双肩书包", "Tom&Jerry 卡通双肩书包"),
+        offerName("智能手环 心率监测 防水运动计步"),
+        offerName("景德镇骨瓷餐具 碗碟套装 28头"),
+        offerName("移动电源 充电宝 10000毫安"),
+        offerName("云南普洱茶 熟茶 357克 七子饼"),
+        offerName("全棉四件套 简约北欧风 1.8米床"),
+        offerName("韩版女士 真皮单肩包"),
+        offerName("家用多功能 电热水壶 1.7L"),
+        offerName("手工红糖姜茶 12袋装"),
     };
     return all;
 }
@@ -126,7 +137,7 @@ void pageFoot(PageWriter &out)
 
 SampleCatalog::SampleCatalog(const MarketplaceOptions &options)
     : m_feeds(std::max(0, options.feeds)), m_pages(std::max(0, options.pagesPerFeed)),
-      m_perPage(std::max(0, options.offersPerPage))
+      m_perPage(std::max(0, options.offersPerPage)), m_brokenItems(options.brokenItemPages)
 {
     const QTime time = options.now.time();
     const bool onTheMinute = time.second() == 0 && time.msec() == 0;
@@ -201,23 +212,49 @@ QByteArray SampleCatalog::startTime(int index) const
 
 QByteArray SampleCatalog::pageName(int index) const
 {
-    const QByteArray &name = names()[index % names().size()];
+    const QByteArray &name = names()[index % names().size()].page;
     return index % 7 == 3 ? "  " + name + " " : name;
+}
+
+SampleCatalog::ItemFault SampleCatalog::itemFault(int index) const
+{
+    if (!m_brokenItems)
+        return ItemFault::None;
+    switch (index % 10) {
+    case 7:
+        return ItemFault::Missing;
+    case 8:
+        return ItemFault::Cut;
+    case 9:
+        return ItemFault::Refused;
+    default:
+        return ItemFault::None;
+    }
 }
 
 SampleOffer SampleCatalog::offer(int index, const QByteArray &base) const
 {
     SampleOffer offer;
     offer.startTime = startTime(index);
-    offer.name = names()[index % names().size()];
+    offer.name = names()[index % names().size()].shown;
     offer.price = yuan(priceCents(index));
     offer.regularPrice = yuan(priceCents(index) * 3 + 990 + (index % 7) * 100);
     offer.source = sources()[index % sources().size()];
-    offer.itemUrl = itemUrl(index, base);
+    // Nothing listens on port 1 of the loopback address.
+    offer.itemUrl = itemUrl(index, itemFault(index) == ItemFault::Refused ? "http://127.0.0.1:1" : base);
     offer.pictureUrl = pictureUrl(index, base);
     offer.qrcodeUrl = qrcodeUrl(index, base);
     offer.stock = startingStock(index);
     offer.mobile = isMobile(index);
+    // What a collection makes of the item page: nothing of a missing or unreachable one, what
+    // stands above the stock of a cut one.
+    const ItemFault fault = itemFault(index);
+    if (fault != ItemFault::None)
+        offer.stock.clear();
+    if (fault == ItemFault::Missing || fault == ItemFault::Refused) {
+        offer.mobile = false;
+        offer.qrcodeUrl.clear();
+    }
     return offer;
 }
 
@@ -327,8 +364,9 @@ QByteArray SampleCatalog::itemPage(int index, const QByteArray &stock, bool stoc
                                    const QByteArray &base) const
 {
     const SampleOffer offer = this->offer(index, base);
+    const QByteArray &htmlName = names()[index % names().size()].page;
     PageWriter out;
-    pageHead(out, offer.name + "-" + offer.source);
+    pageHead(out, htmlName + "-" + offer.source);
     out.line("<body>");
     out.line("<script type=\"text/javascript\">");
     out.line("var g_config = {");
@@ -339,7 +377,7 @@ QByteArray SampleCatalog::itemPage(int index, const QByteArray &stock, bool stoc
     out.line("};");
     out.line("</script>");
     out.line("<div class=\"tb-detail\">");
-    out.line("<h1>" + offer.name + "</h1>");
+    out.line("<h1>" + htmlName + "</h1>");
     out.line(GBK("<div class=\"tb-price\">秒杀价：<em>") + offer.price + GBK("</em> 原价：<del>") +
              offer.regularPrice + "</del></div>");
     if (stockShown)

@@ -9,12 +9,15 @@
 class SampleCatalog
 {
 public:
+    enum class ItemFault { None, Missing, Cut, Refused };
+
     explicit SampleCatalog(const MarketplaceOptions &options);
 
     int feedCount() const { return m_feeds; }
     int pageCount() const { return m_pages; }
     int offerCount() const { return m_feeds * m_pages * m_perPage; }
 
+    ItemFault itemFault(int index) const;
     // The offer at crawl position `index` with its starting stock.
     SampleOffer offer(int index, const QByteArray &base) const;
     QByteArray startingStock(int index) const;
@@ -38,4 +41,5 @@ private:
     int m_pages;
     int m_perPage;
     int m_alertMinute; // minute of the day five minutes after the rounded-up start
+    bool m_brokenItems;
 };

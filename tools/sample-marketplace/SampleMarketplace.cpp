@@ -16,6 +16,8 @@ namespace {
 
 const char *const PageType = "text/html; charset=gbk";
 
+thread_local bool t_answered = false; // the connection this server thread serves has had its answer
+
 QByteArray resource(const char *name)
 {
     QFile file(QStringLiteral(":/sample-marketplace/") + QLatin1String(name));
@@ -57,7 +59,8 @@ void notFound(httplib::Response &response)
 } // namespace
 
 SampleMarketplace::SampleMarketplace(MarketplaceOptions options)
-    : m_options(std::move(options)), m_catalog(std::make_unique<SampleCatalog>(m_options))
+    : m_options(std::move(options)), m_catalog(std::make_unique<SampleCatalog>(m_options)),
+      m_random(m_options.seed)
 {
 }
 
@@ -80,6 +83,7 @@ bool SampleMarketplace::start()
         setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
     installRoutes();
+    countConnections();
     int port = m_options.port;
     if (port == 0)
         port = m_server->bind_to_any_port("127.0.0.1");
@@ -145,7 +149,8 @@ std::vector<SampleOffer> SampleMarketplace::offers() const
     for (int index = 0; index < offerCount(); ++index) {
         SampleOffer offer = m_catalog->offer(index, base);
         const StockState state = stockState(index);
-        offer.stock = state.shown ? state.stock : QByteArray();
+        if (m_catalog->itemFault(index) == SampleCatalog::ItemFault::None)
+            offer.stock = state.shown ? state.stock : QByteArray();
         all.push_back(std::move(offer));
     }
     return all;
@@ -169,6 +174,87 @@ std::vector<QByteArray> SampleMarketplace::requestLog() const
     return m_requests;
 }
 
+int SampleMarketplace::mostConnectionsAtOnce() const
+{
+    return m_mostConnections;
+}
+
+// A connection counts from its hand-over to the server's pool (right after the accept) until its
+// answer has been made, just before it is sent, or until its task ends when it had none. Once an
+// answer is out, the client may close and open its next connection before this server has seen
+// the close, so any later end would count clients that keep within a bound above it.
+void SampleMarketplace::countConnections()
+{
+    class CountingPool : public httplib::TaskQueue
+    {
+    public:
+        explicit CountingPool(SampleMarketplace &market)
+            : m_pool(CPPHTTPLIB_THREAD_POOL_COUNT), m_market(market)
+        {
+        }
+        void enqueue(std::function<void()> task) override
+        {
+            const int open = ++m_market.m_openConnections;
+            int most = m_market.m_mostConnections;
+            while (open > most && !m_market.m_mostConnections.compare_exchange_weak(most, open)) {
+            }
+            m_pool.enqueue([this, task = std::move(task)] {
+                t_answered = false;
+                task();
+                if (!t_answered)
+                    --m_market.m_openConnections;
+            });
+        }
+        void shutdown() override { m_pool.shutdown(); }
+
+    private:
+        httplib::ThreadPool m_pool;
+        SampleMarketplace &m_market;
+    };
+    m_server->new_task_queue = [this] { return new CountingPool(*this); };
+}
+
+void SampleMarketplace::answerMade()
+{
+    if (!t_answered) {
+        t_answered = true;
+        --m_openConnections;
+    }
+}
+
+int SampleMarketplace::randomDelayMs()
+{
+    if (m_options.jitterMs <= 0)
+        return m_options.delayMs;
+    std::lock_guard lock(m_mutex);
+    m_random = m_random * 1664525u + 1013904223u;
+    return m_options.delayMs + int((m_random >> 8) % quint32(m_options.jitterMs + 1));
+}
+
+void SampleMarketplace::answerItem(int index, httplib::Response &response) const
+{
+    switch (m_catalog->itemFault(index)) {
+    case SampleCatalog::ItemFault::Missing:
+        return notFound(response);
+    case SampleCatalog::ItemFault::Cut: {
+        // The promised length is never sent: the connection ends right above the stock.
+        const QByteArray page = m_catalog->itemPage(index, "1", true, baseUrl());
+        const QByteArray sent = page.left(page.indexOf("<div class=\"tb-amount\">"));
+        response.set_content_provider(size_t(page.size()), PageType,
+                                      [sent](size_t, size_t, httplib::DataSink &sink) {
+                                          sink.write(sent.constData(), size_t(sent.size()));
+                                          return false;
+                                      });
+        return;
+    }
+    case SampleCatalog::ItemFault::None:
+    case SampleCatalog::ItemFault::Refused:
+        break;
+    }
+    const StockState state = stockState(index);
+    reply(response, m_catalog->itemPage(index, state.stock, state.shown, baseUrl()), PageType);
+}
+
 void SampleMarketplace::installRoutes()
 {
     // Every request is logged and delayed before it is answered.
@@ -178,9 +264,10 @@ void SampleMarketplace::installRoutes()
                 std::lock_guard lock(m_mutex);
                 m_requests.push_back(QByteArray::fromStdString(request.target));
             }
-            if (m_options.delayMs > 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(m_options.delayMs));
+            if (const int delayMs = randomDelayMs(); delayMs > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
             answer(request, response);
+            answerMade();
         };
     };
     const SampleCatalog &catalog = *m_catalog;
@@ -204,13 +291,12 @@ void SampleMarketplace::installRoutes()
                           return notFound(response);
                       reply(response, catalog.listingPage(feed, page, baseUrl()), PageType);
                   }));
-    m_server->Get(R"(/item/(\d+)\.htm)", route([this, &catalog, lastOffer](const httplib::Request &request,
-                                                                           httplib::Response &response) {
+    m_server->Get(R"(/item/(\d+)\.htm)",
+                  route([this, lastOffer](const httplib::Request &request, httplib::Response &response) {
                       const int index = pathNumber(request, 1, 0, lastOffer);
                       if (index < 0)
                           return notFound(response);
-                      const StockState state = stockState(index);
-                      reply(response, catalog.itemPage(index, state.stock, state.shown, baseUrl()), PageType);
+                      answerItem(index, response);
                   }));
     m_server->Get(R"(/img/(\d+)\.jpg)",
                   route([lastOffer](const httplib::Request &request, httplib::Response &response) {

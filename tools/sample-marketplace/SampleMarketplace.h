@@ -12,7 +12,8 @@
 
 namespace httplib {
 class Server;
-}
+struct Response;
+} // namespace httplib
 class SampleCatalog;
 
 struct MarketplaceOptions
@@ -23,6 +24,9 @@ struct MarketplaceOptions
     quint16 port = 0;                             // 0: an ephemeral port on 127.0.0.1
     QDateTime now = QDateTime::currentDateTime(); // start times are made relative to this
     int delayMs = 0;                              // optional per-request delay (benchmarks of a slow server)
+    int jitterMs = 0; // a further random delay of 0 to jitterMs per request: answers come shuffled
+    bool brokenItemPages = false; // some item pages missing, cut short or on a port that refuses
+    quint32 seed = 20140606;      // of the random delays
 };
 
 // What a correct crawl ends up with for one offer, as GBK bytes.
@@ -45,6 +49,9 @@ struct SampleOffer
 // - stock "0" when i % 6 == 5.
 // - the page writes the name with blanks around it when i % 7 == 3 (the expected name has none);
 //   some names hold "&amp;" or "&lt;b&gt;" exactly as the page writes them.
+// - with brokenItemPages, the item page of i % 10 == 7 is a 404 page, that of i % 10 == 8 is cut
+//   off before its stock, and that of i % 10 == 9 lies on a port where nothing listens; offers()
+//   then holds what a correct collection makes of such pages.
 class SampleMarketplace
 {
 public:
@@ -63,6 +70,7 @@ public:
     void setStock(int offerIndex, const QByteArray &stock);
     void removeStockMarker(int offerIndex); // the item page no longer shows the stock span
     std::vector<QByteArray> requestLog() const;
+    int mostConnectionsAtOnce() const; // the most connections that were open at one moment
 
 private:
     struct StockState
@@ -72,6 +80,10 @@ private:
     };
 
     void installRoutes();
+    void countConnections();
+    void answerMade(); // on the connection's own thread
+    void answerItem(int index, httplib::Response &response) const;
+    int randomDelayMs();
     StockState stockState(int index) const;
     QByteArray baseUrl() const;
 
@@ -80,8 +92,11 @@ private:
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
     std::atomic<quint16> m_port = 0;
+    std::atomic<int> m_openConnections = 0;
+    std::atomic<int> m_mostConnections = 0;
 
     mutable std::mutex m_mutex;
     std::map<int, StockState> m_stock;  // guarded by m_mutex
     std::vector<QByteArray> m_requests; // guarded by m_mutex
+    quint32 m_random;                   // guarded by m_mutex
 };

@@ -11,7 +11,9 @@ namespace {
 
 int usage(const char *program)
 {
-    std::fprintf(stderr, "usage: %s [--port N] [--feeds N] [--pages N] [--offers N] [--delay MS]\n", program);
+    std::fprintf(stderr,
+                 "usage: %s [--port N] [--feeds N] [--pages N] [--offers N] [--delay MS] [--jitter MS]\n",
+                 program);
     return 2;
 }
 
@@ -47,6 +49,8 @@ int main(int argc, char **argv)
             ok = readNumber(value, 0, 1000, options.offersPerPage);
         else if (std::strcmp(name, "--delay") == 0)
             ok = readNumber(value, 0, 60000, options.delayMs);
+        else if (std::strcmp(name, "--jitter") == 0)
+            ok = readNumber(value, 0, 60000, options.jitterMs);
         if (!ok)
             return usage(argv[0]);
     }
@@ -78,5 +82,6 @@ int main(int argc, char **argv)
             itemPages.insert(target);
     }
     std::printf("read: %lld of %d offers\n", qlonglong(itemPages.size()), marketplace.offerCount());
+    std::printf("most connections open at once: %d\n", marketplace.mostConnectionsAtOnce());
     return 0;
 }

@@ -1,0 +1,135 @@
+#include "cli/CollectCommand.h"
+
+#include <QCommandLineParser>
+#include <QFile>
+
+namespace {
+
+// Index 0 is the combo box's 全部; the rest as the window lists them.
+const QStringList SourceNames{QStringLiteral("全部"), QStringLiteral("淘宝网"), QStringLiteral("天猫"),
+                              QStringLiteral("聚划算"), QStringLiteral("淘金币")};
+const QStringList PriceNames{QStringLiteral("全部"), QStringLiteral("1元秒杀"), QStringLiteral("非1元秒杀")};
+const QStringList FormatNames{QStringLiteral("txt"), QStringLiteral("html"), QStringLiteral("csv"),
+                              QStringLiteral("json")};
+
+CollectCommand badUsage(const QString &reason)
+{
+    CollectCommand command;
+    command.action = CollectCommand::Action::BadUsage;
+    command.error = reason;
+    return command;
+}
+
+QString choiceError(const QString &option, const QString &value, const QStringList &choices)
+{
+    return QStringLiteral("invalid value '%1' for --%2 (one of: %3)").arg(value, option, choices.join(u", "));
+}
+
+} // namespace
+
+CollectCommand parseCollectCommand(const QStringList &arguments, const QByteArray &defaultIndexUrl)
+{
+    const QCommandLineOption index(QStringLiteral("index"), QString(), QStringLiteral("URL"));
+    const QCommandLineOption source(QStringLiteral("source"), QString(), QStringLiteral("NAME"));
+    const QCommandLineOption price(QStringLiteral("price"), QString(), QStringLiteral("KIND"));
+    const QCommandLineOption format(QStringLiteral("format"), QString(), QStringLiteral("FORMAT"));
+    const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")}, QString(),
+                                    QStringLiteral("FILE"));
+    const QCommandLineOption quiet(QStringList{QStringLiteral("q"), QStringLiteral("quiet")});
+    const QCommandLineOption help(QStringLiteral("help"));
+    const QCommandLineOption version(QStringLiteral("version"));
+    QCommandLineParser parser;
+    parser.addOptions({index, source, price, format, output, quiet, help, version});
+    if (!parser.parse(arguments))
+        return badUsage(parser.errorText());
+
+    CollectCommand command;
+    if (parser.isSet(help)) {
+        command.action = CollectCommand::Action::Help;
+        return command;
+    }
+    if (parser.isSet(version)) {
+        command.action = CollectCommand::Action::Version;
+        return command;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return badUsage(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+    if (parser.isSet(source) && parser.isSet(price))
+        return badUsage(QStringLiteral("--source and --price cannot be used together"));
+
+    command.indexUrl = parser.isSet(index) ? QFile::encodeName(parser.value(index)) : defaultIndexUrl;
+    if (parser.isSet(source)) {
+        command.sourceIndex = int(SourceNames.indexOf(parser.value(source)));
+        if (command.sourceIndex < 0)
+            return badUsage(choiceError(QStringLiteral("source"), parser.value(source), SourceNames));
+        command.sourceFilter = true;
+        command.priceFilter = false;
+    }
+    if (parser.isSet(price)) {
+        command.priceIndex = int(PriceNames.indexOf(parser.value(price)));
+        if (command.priceIndex < 0)
+            return badUsage(choiceError(QStringLiteral("price"), parser.value(price), PriceNames));
+    }
+    if (parser.isSet(format)) {
+        const qsizetype chosen = FormatNames.indexOf(parser.value(format));
+        if (chosen < 0)
+            return badUsage(choiceError(QStringLiteral("format"), parser.value(format), FormatNames));
+        command.format = TableFormat(chosen);
+    }
+    if (parser.isSet(output)) {
+        command.outputPath = parser.value(output);
+        if (command.outputPath.isEmpty())
+            return badUsage(QStringLiteral("the output file name is empty"));
+    }
+    command.quiet = parser.isSet(quiet);
+    return command;
+}
+
+QString collectUsage()
+{
+    return QStringLiteral("Usage: tessarine-collect [--index URL] [--source 淘宝网|天猫|聚划算|淘金币 | "
+                          "--price 1元秒杀|非1元秒杀] [--format txt|html|csv|json] [-o FILE] [--quiet]\n");
+}
+
+QString collectHelp(const QByteArray &defaultIndexUrl)
+{
+    return collectUsage() +
+           QStringLiteral(
+               R"(Collect the marketplace's current flash-sale (秒杀) offers, as 刷新 does in Tessarine's
+window, and write them as one table.
+
+      --index=URL      read the flash-sale index page at URL
+                         (default: %1)
+      --source=NAME    keep the offers from NAME only: 淘宝网, 天猫, 聚划算 or 淘金币
+      --price=KIND     keep the offers of KIND only: 1元秒杀 or 非1元秒杀
+                         (without --source and --price every offer is kept)
+      --format=FORMAT  txt (the default) or html, as the window exports them (GBK);
+                         csv (UTF-8, for spreadsheets) or json (JSON Lines, UTF-8)
+  -o, --output=FILE    write FILE, replacing it only once it is complete;
+                         without this option, write to standard output
+  -q, --quiet          show no progress on standard error
+      --help           display this help and exit
+      --version        output version information and exit
+
+On a terminal, the pages read, the offers found and the time taken are shown on
+standard error while the collection runs.
+
+Exit status:
+ 0  if the table was written,
+ 2  if the command line is wrong,
+ 3  if the index page could not be read,
+ 4  if the table could not be written.
+)")
+               .arg(QString::fromUtf8(defaultIndexUrl));
+}
+
+QString collectVersion(const QString &version)
+{
+    return QStringLiteral(R"(tessarine-collect (Tessarine) %1
+Copyright (C) 2014 Velmo.
+License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.
+This is free software: you are free to change and redistribute it.
+There is NO WARRANTY, to the extent permitted by law.
+)")
+        .arg(version);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "cli/CollectCommand.h"
+#include "core/WindowPort.h"
+
+#include <QByteArrayList>
+
+#include <mutex>
+
+// The window as the command line's collection sees it: the filter controls stand as the
+// command set them, and the boxes the window would show are kept for standard error.
+class ConsolePort : public WindowPort
+{
+public:
+    explicit ConsolePort(const CollectCommand &command);
+
+    bool sourceFilterChecked() const override { return m_sourceFilter; }
+    int sourceIndex() const override { return m_sourceIndex; }
+    bool priceFilterChecked() const override { return m_priceFilter; }
+    int priceIndex() const override { return m_priceIndex; }
+
+    void setStatusLabel(const QByteArray &) override {}
+    void setProgress(long long) override {}
+    void showClosingMessage(const QByteArray &text) override;
+
+    QByteArrayList messages() const;
+
+private:
+    const bool m_sourceFilter;
+    const int m_sourceIndex;
+    const bool m_priceFilter;
+    const int m_priceIndex;
+    mutable std::mutex m_mutex;
+    QByteArrayList m_messages; // GBK, guarded by m_mutex
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+
+#include <condition_variable>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+// A running job's progress on a terminal: one line, redrawn a few times a second with what
+// `describe` says and the time taken so far, left standing with its last figures at the end.
+class ProgressLine
+{
+public:
+    ProgressLine(std::FILE *terminal, std::function<QByteArray()> describe);
+    ~ProgressLine();
+    ProgressLine(const ProgressLine &) = delete;
+    ProgressLine &operator=(const ProgressLine &) = delete;
+
+    static QByteArray elapsedText(qint64 milliseconds);
+
+private:
+    void redrawUntilStopped();
+    void draw();
+
+    std::FILE *const m_terminal;
+    const std::function<QByteArray()> m_describe;
+    QElapsedTimer m_clock;
+    QByteArray m_shown;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stopping = false; // guarded by m_mutex
+    std::thread m_thread;
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/ItemTable.h"
+
+#include <QtGlobal>
+
+#include <deque>
+#include <limits>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+// The second of the day at which each row's offer starts, read once when the row's time is
+// written, so that a tick finds the rows that alert without reading every row of the table.
+// Rows whose time is no valid time are not kept.
+class StartTimeIndex
+{
+public:
+    static constexpr std::size_t Unlimited = std::numeric_limits<std::size_t>::max();
+
+    // Takes in the table's changes, reading at most `budget` written times now and keeping the
+    // rest, in order, for the next calls. Gives the rows whose time was read: such a row may
+    // have missed its alert.
+    std::vector<quint64> apply(TimeChanges changes, std::size_t budget = Unlimited);
+    // The rows whose offer starts at `second` of the day.
+    std::vector<quint64> rowsAt(int second);
+    std::optional<int> secondOf(quint64 row) const;
+
+private:
+    void write(quint64 row, const QByteArray &time);
+    void drop(quint64 row);
+    void compact();
+    void clear();
+
+    std::deque<TimeChanges> m_pending;
+    std::size_t m_pendingRead = 0; // written times of the first pending batch already read
+    // The second of each row by its identity, -1 for none: identities are handed out in
+    // order, so those of one table's rows lie close together from the first one kept.
+    std::vector<qint32> m_secondOf;
+    quint64 m_firstRow = 0; // the identity of m_secondOf[0]
+    std::size_t m_live = 0;
+    // Rows by second; a row whose time changed or that went stays listed until its second is
+    // looked up or the lists are rebuilt.
+    std::unordered_map<int, std::vector<quint64>> m_rowsAt;
+    std::size_t m_stale = 0;
+};
