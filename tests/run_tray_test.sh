@@ -157,8 +157,7 @@ choose_from_menu() {
   window_hidden && icon_shown || fail "$name: the right click restored the window"
   local at
   at=$(grep "^entry $entry at " "$work/probe.log" | tail -1 | cut -d' ' -f4-)
-  # Onto the entry first, so that the menu sees the pointer arrive before the click.
-  xdotool mousemove $at sleep 0.1 click 1
+  xdotool mousemove $at click 1
 }
 
 asked() { grep -q "^$1\$" "$work/probe.log"; }
