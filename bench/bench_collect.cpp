@@ -1,12 +1,14 @@
-// One collection of 2,000 offers from the sample marketplace on loopback, next to a bare
-// libcurl loop that fetches the same addresses serially in the same request form (a new
-// connection each, HTTP/1.0): the collection's own cost over the network's.
+// Collection and stock refresh of 1,000 offers from the sample marketplace on loopback, with item
+// pages fetched side by side, against the serial floor: a bare libcurl loop that fetches the same
+// addresses one after another in the same request form (a new connection each, HTTP/1.0), which
+// the one-at-a-time collection cost 0.97-1.16 times. Once with every answer 50 ms late, as across
+// a real network, and once without delay.
 #include "bench/QuietWindow.h"
 #include "collect/CollectJob.h"
 #include "collect/FeedTable.h"
 #include "core/CancelToken.h"
 #include "core/ItemTable.h"
-#include "core/WindowPort.h"
+#include "maintain/StockRefreshJob.h"
 #include "tools/sample-marketplace/SampleMarketplace.h"
 
 #include <QElapsedTimer>
@@ -15,16 +17,25 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
 
-constexpr int Rounds = 7;
+constexpr int InFlight = 6;
 
 double median(std::vector<double> times)
 {
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
+}
+
+double seconds(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e9;
 }
 
 size_t keepBody(char *data, size_t size, size_t count, void *userData)
@@ -33,9 +44,8 @@ size_t keepBody(char *data, size_t size, size_t count, void *userData)
     return size * count;
 }
 
-qsizetype bareFetches(const std::vector<QByteArray> &addresses)
+void bareFetches(const std::vector<QByteArray> &addresses)
 {
-    qsizetype bytes = 0;
     for (const QByteArray &address : addresses) {
         CURL *easy = curl_easy_init();
         QByteArray body;
@@ -49,65 +59,84 @@ qsizetype bareFetches(const std::vector<QByteArray> &addresses)
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
         curl_easy_perform(easy);
         curl_easy_cleanup(easy);
-        bytes += body.size();
     }
-    return bytes;
+}
+
+// Side-by-side and serial times of one kind of work, rounds alternating so that neither side
+// gets the quieter moments of the machine.
+struct Times
+{
+    std::vector<double> sideBySide, serial;
+
+    void print(const char *work, int delayMs) const
+    {
+        const double side = median(sideBySide);
+        const double alone = median(serial);
+        std::printf("%s, answers %d ms late (median of %zu): side by side %.3f s, serial %.3f s\n", work,
+                    delayMs, sideBySide.size(), side, alone);
+        if (delayMs > 0)
+            std::printf("  ratio side-by-side/serial %.3f (goal <= 0.2), side-by-side/(serial/%d) %.3f (goal "
+                        "<= 1.2)\n",
+                        side / alone, InFlight, side / (alone / InFlight));
+        else
+            std::printf("  ratio side-by-side/serial %.3f (goal <= 1.0)\n", side / alone);
+    }
+};
+
+// Returns false when a run did not give every offer its row.
+bool measure(int delayMs, int rounds, int &mostConnections)
+{
+    MarketplaceOptions options;
+    options.feeds = 5;
+    options.pagesPerFeed = 10;
+    options.offersPerPage = 20;
+    options.delayMs = delayMs;
+    SampleMarketplace market(options);
+    if (!market.start()) {
+        std::fprintf(stderr, "the sample marketplace did not start\n");
+        return false;
+    }
+    const QByteArray base = market.indexUrl().chopped(1); // without the trailing slash
+    ItemTable table;
+    FeedTable feeds;
+    QuietWindow window;
+    const CancelToken cancel;
+    const auto collect = [&] { CollectJob(table, feeds, window, cancel, market.indexUrl()).run(); };
+    const auto refresh = [&] { StockRefreshJob(table, window, cancel).run(); };
+
+    Times collection;
+    collection.sideBySide.push_back(seconds(collect));
+    std::vector<QByteArray> requests;
+    std::vector<QByteArray> itemPages;
+    for (const QByteArray &target : market.requestLog()) {
+        requests.push_back(base + target);
+        if (target.startsWith("/item/"))
+            itemPages.push_back(base + target);
+    }
+    const bool whole = table.rowCount() - 1 == market.offerCount();
+    Times stock;
+    for (int round = 0; round < rounds; ++round) {
+        collection.serial.push_back(seconds([&] { bareFetches(requests); }));
+        if (round > 0)
+            collection.sideBySide.push_back(seconds(collect));
+        stock.serial.push_back(seconds([&] { bareFetches(itemPages); }));
+        stock.sideBySide.push_back(seconds(refresh));
+    }
+    std::printf("%d offers, %zu requests a collection, %zu a stock refresh\n", market.offerCount(),
+                requests.size(), itemPages.size());
+    collection.print("collection", delayMs);
+    stock.print("stock refresh", delayMs);
+    mostConnections = std::max(mostConnections, market.mostConnectionsAtOnce());
+    return whole;
 }
 
 } // namespace
 
 int main()
 {
-    MarketplaceOptions options;
-    options.feeds = 4;
-    options.pagesPerFeed = 25;
-    options.offersPerPage = 20;
-    SampleMarketplace market(options);
-    if (!market.start()) {
-        std::fprintf(stderr, "the sample marketplace did not start\n");
-        return 1;
-    }
-
-    ItemTable table;
-    FeedTable feeds;
-    QuietWindow window;
-    const CancelToken cancel;
-    const auto collectOnce = [&] {
-        QElapsedTimer timer;
-        timer.start();
-        CollectJob(table, feeds, window, cancel, market.indexUrl()).run();
-        return double(timer.nsecsElapsed()) / 1e9;
-    };
-    collectOnce(); // warms the server's page cache and both clients alike
-
-    const QByteArray base = market.indexUrl().chopped(1); // without the trailing slash
-    std::vector<QByteArray> addresses;
-    for (const QByteArray &target : market.requestLog())
-        addresses.push_back(base + target);
-    qsizetype bytes = 0;
-    const auto bareOnce = [&] {
-        QElapsedTimer timer;
-        timer.start();
-        bytes = bareFetches(addresses);
-        return double(timer.nsecsElapsed()) / 1e9;
-    };
-
-    // Alternating rounds, so that neither side gets the quieter moments of the machine.
-    std::vector<double> collectTimes;
-    std::vector<double> bareTimes;
-    for (int round = 0; round < Rounds; ++round) {
-        bareTimes.push_back(bareOnce());
-        collectTimes.push_back(collectOnce());
-    }
-    const double collect = median(collectTimes);
-    const double bare = median(bareTimes);
-
-    std::printf("offers collected: %d of %d, requests per collection: %zu, %.1f MB\n", table.rowCount() - 1,
-                market.offerCount(), addresses.size(), double(bytes) / 1e6);
-    std::printf("collection (median of %d):           %.3f s\n", Rounds, collect);
-    std::printf("bare libcurl fetches (median of %d): %.3f s\n", Rounds, bare);
-    std::printf("ratio collection/bare: median %.3f, best %.3f (goal <= 1.10)\n", collect / bare,
-                *std::min_element(collectTimes.begin(), collectTimes.end()) /
-                    *std::min_element(bareTimes.begin(), bareTimes.end()));
-    return table.rowCount() - 1 == market.offerCount() ? 0 : 1;
+    int mostConnections = 0;
+    const bool whole = measure(50, 1, mostConnections) && measure(0, 7, mostConnections);
+    std::printf("most connections the marketplace saw open at once: %d (goal <= %d)\n", mostConnections,
+                InFlight);
+    return whole ? 0 : 1;
 }

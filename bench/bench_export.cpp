@@ -1,17 +1,16 @@
-// Export of 100,000 rows as text and as HTML: render plus atomic write to a temporary
-// folder. Goal: at most 0.5 s each.
+// Export of 100,000 rows as text, HTML and CSV: render from the table plus atomic write to a
+// temporary folder. Goal: at most 0.5 s each.
+#include "core/CancelToken.h"
 #include "core/Gbk.h"
 #include "core/ItemTable.h"
 #include "export/AtomicFile.h"
-#include "export/HtmlExport.h"
-#include "export/TextExport.h"
+#include "export/TableRender.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <vector>
 
 namespace {
@@ -49,24 +48,26 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-void measure(const char *name, const std::vector<ItemTable::Cells> &rows, const QString &path,
-             const std::function<QByteArray(const std::vector<ItemTable::Cells> &)> &render)
+void measure(const char *name, const ItemTable &table, ExportFormat format, const QString &path)
 {
     std::vector<double> renderSeconds, writeSeconds;
     qsizetype bytes = 0;
+    const CancelToken cancel;
     for (int run = 0; run < Runs; ++run) {
         QElapsedTimer timer;
         timer.start();
-        const QByteArray file = render(rows);
+        const RenderedTable rendered = renderTable(table, format, cancel);
         renderSeconds.push_back(timer.nsecsElapsed() / 1e9);
         timer.restart();
         QString reason;
-        if (!writeFileAtomically(path, file, reason)) {
+        if (!writeFileAtomically(path, rendered.chunks, reason)) {
             std::printf("%s: write failed: %s\n", name, qPrintable(reason));
             return;
         }
         writeSeconds.push_back(timer.nsecsElapsed() / 1e9);
-        bytes = file.size();
+        bytes = 0;
+        for (const QByteArray &chunk : rendered.chunks)
+            bytes += chunk.size();
     }
     const double renderTime = median(renderSeconds);
     const double writeTime = median(writeSeconds);
@@ -81,21 +82,16 @@ void measure(const char *name, const std::vector<ItemTable::Cells> &rows, const 
 int main()
 {
     const auto rows = makeRows();
-    QTemporaryDir folder;
-    std::printf("median of %d runs each\n", Runs);
-    measure("text", rows, folder.filePath("export.txt"), TextExport::render);
-    measure("HTML", rows, folder.filePath("export.html"), HtmlExport::render);
-
-    // The export copies the table once before rendering; that copy comes on top.
     ItemTable table;
     for (int r = 1; r <= Rows; ++r) {
         table.insertRow(rows[r][0], r);
         for (int column = 1; column < ItemTable::ColumnCount; ++column)
             table.setCell(r, column, rows[r][column]);
     }
-    QElapsedTimer timer;
-    timer.start();
-    const auto copy = table.snapshot();
-    std::printf("table copy of %zu rows: %.3f s\n", copy.size() - 1, timer.nsecsElapsed() / 1e9);
+    QTemporaryDir folder;
+    std::printf("median of %d runs each, rendered from the table a slice at a time\n", Runs);
+    measure("text", table, ExportFormat::Text, folder.filePath("export.txt"));
+    measure("HTML", table, ExportFormat::Html, folder.filePath("export.html"));
+    measure("CSV", table, ExportFormat::Csv, folder.filePath("export.csv"));
     return 0;
 }

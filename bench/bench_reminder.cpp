@@ -5,6 +5,7 @@
 // tick that reads every row by building its whole date-time text, as each tick once did. Then
 // twelve rows whose start texts are 10 MB long, against the same rows cut to 16 bytes (goal:
 // the same cost, whatever the length).
+#include "bench/ResidentMemory.h"
 #include "core/Gbk.h"
 #include "core/ItemTable.h"
 #include "core/Text.h"
@@ -13,7 +14,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -60,18 +60,6 @@ template <typename F> double timeMs(F &&run)
     timer.start();
     run();
     return timer.nsecsElapsed() / 1e6;
-}
-
-double residentMb()
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
 }
 
 QDateTime at(int hour, int minute, int second = 0)

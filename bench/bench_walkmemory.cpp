@@ -2,7 +2,8 @@
 // row takes in the table:
 // - a next-page chain whose every page is 10,000,000 one-byte lines with the link on its first line;
 // - three feeds naming one 32 MB listing page made only of notice lines (1.45 million offers);
-// - a hundred feeds naming a 32 MB page of offers whose names are 1 MB each.
+// - a hundred feeds naming a 32 MB page of offers whose names are 1 MB each;
+// - 40 offers whose item pages carry a 30 MB QR-code address each.
 // Each prints the process's peak resident size against where it stood before, the rows it made
 // and the time it took. Goal: at most 1 GB peak for any of them. Then the bytes the table holds
 // for each of 100,000 ordinary rows, as the allocator counts them, with the short texts shared
@@ -32,19 +33,26 @@ constexpr size_t NoticePageBytes = 32000000;
 constexpr size_t FatNameBytes = 1 << 20;
 constexpr int FatBlocks = 30;
 constexpr int FatFeeds = 100;
+constexpr size_t BigItemPageBytes = 30000000;
+constexpr int BigItemOffers = 40;
 
-// Sends `head`, then `unit` over and over until the body is `length` bytes, made up as it is
-// sent so that the server holds none of it.
-void sendRepeated(httplib::Response &response, QByteArray head, QByteArray unit, size_t length)
+// Sends `head`, then `unit` over and over, then `tail`, a body of `length` bytes made up as it
+// is sent so that the server holds none of it.
+void sendRepeated(httplib::Response &response, QByteArray head, QByteArray unit, size_t length,
+                  QByteArray tail = {})
 {
     response.set_content_provider(
-        length, "text/html", [head, unit](size_t offset, size_t size, httplib::DataSink &sink) {
+        length, "text/html", [head, unit, tail, length](size_t offset, size_t size, httplib::DataSink &sink) {
             QByteArray bytes(qsizetype(std::min<size_t>(size, 1 << 16)), Qt::Uninitialized);
+            const size_t tailStart = length - size_t(tail.size());
             for (qsizetype k = 0; k < bytes.size(); ++k) {
                 const size_t i = offset + size_t(k);
-                bytes[k] = i < size_t(head.size())
-                               ? head[qsizetype(i)]
-                               : unit[qsizetype((i - size_t(head.size())) % size_t(unit.size()))];
+                if (i < size_t(head.size()))
+                    bytes[k] = head[qsizetype(i)];
+                else if (i >= tailStart)
+                    bytes[k] = tail[qsizetype(i - tailStart)];
+                else
+                    bytes[k] = unit[qsizetype((i - size_t(head.size())) % size_t(unit.size()))];
             }
             return sink.write(bytes.constData(), size_t(bytes.size()));
         });
@@ -71,6 +79,18 @@ public:
             block += "<a target=\"_blank\">" + QByteArray(FatNameBytes, 'n') + "</a>\r\n";
             block += GBK("<div class=\"price\">￥1.00</div>\r\n") + QByteArray("<p>\r\n").repeated(9);
             sendRepeated(response, {}, block, size_t(block.size()) * FatBlocks);
+        });
+        m_server.Get("/bigitems", [this](const httplib::Request &, httplib::Response &response) {
+            QByteArray page;
+            for (int k = 0; k < BigItemOffers; ++k) {
+                page += "<div class=\"notice\">10:00" + GBK("开始秒杀</div>\r\n<p>\r\n");
+                page += "<a href=\"" + url("/bigitem/" + QByteArray::number(k)) + "\">\r\n";
+                page += QByteArray("<p>\r\n").repeated(18);
+            }
+            response.set_content(page.constData(), size_t(page.size()), "text/html");
+        });
+        m_server.Get(R"(/bigitem/\d+)", [](const httplib::Request &, httplib::Response &response) {
+            sendRepeated(response, "seckill_platform:2,\r\nQrcodeImgUrl:'", "q", BigItemPageBytes, "'\r\n");
         });
         m_server.Get(
             R"(/index/(\w+)/(\d+))", [this](const httplib::Request &request, httplib::Response &response) {
@@ -178,6 +198,7 @@ int main()
     };
     measure("3 feeds of a notice-only page", [&] { return collect("/index/notices/3"); });
     measure("100 feeds of 1 MB names", [&] { return collect("/index/fat/" + QByteArray::number(FatFeeds)); });
+    measure("offers of 30 MB QR-code addresses", [&] { return collect("/index/bigitems/1"); });
     std::printf("goal: peak at most 1024 MB\n");
     std::printf("table at 100,000 rows of a collection: %.0f bytes a row, %.0f with each text a copy\n",
                 tableBytesPerRow(100000, true), tableBytesPerRow(100000, false));

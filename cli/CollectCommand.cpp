@@ -103,8 +103,8 @@ window, and write them as one table.
       --source=NAME    keep the offers from NAME only: 淘宝网, 天猫, 聚划算 or 淘金币
       --price=KIND     keep the offers of KIND only: 1元秒杀 or 非1元秒杀
                          (without --source and --price every offer is kept)
-      --format=FORMAT  txt (the default) or html, as the window exports them (GBK);
-                         csv (UTF-8, for spreadsheets) or json (JSON Lines, UTF-8)
+      --format=FORMAT  txt (the default), html or csv, as the window exports them;
+                         json: JSON Lines in UTF-8, one object per offer
   -o, --output=FILE    write FILE, replacing it only once it is complete;
                          without this option, write to standard output
   -q, --quiet          show no progress on standard error

@@ -6,6 +6,17 @@ namespace {
 
 constexpr std::chrono::milliseconds RedrawInterval(200);
 
+// m:ss, or h:mm:ss from the first hour on.
+QByteArray elapsedText(qint64 milliseconds)
+{
+    const qint64 seconds = milliseconds / 1000;
+    const auto twoDigits = [](qint64 number) { return QByteArray::number(number).rightJustified(2, '0'); };
+    if (seconds < 3600)
+        return QByteArray::number(seconds / 60) + ':' + twoDigits(seconds % 60);
+    return QByteArray::number(seconds / 3600) + ':' + twoDigits(seconds / 60 % 60) + ':' +
+           twoDigits(seconds % 60);
+}
+
 } // namespace
 
 ProgressLine::ProgressLine(std::FILE *terminal, std::function<QByteArray()> describe)
@@ -26,15 +37,6 @@ ProgressLine::~ProgressLine()
     draw();
     std::fputc('\n', m_terminal);
     std::fflush(m_terminal);
-}
-
-QByteArray ProgressLine::elapsedText(qint64 milliseconds)
-{
-    const qint64 seconds = milliseconds / 1000;
-    const QByteArray minutesAndSeconds =
-        QByteArray::number(seconds / 60 % 60).rightJustified(seconds >= 3600 ? 2 : 1, '0') + ':' +
-        QByteArray::number(seconds % 60).rightJustified(2, '0');
-    return seconds >= 3600 ? QByteArray::number(seconds / 3600) + ':' + minutesAndSeconds : minutesAndSeconds;
 }
 
 void ProgressLine::redrawUntilStopped()

@@ -19,8 +19,6 @@ public:
     ProgressLine(const ProgressLine &) = delete;
     ProgressLine &operator=(const ProgressLine &) = delete;
 
-    static QByteArray elapsedText(qint64 milliseconds);
-
 private:
     void redrawUntilStopped();
     void draw();

@@ -11,9 +11,7 @@
 #include "core/ItemTable.h"
 #include "core/PageFetcher.h"
 #include "export/AtomicFile.h"
-#include "export/CsvExport.h"
-#include "export/HtmlExport.h"
-#include "export/TextExport.h"
+#include "export/TableRender.h"
 
 #include <QFile>
 
@@ -35,42 +33,46 @@ void complain(const QString &text)
     std::fprintf(stderr, "%s: %s\n", Program, text.toUtf8().constData());
 }
 
-// The whole of `bytes`, or false with errno telling why not.
-bool writeStandardOutput(const QByteArray &bytes)
+// The whole of `chunks`, or false with errno telling why not.
+bool writeStandardOutput(const QByteArrayList &chunks)
 {
-    return std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size()) &&
-           std::fflush(stdout) == 0;
+    for (const QByteArray &bytes : chunks) {
+        if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()))
+            return false;
+    }
+    return std::fflush(stdout) == 0;
 }
 
-int writeOrComplain(const QByteArray &bytes, const QString &path)
+int writeOrComplain(const QByteArrayList &chunks, const QString &path)
 {
     if (path.isEmpty()) {
-        if (writeStandardOutput(bytes))
+        if (writeStandardOutput(chunks))
             return Done;
         complain(QStringLiteral("cannot write standard output: %1")
                      .arg(QString::fromLocal8Bit(std::strerror(errno))));
         return NotWritten;
     }
     QString reason;
-    if (writeFileAtomically(path, bytes, reason))
+    if (writeFileAtomically(path, chunks, reason))
         return Done;
     complain(QStringLiteral("cannot write %1: %2").arg(path, reason));
     return NotWritten;
 }
 
-QByteArray render(TableFormat format, const std::vector<ItemTable::Cells> &rows)
+// The window's own rendering of its exports, the same bytes as its files.
+QByteArrayList render(TableFormat format, const ItemTable &table, const CancelToken &cancel)
 {
     switch (format) {
     case TableFormat::Html:
-        return HtmlExport::render(rows);
+        return renderTable(table, ExportFormat::Html, cancel).chunks;
     case TableFormat::Csv:
-        return CsvExport::render(rows);
+        return renderTable(table, ExportFormat::Csv, cancel).chunks;
     case TableFormat::JsonLines:
-        return JsonLines::render(rows);
+        return {JsonLines::render(table.snapshot())};
     case TableFormat::Text:
         break;
     }
-    return TextExport::render(rows);
+    return renderTable(table, ExportFormat::Text, cancel).chunks;
 }
 
 std::unique_ptr<ProgressLine> progressFor(const CollectCommand &command, const ItemTable &table)
@@ -100,7 +102,7 @@ int collect(const CollectCommand &command)
         complain(gbkToUnicode(message));
     if (!job.indexFailure().isEmpty())
         return IndexUnreadable;
-    return writeOrComplain(render(command.format, table.snapshot()), command.outputPath);
+    return writeOrComplain(render(command.format, table, cancel), command.outputPath);
 }
 
 } // namespace
@@ -113,9 +115,9 @@ int main(int argc, char *argv[])
     const CollectCommand command = parseCollectCommand(arguments, TESSARINE_INDEX_URL);
     switch (command.action) {
     case CollectCommand::Action::Help:
-        return writeOrComplain(collectHelp(TESSARINE_INDEX_URL).toUtf8(), {});
+        return writeOrComplain({collectHelp(TESSARINE_INDEX_URL).toUtf8()}, {});
     case CollectCommand::Action::Version:
-        return writeOrComplain(collectVersion(QStringLiteral(TESSARINE_VERSION)).toUtf8(), {});
+        return writeOrComplain({collectVersion(QStringLiteral(TESSARINE_VERSION)).toUtf8()}, {});
     case CollectCommand::Action::BadUsage:
         complain(command.error);
         std::fprintf(stderr, "%sTry '%s --help' for more information.\n", collectUsage().toUtf8().constData(),

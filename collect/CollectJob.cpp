@@ -217,8 +217,8 @@ ListingBlock CollectJob::sharedShortFields(ListingBlock block)
 
 bool CollectJob::roomForAnotherRow()
 {
-    m_full =
-        m_table.rowCount() - 1 >= m_bounds.maxRows || m_table.textBytesWritten() >= m_bounds.maxTextBytes;
+    m_full = m_full || m_table.rowCount() - 1 >= m_bounds.maxRows ||
+             m_table.textBytesWritten() >= m_bounds.maxTextBytes;
     return !m_full;
 }
 
@@ -282,10 +282,21 @@ void CollectJob::completeItems()
 
 void CollectJob::completeRow(quint64 rowId, int rowHint, const QByteArray &page)
 {
-    m_table.setCellOfRow(rowId, rowHint, 5, extractStock(page));
-    if (textEquals(extractBetween(page, QByteArrayLiteral("seckill_platform:"), QByteArrayLiteral(",")),
-                   QByteArrayLiteral("2")))
+    const QByteArray stock = extractStock(page);
+    const bool mobile =
+        textEquals(extractBetween(page, QByteArrayLiteral("seckill_platform:"), QByteArrayLiteral(",")),
+                   QByteArrayLiteral("2"));
+    const QByteArray qrcode =
+        extractBetween(page, QByteArrayLiteral("QrcodeImgUrl:'"), QByteArrayLiteral("'\r"));
+    // Rows wait for their item pages side by side, so the bound on the run's text is kept here
+    // too: a row whose item cells would pass it keeps its listing cells alone.
+    const qsizetype bytes = stock.size() + (mobile ? GBK("是").size() : 0) + qrcode.size();
+    if (m_table.textBytesWritten() + bytes > m_bounds.maxTextBytes) {
+        m_full = true;
+        return;
+    }
+    m_table.setCellOfRow(rowId, rowHint, 5, stock);
+    if (mobile)
         m_table.setCellOfRow(rowId, rowHint, 4, GBK("是"));
-    m_table.setCellOfRow(rowId, rowHint, 11,
-                         extractBetween(page, QByteArrayLiteral("QrcodeImgUrl:'"), QByteArrayLiteral("'\r")));
+    m_table.setCellOfRow(rowId, rowHint, 11, qrcode);
 }

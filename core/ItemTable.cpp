@@ -354,16 +354,21 @@ quint64 ItemTable::rowId(int row) const
 int ItemTable::rowOf(quint64 rowId) const
 {
     std::lock_guard lock(m_mutex);
-    const int row = sortedIndexOfId(rowId);
+    const int row = sortedIndexOfId(rowId, 0);
     return row >= 0 ? row : indexOfId(rowId, int(m_rows.size()) - 1);
 }
 
-// Rows stand in the order they were made unless one was inserted above others: a binary search
-// finds most rows at once. -1 when it does not.
-int ItemTable::sortedIndexOfId(quint64 id) const
+// Rows stand in the order they were made unless one was inserted above others: a search from
+// row `from` on, in steps that double, then halve, finds most rows at once, and rows near each
+// other in few steps. -1 when it does not.
+int ItemTable::sortedIndexOfId(quint64 id, std::size_t from) const
 {
-    std::size_t low = 0;
-    std::size_t high = m_rows.size();
+    const std::size_t count = m_rows.size();
+    std::size_t step = 1;
+    while (from + step < count && m_rows[from + step]->id < id)
+        step *= 2;
+    std::size_t low = from + step / 2;
+    std::size_t high = std::min(from + step + 1, count);
     while (low < high) {
         const std::size_t middle = low + (high - low) / 2;
         if (m_rows[middle]->id < id)
@@ -371,21 +376,24 @@ int ItemTable::sortedIndexOfId(quint64 id) const
         else
             high = middle;
     }
-    return low < m_rows.size() && m_rows[low]->id == id ? int(low) : -1;
+    return low < count && m_rows[low]->id == id ? int(low) : -1;
 }
 
-std::vector<std::pair<quint64, ItemTable::Cells>>
-ItemTable::rowsWithIds(const std::vector<quint64> &rowIds, std::initializer_list<int> columns) const
+// The data rows of the given identities, ascending.
+std::vector<int> ItemTable::rowsOfIdsLocked(std::vector<quint64> ids) const
 {
-    std::lock_guard lock(m_mutex);
+    std::sort(ids.begin(), ids.end());
     std::vector<int> rows;
     std::unordered_set<quint64> missing;
-    for (const quint64 id : rowIds) {
-        const int row = sortedIndexOfId(id);
-        if (row >= 1)
+    std::size_t from = 0;
+    for (const quint64 id : ids) {
+        const int row = sortedIndexOfId(id, from);
+        if (row >= 1) {
             rows.push_back(row);
-        else
+            from = std::size_t(row);
+        } else {
             missing.insert(id);
+        }
     }
     // One pass over the table for all the rows the search missed.
     for (std::size_t i = 1; i < m_rows.size() && !missing.empty(); ++i) {
@@ -394,17 +402,7 @@ ItemTable::rowsWithIds(const std::vector<quint64> &rowIds, std::initializer_list
     }
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    std::vector<std::pair<quint64, Cells>> found;
-    found.reserve(rows.size());
-    for (const int row : rows) {
-        Cells cells;
-        for (const int column : columns) {
-            if (validColumn(column))
-                cells[column] = m_rows[row]->cells[column];
-        }
-        found.emplace_back(m_rows[row]->id, std::move(cells));
-    }
-    return found;
+    return rows;
 }
 
 int ItemTable::indexOfId(quint64 id, int hint) const

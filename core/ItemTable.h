@@ -93,10 +93,14 @@ public:
     void setCellOfRow(quint64 rowId, int rowHint, int column, const QByteArray &text);
     void userMoveCursor(quint64 rowId, int rowHint, int column);
 
-    // The data rows of the given identities still in the table, in row order, read in one
-    // indivisible step: the cells of `columns`, the others left empty.
-    std::vector<std::pair<quint64, Cells>> rowsWithIds(const std::vector<quint64> &rowIds,
-                                                       std::initializer_list<int> columns) const;
+    // Calls visit(rowId, cells) for the data rows of the given identities still in the table,
+    // in row order, in one indivisible step; visit must not call back into the table.
+    template <typename Visit> void visitRowsWithIds(const std::vector<quint64> &rowIds, Visit &&visit) const
+    {
+        std::lock_guard lock(m_mutex);
+        for (const int row : rowsOfIdsLocked(rowIds))
+            visit(m_rows[row]->id, m_rows[row]->cells);
+    }
     // A consistent copy of every row, the header row first.
     std::vector<Cells> snapshot() const;
     // Calls visit(text) for column `column` of every data row, in one indivisible step and
@@ -162,7 +166,8 @@ private:
     static bool validColumn(int column) { return column >= 0 && column < ColumnCount; }
     std::unique_ptr<Row> makeRow();
     int indexOfId(quint64 id, int hint) const;
-    int sortedIndexOfId(quint64 id) const;
+    int sortedIndexOfId(quint64 id, std::size_t from) const;
+    std::vector<int> rowsOfIdsLocked(std::vector<quint64> ids) const;
     void setCellLocked(int row, int column, const QByteArray &text);
     void setColumnWidthLocked(int column, int width);
     void moveCursorLocked(int row, int column);

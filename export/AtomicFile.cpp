@@ -1,5 +1,7 @@
 #include "export/AtomicFile.h"
 
+#include "core/CancelToken.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -39,6 +41,8 @@ QString reasonFor(int error)
         return QStringLiteral("文件名太长");
     case EIO:
         return QStringLiteral("磁盘读写错误");
+    case ECANCELED:
+        return QStringLiteral("已取消");
     default:
         return QStringLiteral("系统错误 %1").arg(error);
     }
@@ -67,9 +71,13 @@ bool withinSizeLimit(qint64 size)
            rlim_t(size) <= limit.rlim_cur;
 }
 
-bool writeAll(int fd, const QByteArrayList &chunks, off_t offset)
+bool writeAll(int fd, const QByteArrayList &chunks, off_t offset, const CancelToken *cancel)
 {
     for (const QByteArray &chunk : chunks) {
+        if (cancel && cancel->isCancelled()) {
+            errno = ECANCELED;
+            return false;
+        }
         for (qsizetype written = 0; written < chunk.size();) {
             const ssize_t count =
                 pwrite(fd, chunk.constData() + written, size_t(chunk.size() - written), offset);
@@ -111,8 +119,8 @@ int createTemporary(const QByteArray &target, QByteArray &name)
     return -1;
 }
 
-bool replaceByRename(const QByteArray &target, const QByteArrayList &chunks, QString &reason,
-                     int &createError)
+bool replaceByRename(const QByteArray &target, const QByteArrayList &chunks, const CancelToken *cancel,
+                     QString &reason, int &createError)
 {
     QByteArray temporary;
     const int fd = createTemporary(target, temporary);
@@ -120,7 +128,7 @@ bool replaceByRename(const QByteArray &target, const QByteArrayList &chunks, QSt
         createError = errno;
         return fail(reason, createError);
     }
-    if (!writeAll(fd, chunks, 0) || fsync(fd) != 0) {
+    if (!writeAll(fd, chunks, 0, cancel) || fsync(fd) != 0) {
         const int error = errno;
         close(fd);
         unlink(temporary.constData());
@@ -163,7 +171,7 @@ bool rewriteInPlace(const QByteArray &target, const QByteArrayList &chunks, QStr
         return fail(reason, errno);
     const qint64 size = totalSize(chunks);
     int error = reserveRoom(fd, size);
-    if (error == 0 && !(writeAll(fd, chunks, 0) && ftruncate(fd, size) == 0 && fsync(fd) == 0))
+    if (error == 0 && !(writeAll(fd, chunks, 0, nullptr) && ftruncate(fd, size) == 0 && fsync(fd) == 0))
         error = errno;
     if (close(fd) != 0 && error == 0)
         error = errno;
@@ -172,7 +180,8 @@ bool rewriteInPlace(const QByteArray &target, const QByteArrayList &chunks, QStr
 
 } // namespace
 
-bool writeFileAtomically(const QString &path, const QByteArrayList &chunks, QString &reason)
+bool writeFileAtomically(const QString &path, const QByteArrayList &chunks, QString &reason,
+                         const CancelToken *cancel)
 {
     if (!withinSizeLimit(totalSize(chunks)))
         return fail(reason, EFBIG);
@@ -183,11 +192,13 @@ bool writeFileAtomically(const QString &path, const QByteArrayList &chunks, QStr
     if (info.exists() && access(target.constData(), W_OK) != 0)
         return fail(reason, errno);
     int createError = 0;
-    if (replaceByRename(target, chunks, reason, createError))
+    if (replaceByRename(target, chunks, cancel, reason, createError))
         return true;
     // Where the folder refuses the temporary file but the file itself may be written, it is
     // rewritten in place, as the user could do with any editor.
     const bool folderRefused = createError == EACCES || createError == EPERM;
+    if (cancel && cancel->isCancelled())
+        return fail(reason, ECANCELED);
     if (!folderRefused || !info.isFile())
         return false;
     return rewriteInPlace(target, chunks, reason);

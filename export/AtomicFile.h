@@ -4,6 +4,8 @@
 #include <QByteArrayList>
 #include <QString>
 
+class CancelToken;
+
 // Writes the bytes to a temporary file beside `path` and renames it over `path` only once
 // everything is on disk, so that a failure leaves any earlier file as it was. A path that is a
 // link replaces the file it leads to. On failure returns false with the reason, in the user's
@@ -11,5 +13,8 @@
 // In a folder where no new file may be made, an existing file that may be written is rewritten
 // in place instead, but only once the room for the new content is set aside: a file that would
 // not fit keeps its old content.
-bool writeFileAtomically(const QString &path, const QByteArrayList &chunks, QString &reason);
+// A cancel stops the write between chunks while the temporary file is written (the earlier file
+// stays); a file rewritten in place is always written to its end.
+bool writeFileAtomically(const QString &path, const QByteArrayList &chunks, QString &reason,
+                         const CancelToken *cancel = nullptr);
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString &reason);

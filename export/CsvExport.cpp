@@ -2,6 +2,9 @@
 
 #include "core/Gbk.h"
 
+#include <QStringDecoder>
+
+#include <algorithm>
 #include <array>
 
 namespace CsvExport {
@@ -12,6 +15,16 @@ namespace {
 constexpr std::array<int, 7> Columns{0, 1, 2, 3, 4, 5, 7};
 constexpr QByteArrayView LineEnd("\r\n");
 
+// ASCII reads the same in GBK and UTF-8: most cells (times, prices, addresses) need no decoding.
+// The others share one decoder per thread: opening one costs more than decoding a name.
+QByteArray toUtf8(const QByteArray &gbk)
+{
+    if (std::all_of(gbk.begin(), gbk.end(), [](char c) { return uchar(c) < 0x80; }))
+        return gbk;
+    thread_local QStringDecoder decoder("GBK", QStringConverter::Flag::Stateless);
+    return QString(decoder.decode(gbk)).toUtf8();
+}
+
 } // namespace
 
 void appendRow(QByteArray &out, size_t, const ItemTable::Cells &cells)
@@ -19,7 +32,7 @@ void appendRow(QByteArray &out, size_t, const ItemTable::Cells &cells)
     for (size_t i = 0; i < Columns.size(); ++i) {
         if (i > 0)
             out.append(',');
-        out.append(field(gbkToUnicode(cells[Columns[i]]).toUtf8()));
+        out.append(field(toUtf8(cells[Columns[i]])));
     }
     out.append(LineEnd);
 }

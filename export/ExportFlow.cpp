@@ -57,7 +57,7 @@ void ExportFlow::write(const QString &path, ExportFormat format, const CancelTok
         return;
     }
     QString reason;
-    const bool written = writeFileAtomically(path, rendered.chunks, reason);
+    const bool written = writeFileAtomically(path, rendered.chunks, reason, &cancel);
     if (!written) {
         m_ui.showMessage(GBK("导出失败：") + unicodeToGbk(path) + GBK("：") + unicodeToGbk(reason));
         return;

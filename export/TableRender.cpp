@@ -3,15 +3,17 @@
 #include "core/CancelToken.h"
 #include "core/ItemTable.h"
 
+#include <chrono>
 #include <utility>
 
 namespace {
 
-// A slice ends once it has rendered this much: a fraction of a millisecond under the lock.
+// A slice ends once it has rendered this much, or taken this long, under the table's lock.
 constexpr qsizetype SliceBytes = 256 * 1024;
+constexpr std::chrono::microseconds SliceTime{2000};
 constexpr qsizetype ChunkBytes = 1024 * 1024;
 // A table that keeps moving under the slices is at last read in one step.
-constexpr int SlicedAttempts = 3;
+constexpr int SlicedAttempts = 5;
 
 class Renderer
 {
@@ -36,11 +38,13 @@ public:
             }
             const int first = next;
             const qsizetype sliceStart = m_chunk.size();
+            const auto sliceEnd = std::chrono::steady_clock::now() + SliceTime;
             join = m_table.readSlice(join, first, [&](int row, const ItemTable::Cells &cells) {
                 if (row >= m_layout.firstRow)
                     m_layout.appendRow(m_chunk, size_t(row), cells);
                 next = row + 1;
-                return next < end && (!sliced || m_chunk.size() - sliceStart < SliceBytes);
+                return next < end && (!sliced || (m_chunk.size() - sliceStart < SliceBytes &&
+                                                  std::chrono::steady_clock::now() < sliceEnd));
             });
             if (join == 0)
                 return false;

@@ -6,9 +6,12 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int NameColumn = 1;
+constexpr int PriceColumn = 2;
 constexpr int AddressColumn = 7;
 // Times read in one tick: a collection that writes rows faster than this has the rest read in
 // the next ticks, and a row read late whose alert second has passed catches up then.
@@ -39,22 +42,40 @@ ReminderClock::Tick ReminderClock::tick(bool reminderChecked)
     std::vector<quint64> due;
     if (const std::optional<int> second = reader.alertSecondOfDay())
         due = m_index.rowsAt(*second);
-    for (const quint64 row : written) {
-        const std::optional<int> second = m_index.secondOf(row);
-        const qint64 ahead = second ? reader.todayAt(*second) - reader.nowSeconds() : 0;
-        if (ahead > 0 && ahead < 300 && reader.existsToday(*second))
-            due.push_back(row); // its alert second passed before it was in the table
+    std::vector<quint64> unfinished = std::exchange(m_unfinished, {});
+    for (std::vector<quint64> *rows : {&written, &unfinished}) {
+        for (const quint64 row : *rows) {
+            const std::optional<int> second = m_index.secondOf(row);
+            const qint64 ahead = second ? reader.todayAt(*second) - reader.nowSeconds() : 0;
+            if (ahead > 0 && ahead < 300 && reader.existsToday(*second))
+                due.push_back(row); // its alert second passed before it was in the table
+        }
     }
     if (due.empty())
         return result;
-    for (auto &[row, cells] : m_table.rowsWithIds(due, {0, NameColumn, 2, AddressColumn})) {
+    std::sort(written.begin(), written.end());
+    qint64 moment = 0;
+    std::unordered_set<std::size_t> *alerted = nullptr;
+    m_table.visitRowsWithIds(due, [&](quint64 row, const ItemTable::Cells &cells) {
         const std::optional<int> second = m_index.secondOf(row);
         if (!second)
-            continue;
-        const OfferKey key{qHash(cells[AddressColumn], 1), qHash(cells[NameColumn], 2)};
-        if (m_alerted[reader.todayAt(*second)].insert(key).second)
-            result.alerts.push_back({row, std::move(cells)});
-    }
+            return;
+        // A collection writes a row's time first and its other cells just after: a row read in
+        // between is looked at again at the next tick.
+        if (cells[NameColumn].isEmpty() && cells[AddressColumn].isEmpty() &&
+            std::binary_search(written.begin(), written.end(), row)) {
+            m_unfinished.push_back(row);
+            return;
+        }
+        if (!alerted || reader.todayAt(*second) != moment) {
+            moment = reader.todayAt(*second);
+            alerted = &m_alerted[moment];
+            alerted->reserve(alerted->size() + due.size());
+        }
+        if (alerted->insert(qHash(cells[AddressColumn], qHash(cells[NameColumn], 0x5eed))).second)
+            result.alerts.push_back(
+                {row, cells[0], cells[NameColumn], cells[PriceColumn], cells[AddressColumn]});
+    });
     return result;
 }
 

@@ -7,8 +7,7 @@
 #include <QByteArray>
 
 #include <map>
-#include <set>
-#include <utility>
+#include <unordered_set>
 #include <vector>
 
 // The tick of the window's clock timer: the clock text for the status bar and, while the
@@ -26,7 +25,7 @@ public:
     struct Offer
     {
         quint64 rowId;
-        ItemTable::Cells cells; // time, name, price and item address (columns 0, 1, 2, 7); the rest empty
+        QByteArray time, name, price, address;
     };
     struct Tick
     {
@@ -44,12 +43,12 @@ public:
     static const QByteArray &balloonText();
 
 private:
-    using OfferKey = std::pair<std::size_t, std::size_t>; // hashes of address and name
-
     ItemTable &m_table;
     const Clock *m_clock;
     StartTimeIndex m_index;
     bool m_started = false;
+    std::vector<quint64> m_unfinished; // rows just written whose name and address were still empty
     // The offers alerted, by their start in wall-clock seconds; dropped once they have started.
-    std::map<qint64, std::set<OfferKey>> m_alerted;
+    // An offer stands for itself by a hash of its address and name.
+    std::map<qint64, std::unordered_set<std::size_t>> m_alerted;
 };

@@ -30,7 +30,8 @@ from gi.repository import Gio, GLib  # noqa: E402
 from xtest import fail, require_tools, start_xvfb, wait_for
 
 TITLE = "Tessarine Powered By Velmo!"
-BALLOON = "注意，还有５分钟就有秒杀了"
+# The reminder's notification: its title, and a line for each offer, its start time first.
+REMINDER_TITLE = "秒杀提醒"
 FAKE_START = "@2014-06-06 09:54:40"
 RUNTIME_DEPENDS = ["libqt6widgets6", "libqt6multimedia6", "libqt6dbus6", "libcurl4", "libjson-c5",
                    "gstreamer1.0-plugins-good", "fonts-noto-cjk"]
@@ -132,7 +133,7 @@ class NotificationService:
         elif method == "Notify":
             _, _, _, summary, body = parameters.unpack()[:5]
             with self.lock:
-                self.shown.append(summary + "\n" + body)
+                self.shown.append((summary, body))
                 number = len(self.shown)
             invocation.return_value(GLib.Variant("(u)", (number,)))
         elif method == "GetServerInformation":
@@ -140,9 +141,10 @@ class NotificationService:
         else:
             invocation.return_value(None)
 
-    def showed(self, text):
+    def showed(self, title, line_start):
         with self.lock:
-            return any(text in notification for notification in self.shown)
+            return any(summary == title and any(line.startswith(line_start) for line in body.split("\n"))
+                       for summary, body in self.shown)
 
     def stop(self):
         self.loop.quit()
@@ -227,7 +229,8 @@ def main():
             fail("the program never opened " + sound)
         print("PASS: the reminder plays the sound.mp3 beside the installed program")
 
-        wait_for("the desktop notification", lambda: notifications.showed(BALLOON))
+        wait_for("the reminder's desktop notification naming an offer",
+                 lambda: notifications.showed(REMINDER_TITLE, "10:0"))
         print("PASS: the reminder's desktop notification was sent")
 
         subprocess.run(["xdotool", "key", "--window", window, "Escape"], env=environment)

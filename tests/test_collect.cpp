@@ -12,7 +12,9 @@
 #include <QThread>
 
 #include <condition_variable>
+#include <future>
 #include <memory>
+#include <thread>
 
 #include <poll.h>
 
@@ -337,20 +339,24 @@ void TestCollect::cancelStopsTheRunPromptly()
     FakeWindow window;
     CancelToken cancel;
     CollectJob job(table, feeds, window, cancel, m_site.url("/"));
-    std::unique_ptr<QThread> thread(QThread::create([&] { job.run(); }));
-    thread->start();
+    // A thread the sanitizers see joined, so that the job's last steps come before the checks.
+    std::promise<void> returned;
+    std::jthread thread([&] {
+        job.run();
+        returned.set_value();
+    });
     {
         std::unique_lock lock(stall->mutex);
         QVERIFY(stall->changed.wait_for(lock, std::chrono::seconds(30), [&] { return stall->stalled == 2; }));
     }
     cancel.cancel();
-    const bool ended = thread->wait(QDeadlineTimer(10000));
+    const bool ended = returned.get_future().wait_for(std::chrono::seconds(10)) == std::future_status::ready;
     {
         std::lock_guard lock(stall->mutex);
         stall->released = true;
         stall->changed.notify_all();
     }
-    thread->wait();
+    thread.join();
     QVERIFY(ended);
     QCOMPARE(window.labels(), QList<QByteArray>{GBK("数据载入中...")});
     QCOMPARE(window.progress(), (QList<long long>{0, 50}));

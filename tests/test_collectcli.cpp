@@ -5,7 +5,6 @@
 #include "core/CancelToken.h"
 #include "core/Gbk.h"
 #include "core/ItemTable.h"
-#include "export/CsvExport.h"
 #include "export/ExportFlow.h"
 #include "export/ExportUi.h"
 #include "tools/sample-marketplace/SampleMarketplace.h"
@@ -77,7 +76,7 @@ class SavePathUi : public ExportUi
 {
 public:
     explicit SavePathUi(QString path) : m_path(std::move(path)) {}
-    std::optional<QString> askSavePath(const QByteArray &, const QString &) override { return m_path; }
+    std::optional<Choice> askSavePath(const QByteArrayList &) override { return Choice{m_path, 0}; }
     void showMessage(const QByteArray &) override {}
 
 private:
@@ -133,12 +132,11 @@ void TestCollectCli::tableIsTheWindowsExport_data()
     QTest::addColumn<bool>("sourceChecked");
     QTest::addColumn<int>("source");
     QTest::addColumn<int>("price");
-    QTest::addColumn<int>("format"); // an ExportFormat, or -1 for the table's CSV
+    QTest::addColumn<ExportFormat>("format");
     QTest::addColumn<bool>("toFile");
 
-    const int csv = -1;
-    const int text = int(ExportFormat::Text);
-    const int html = int(ExportFormat::Html);
+    const ExportFormat text = ExportFormat::Text;
+    const ExportFormat html = ExportFormat::Html;
     QTest::newRow("without options it is the window's text export, on standard output")
         << QStringList{} << false << 0 << 0 << text << false;
     QTest::newRow("txt written with -o over a longer file is the text export alone")
@@ -149,8 +147,8 @@ void TestCollectCli::tableIsTheWindowsExport_data()
         << QStringList{"--format", "html", "--source", "天猫", "-o"} << true << 2 << 0 << html << true;
     QTest::newRow("txt with a price is the export of the window filtered by that price")
         << QStringList{"--price=非1元秒杀"} << false << 0 << 2 << text << false;
-    QTest::newRow("csv is the table's CSV rendering")
-        << QStringList{"--format", "csv"} << false << 0 << 0 << csv << false;
+    QTest::newRow("csv is the window's CSV export")
+        << QStringList{"--format", "csv"} << false << 0 << 0 << ExportFormat::Csv << false;
 }
 
 void TestCollectCli::tableIsTheWindowsExport()
@@ -159,7 +157,7 @@ void TestCollectCli::tableIsTheWindowsExport()
     QFETCH(bool, sourceChecked);
     QFETCH(int, source);
     QFETCH(int, price);
-    QFETCH(int, format);
+    QFETCH(ExportFormat, format);
     QFETCH(bool, toFile);
 
     // The window's collection with its filter controls set alike, exported as the window does.
@@ -174,14 +172,10 @@ void TestCollectCli::tableIsTheWindowsExport()
     CollectJob(table, feeds, window, cancel, m_market->indexUrl()).run();
     QVERIFY(table.rowCount() > 2);
     const QString exported = m_folder->filePath("window-export");
-    if (format == -1) {
-        QFile file(exported);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(CsvExport::render(table.snapshot()));
-    } else {
-        SavePathUi ui(exported);
-        runExport(table, ui, ExportFormat(format));
-    }
+    SavePathUi ui(exported);
+    ExportFlow flow(table, ui);
+    flow.run({format});
+    flow.waitUntilDone();
 
     const QString output = m_folder->filePath("table");
     QStringList arguments = options;

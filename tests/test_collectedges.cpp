@@ -30,6 +30,7 @@ private slots:
     void longChainCompletesOnASmallStack();
     void aCollectionStopsAtItsBoundsAndSaysSo_data();
     void aCollectionStopsAtItsBoundsAndSaysSo();
+    void itemCellsThatWouldPassTheTextBoundAreNotWritten();
     void aWalkHoldsAndReadsPagesUpToItsBounds_data();
     void aWalkHoldsAndReadsPagesUpToItsBounds();
     void feedNamingANonWebAddressReadsNothing_data();
@@ -304,6 +305,33 @@ void TestCollectEdges::aCollectionStopsAtItsBoundsAndSaysSo()
              rows == 8 ? QList<QByteArray>{}
                        : QList<QByteArray>{GBK("秒杀商品太多，本次只收集了前 ") + count + GBK(" 条。")});
     QCOMPARE(m_site.requests().contains("/feed2"), rows > 4);
+}
+
+void TestCollectEdges::itemCellsThatWouldPassTheTextBoundAreNotWritten()
+{
+    // Four offers whose item pages each name a QR code of 1,000 bytes; the bound leaves room for
+    // the listing cells and two of them, in whatever order the item pages arrive.
+    m_site.setPage("/", crlfLines({feedLine(m_site.url("/feed"))}));
+    m_site.setPage("/feed", feedBody(m_site.url("/list")));
+    QList<QByteArray> lines;
+    for (const QByteArray name : {"a", "b", "c", "d"}) {
+        lines += offerBlockLines(offer(name, m_site.url("/item/" + name)));
+        m_site.setPage("/item/" + name, itemPage("5", "2", QByteArray(1000, 'q')));
+    }
+    m_site.setPage("/list", crlfLines(lines));
+    ItemTable table;
+    FeedTable feeds;
+    FakeWindow window;
+    const CancelToken cancel;
+    CollectBounds bounds;
+    bounds.maxTextBytes = 3000;
+    CollectJob(table, feeds, window, cancel, m_site.url("/"), bounds).run();
+
+    int qrcodes = 0;
+    table.visitColumn(11, [&qrcodes](const QByteArray &qrcode) { qrcodes += qrcode.isEmpty() ? 0 : 1; });
+    QCOMPARE(qrcodes, 2);
+    QVERIFY(table.textBytesWritten() <= bounds.maxTextBytes);
+    QCOMPARE(window.messages().size(), 1);
 }
 
 void TestCollectEdges::aWalkHoldsAndReadsPagesUpToItsBounds_data()

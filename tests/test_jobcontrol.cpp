@@ -49,6 +49,9 @@ void TestJobControl::ctrlPeriodStopsACollectionThatKeepsItsRows()
     MainWindow &window = openWindow(site.url("/"));
     control<QPushButton>("按钮刷新")->click();
     QTRY_COMPARE(window.itemTable().rowCount(), 4);
+    // Item pages are read side by side: wait for those that answer before stopping.
+    QTRY_COMPARE(window.itemTable().getCell(1, 5), QByteArray("5"));
+    QTRY_COMPARE(window.itemTable().getCell(2, 5), QByteArray("7"));
 
     QTest::keyClick(&window, Qt::Key_Period, Qt::ControlModifier);
     QTRY_COMPARE(window.jobs().pendingCount(), 0);

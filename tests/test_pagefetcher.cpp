@@ -355,38 +355,45 @@ void TestPageFetcher::aTrickleBelowTheLowSpeedIsGivenUp()
 
 void TestPageFetcher::addressesGoThroughTheEnvironmentsProxy_data()
 {
+    QTest::addColumn<QByteArray>("variable");
     QTest::addColumn<QByteArray>("object");
     QTest::addColumn<QByteArray>("noProxy");
     QTest::addColumn<bool>("proxied");
 
+    const QByteArray http = "http_proxy";
     QTest::newRow("a plain address names its whole address to the proxy")
-        << QByteArray("/plain?q=1") << QByteArray() << true;
+        << http << QByteArray("/plain?q=1") << QByteArray() << true;
     QTest::newRow("an address with blanks names its whole address to the proxy")
-        << QByteArray("/list?q=a b") << QByteArray() << true;
+        << http << QByteArray("/list?q=a b") << QByteArray() << true;
     QTest::newRow("an address with GBK bytes names its whole address to the proxy")
-        << QByteArray("/\xd6\xd0?q=\xce\xc4") << QByteArray() << true;
+        << http << QByteArray("/\xd6\xd0?q=\xce\xc4") << QByteArray() << true;
+    QTest::newRow("all_proxy serves when no proxy of the scheme is set")
+        << QByteArray("all_proxy") << QByteArray("/a b") << QByteArray() << true;
+    QTest::newRow("the upper-case HTTP_PROXY is not taken, as libcurl does not take it")
+        << QByteArray("HTTP_PROXY") << QByteArray("/a b") << QByteArray() << false;
     QTest::newRow("a host no_proxy names goes direct")
-        << QByteArray("/list?q=a b") << QByteArray("127.0.0.1") << false;
+        << http << QByteArray("/list?q=a b") << QByteArray("127.0.0.1") << false;
     QTest::newRow("a network no_proxy names goes direct")
-        << QByteArray("/list?q=a b") << QByteArray("localhost, .example.com,127.0.0.0/8") << false;
+        << http << QByteArray("/list?q=a b") << QByteArray("localhost, .example.com,127.0.0.0/8") << false;
     QTest::newRow("an asterisk in no_proxy sends everything direct")
-        << QByteArray("/a b") << QByteArray("*") << false;
+        << http << QByteArray("/a b") << QByteArray("*") << false;
     QTest::newRow("a host no_proxy does not name is proxied")
-        << QByteArray("/a b") << QByteArray("127.0.0.2,127.0.0.10,example.com") << true;
+        << http << QByteArray("/a b") << QByteArray("127.0.0.2,127.0.0.10,example.com") << true;
 }
 
 void TestPageFetcher::addressesGoThroughTheEnvironmentsProxy()
 {
+    QFETCH(QByteArray, variable);
     QFETCH(QByteArray, object);
     QFETCH(QByteArray, noProxy);
     QFETCH(bool, proxied);
     RawServer origin;
     RawServer proxy;
-    qputenv("http_proxy", proxy.url(""));
+    qputenv(variable.constData(), proxy.url(""));
     qputenv("no_proxy", noProxy);
     const QByteArray address = origin.url(object);
     const FetchResult result = fetchWithStatus(address);
-    qunsetenv("http_proxy");
+    qunsetenv(variable.constData());
     qunsetenv("no_proxy");
 
     QCOMPARE(result.body, QByteArray("ok"));

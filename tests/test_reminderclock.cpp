@@ -59,7 +59,7 @@ QByteArrayList alertTimes(const ReminderClock::Tick &tick)
 {
     QByteArrayList times;
     for (const ReminderClock::Offer &offer : tick.alerts)
-        times.append(offer.cells[0]);
+        times.append(offer.time);
     return times;
 }
 
@@ -154,6 +154,7 @@ private slots:
     void aMissedAlertIsCaughtUpOnce_data();
     void aMissedAlertIsCaughtUpOnce();
     void aRowWrittenWithTheReminderOffIsNotCaughtUpLater();
+    void aRowReadWhileBeingWrittenAlertsWithItsName();
     void aTableKeptUntilTheNextDayAlertsAgain();
     void changesToTheTableReachTheReminder_data();
     void changesToTheTableReachTheReminder();
@@ -374,7 +375,7 @@ void TestReminderClock::aMissedAlertIsCaughtUpOnce()
         for (int half = 0; half < 2; ++half) {
             const ReminderClock::Tick tick = reminder.tick(true);
             for (const ReminderClock::Offer &offer : tick.alerts) {
-                QCOMPARE(offer.cells[0], QByteArray("10:00"));
+                QCOMPARE(offer.time, QByteArray("10:00"));
                 alerted.append(now);
             }
         }
@@ -390,6 +391,21 @@ void TestReminderClock::aRowWrittenWithTheReminderOffIsNotCaughtUpLater()
     reminder.tick(true);
     fillTimes(table, {"10:00"});
     QVERIFY(reminder.tick(false).alerts.empty());
+    QVERIFY(reminder.tick(true).alerts.empty());
+}
+
+void TestReminderClock::aRowReadWhileBeingWrittenAlertsWithItsName()
+{
+    ItemTable table;
+    FixedClock clock(at(2014, 6, 6, 9, 56));
+    ReminderClock reminder(table, clock);
+    reminder.tick(true);
+    table.insertRow("10:00", 1);
+    QVERIFY(reminder.tick(true).alerts.empty());
+    table.setCell(1, 1, GBK("商品1"));
+    const ReminderClock::Tick tick = reminder.tick(true);
+    QCOMPARE(int(tick.alerts.size()), 1);
+    QCOMPARE(tick.alerts[0].name, GBK("商品1"));
     QVERIFY(reminder.tick(true).alerts.empty());
 }
 
@@ -447,7 +463,7 @@ void TestReminderClock::changesToTheTableReachTheReminder()
     clock.set(at(2014, 6, 6, 9, 55));
     QByteArrayList names;
     for (const ReminderClock::Offer &offer : reminder.tick(true).alerts)
-        names.append(offer.cells[1]);
+        names.append(offer.name);
     QCOMPARE(names, alertingNames);
 }
 

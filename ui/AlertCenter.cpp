@@ -41,15 +41,17 @@ void AlertCenter::remind(const std::vector<ReminderClock::Offer> &offers, const 
     const QDateTime minute = now.addSecs(-now.time().second());
     if (minute != m_reminded.minute) {
         const ReminderClock::Offer &first = offers.front();
-        m_reminded = {
-            minute,
-            {},
-            0,
-            Notice{QString::fromUtf8("秒杀提醒"), {}, gbkToUnicode(first.cells[AddressColumn]), first.rowId}};
+        m_reminded = {minute,
+                      {},
+                      0,
+                      Notice{QString::fromUtf8("秒杀提醒"), {}, gbkToUnicode(first.address), first.rowId}};
     }
-    for (const ReminderClock::Offer &offer : offers) {
-        if (m_reminded.listed.size() < ListedOffers)
-            m_reminded.listed.push_back(offer.cells);
+    for (std::size_t i = 0; i < offers.size() && m_reminded.listed.size() < ListedOffers; ++i) {
+        ItemTable::Cells cells;
+        cells[0] = offers[i].time;
+        cells[1] = offers[i].name;
+        cells[2] = offers[i].price;
+        m_reminded.listed.push_back(cells);
     }
     m_reminded.count += qsizetype(offers.size());
     m_reminded.notice.lines = offerLines(m_reminded.listed, m_reminded.count);

@@ -327,8 +327,9 @@ void MainWindow::connectExports()
     m_exportUi = std::make_unique<SaveDialogExportUi>(this);
     m_exports = std::make_unique<ExportFlow>(m_table, *m_exportUi);
     // The text button also offers the spreadsheet file, after the text file it was made for.
-    connect(findChild<QPushButton *>("按钮导出"), &QPushButton::clicked, this,
-            [this] { m_exports->run({ExportFormat::Text, ExportFormat::Csv}); });
+    connect(findChild<QPushButton *>("按钮导出"), &QPushButton::clicked, this, [this] {
+        m_exports->run({ExportFormat::Text, ExportFormat::Csv});
+    });
     connect(findChild<QPushButton *>("按钮导出HTML"), &QPushButton::clicked, this,
             [this] { m_exports->run({ExportFormat::Html}); });
 }
@@ -361,7 +362,7 @@ void MainWindow::onClockTick()
     m_alerts->remind(tick.alerts, tick.now);
     QByteArrayList startTimes;
     for (const ReminderClock::Offer &offer : tick.alerts)
-        startTimes.append(offer.cells[0]);
+        startTimes.append(offer.time);
     emit alerted(startTimes);
 }
 
