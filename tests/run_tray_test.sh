@@ -142,9 +142,11 @@ probe_gone() {
   [ -z "$state" ] || [[ $state == Z* ]]
 }
 
-# The menu is open and has told where its entries are (it answers a sync with them).
+# The menu is open and has told where its entries are: each try asks again (an open menu answers
+# a sync with them) without waiting, since wait_for cannot run inside wait_for.
 menu_placed() {
-  sync_probe
+  syncs=$((syncs + 1))
+  send sync
   [ "$(grep -c '^entry 1 at ' "$work/probe.log")" -ge "$menus" ]
 }
 
@@ -154,11 +156,11 @@ choose_from_menu() {
   menus=$((menus + 1))
   xdotool mousemove $((ix + 5)) $((iy + 5)) click 3
   wait_for 50 menu_placed || fail "$name: a right click opened no menu"
+  sync_probe
   window_hidden && icon_shown || fail "$name: the right click restored the window"
   local at
   at=$(grep "^entry $entry at " "$work/probe.log" | tail -1 | cut -d' ' -f4-)
-  # Onto the entry first, so that the menu sees the pointer arrive before the click.
-  xdotool mousemove $at sleep 0.1 click 1
+  xdotool mousemove $at click 1
 }
 
 asked() { grep -q "^$1\$" "$work/probe.log"; }

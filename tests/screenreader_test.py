@@ -2,8 +2,9 @@
 
 Runs under a private session bus (dbus-run-session) with Xvfb started here, and drives
 screenreader_probe: it checks the accessible names of the controls, presses 刷新 through the
-accessibility bus, selects a row with the mouse, reads the detail panel's edit boxes, and waits
-for the reminder's balloon to be announced as an alert.
+accessibility bus, selects a row with the mouse, reads the detail panel's edit boxes, watches the
+row for restock from its menu and hears the mark in its name, and waits for the reminder's
+balloon to be announced as an alert.
 Usage: screenreader_test.py <probe>. Exit 0 passed, 1 failed (with the reason).
 """
 import os
@@ -23,6 +24,7 @@ NAMED = {  # role and name of the controls whose caption says nothing by itself
     ("progress bar", "载入进度"), ("panel", "商品详情"), ("push button", "作者主页"),
     ("status bar", "状态条"),
 }
+SELECTED_ROW = 2
 CONTROLS = {"push button", "radio button", "check box", "combo box", "text", "table", "progress bar"}
 
 
@@ -89,8 +91,8 @@ def check_selection(window):
     statistics = wait_for("the offer count", lambda: find_label_described(window, "秒杀统计"))
     if not statistics.name.startswith("秒杀商品数："):
         fail("the count label reads %r" % statistics.name)
-    row = 2
-    select_row(window, row)
+    select_row(window, SELECTED_ROW)
+    row = SELECTED_ROW
     for name, column in EDIT_BOXES.items():
         box = find(window, "text", name).queryText()
         expected = table.getAccessibleAt(row, column).name
@@ -98,6 +100,26 @@ def check_selection(window):
     if not table.getAccessibleAt(row, 1).name:
         fail("the selected row's cells have no text")
     print("PASS: after a selection the edit boxes read the selected row's cells")
+
+
+def shown_windows():
+    """The probe's windows on the screen: its main window, and a menu while one is open."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "screenreader_probe"],
+                           capture_output=True, text=True)
+    return len(found.stdout.split())
+
+
+def check_watched_mark(window, row):
+    """The selected row watched from its menu (the Menu key, then 关注补货, the fourth entry)."""
+    table = find(window, "table", "秒杀商品").queryTable()
+    name = table.getAccessibleAt(row, 1).name
+    before = shown_windows()
+    subprocess.run(["xdotool", "key", "Menu"], check=True)
+    wait_for("the row menu", lambda: shown_windows() > before)
+    subprocess.run(["xdotool", "key", "--delay", "30", "Down", "Down", "Down", "Down", "Return"], check=True)
+    wait_for("the watched row's name to say so",
+             lambda: table.getAccessibleAt(row, 1).name == "已关注补货，" + name)
+    print("PASS: a watched row's name says it is watched")
 
 
 def find_label_described(window, description):
@@ -154,6 +176,7 @@ def main():
         check_names(window)
         press(find(window, "push button", "刷新"))
         check_selection(window)
+        check_watched_mark(window, SELECTED_ROW)
         check_balloon(probe)
         probe.stdin.write(b"quit\n")
         probe.stdin.flush()

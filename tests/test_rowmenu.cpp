@@ -1,5 +1,6 @@
 // The grid's row menu, its copy and the restock watch it starts, driven as a user does on the
 // offscreen platform: right clicks, the Menu key, Shift+F10, Ctrl+C and F5.
+#include "LocalServers.h"
 #include "MainWindowFixtures.h"
 #include "maintain/RestockWatch.h"
 #include "tools/sample-marketplace/SampleMarketplace.h"
@@ -8,9 +9,11 @@
 #include "ui/ItemTableModel.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -50,6 +53,7 @@ private slots:
     void aCellEditorKeepsItsOwnCopy();
     void aRowWithoutAddressOffersNothingToOpenCopyOrWatch();
     void aWatchedOfferIsMarkedOnEveryRowWithItsAddress();
+    void stopEndsTheRunningJob();
     void aWatchedOfferAlertsOnRestockAndOutlivesARefresh();
 
 private:
@@ -97,14 +101,18 @@ private:
     {
         const QPoint cell = grid->visualRect(grid->model()->index(modelRow, 1)).center();
         QHeaderView *rowHeader = grid->verticalHeader();
+        // What the desktop sends for a right click; the click itself is driven under Xvfb.
+        auto rightClick = [](QWidget *widget, QPoint at) {
+            QContextMenuEvent request(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
+            QApplication::sendEvent(widget, &request);
+        };
         switch (opening) {
         case Opening::RightClickOnCell:
-            QTest::mouseClick(grid->viewport(), Qt::RightButton, {}, cell);
+            rightClick(grid->viewport(), cell);
             break;
         case Opening::RightClickOnRowHeader:
-            QTest::mouseClick(
-                rowHeader->viewport(), Qt::RightButton, {},
-                QPoint(rowHeader->width() / 2, rowHeader->sectionViewportPosition(modelRow) + 5));
+            rightClick(rowHeader->viewport(),
+                       QPoint(rowHeader->width() / 2, rowHeader->sectionViewportPosition(modelRow) + 5));
             break;
         case Opening::MenuKey:
             QTest::keyClick(grid, Qt::Key_Menu);
@@ -142,7 +150,7 @@ void TestRowMenu::theMenuActsOnTheRowItWasOpenedFor()
 
     chooseWhenOpen(QStringLiteral("复制商品链接"));
     open(grid, opening, 1);
-    QCOMPARE(m_offered, QStringList({"打开商品页", "复制商品链接", "复制此行", "关注补货", "停止"}));
+    QCOMPARE(m_offered, QStringList({"打开商品页", "复制商品链接", "复制此行", "关注补货", "[停止]"}));
     QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromLatin1(copied));
     // Only the left button moves the cursor.
     QCOMPARE(grid->currentIndex().row(), 0);
@@ -199,7 +207,7 @@ void TestRowMenu::aRowWithoutAddressOffersNothingToOpenCopyOrWatch()
     grid->setCurrentIndex(grid->model()->index(0, 1));
     chooseWhenOpen(QStringLiteral("关注补货"));
     QTest::keyClick(grid, Qt::Key_Menu);
-    QCOMPARE(m_offered, QStringList({"[打开商品页]", "[复制商品链接]", "复制此行", "[关注补货]", "停止"}));
+    QCOMPARE(m_offered, QStringList({"[打开商品页]", "[复制商品链接]", "复制此行", "[关注补货]", "[停止]"}));
 }
 
 void TestRowMenu::aWatchedOfferIsMarkedOnEveryRowWithItsAddress()
@@ -226,6 +234,22 @@ void TestRowMenu::aWatchedOfferIsMarkedOnEveryRowWithItsAddress()
     QTest::keyClick(grid, Qt::Key_Menu);
     QVERIFY(!m_window->restockWatch().isWatched(AddressA));
     QCOMPARE(model->index(0, 1).data().toString(), text(GBK("小米手环")));
+}
+
+void TestRowMenu::stopEndsTheRunningJob()
+{
+    ItemGrid *grid = openWithOffers();
+    QVERIFY(grid);
+    // The stock refresh waits on a server that never answers.
+    testing::SilentServer silent;
+    m_window->itemTable().setCell(1, 7, silent.url());
+    control<QPushButton>("按钮刷新库存")->click();
+    QTRY_COMPARE(m_window->jobs().pendingCount(), 1);
+    grid->setCurrentIndex(grid->model()->index(0, 1));
+    chooseWhenOpen(QStringLiteral("停止"));
+    QTest::keyClick(grid, Qt::Key_Menu);
+    QVERIFY(m_offered.contains(QStringLiteral("停止")));
+    QTRY_COMPARE(m_window->jobs().pendingCount(), 0);
 }
 
 void TestRowMenu::aWatchedOfferAlertsOnRestockAndOutlivesARefresh()

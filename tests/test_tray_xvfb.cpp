@@ -1,8 +1,9 @@
 // A window with a TrayControl, driven by lines on stdin, for the tray test under Xvfb:
 // "minimise", "move <x> <y>", "sync" (answered by "synced" once the probe and the X server agree),
 // "quit". While the icon's menu is open, a sync is answered with its entries' places ("entry <n>
-// at <x> <y>") first. The menu's requests are printed ("refresh asked", "stop asked"); its 退出
-// ends the probe. Exits 3 when the display has no notification area.
+// at <x> <y>") first. The menu's opening and closing ("menu shown", "menu hidden") and its
+// requests ("refresh asked", "stop asked") are printed; its 退出 ends the probe. Exits 3 when the display has
+// no notification area.
 #include "ui/TrayControl.h"
 
 #include <QApplication>
@@ -35,6 +36,8 @@ int main(int argc, char **argv)
         std::printf("%s\n", line);
         std::fflush(stdout);
     };
+    QObject::connect(tray.menu(), &QMenu::aboutToShow, [&] { say("menu shown"); });
+    QObject::connect(tray.menu(), &QMenu::aboutToHide, [&] { say("menu hidden"); });
     QObject::connect(&tray, &TrayControl::refreshAsked, [&] { say("refresh asked"); });
     QObject::connect(&tray, &TrayControl::stopAsked, [&] { say("stop asked"); });
     QObject::connect(&tray, &TrayControl::quitAsked, &app, &QApplication::quit);

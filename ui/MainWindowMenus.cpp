@@ -7,6 +7,8 @@
 #include "ui/RowMenu.h"
 #include "ui/TrayControl.h"
 
+#include <QCoreApplication>
+#include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
 
@@ -27,7 +29,7 @@ void MainWindow::connectMenus()
                 QMetaObject::invokeMethod(
                     this, [this, restocks] { restockAlert(restocks); }, Qt::QueuedConnection);
         });
-    m_rowMenu = new RowMenu(m_grid, *m_watch);
+    m_rowMenu = new RowMenu(m_grid, *m_watch, m_jobs);
 
     auto *refresh = findChild<QPushButton *>("按钮刷新");
     auto *f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
@@ -35,7 +37,13 @@ void MainWindow::connectMenus()
     connect(m_tray, &TrayControl::refreshAsked, refresh, &QPushButton::click);
     connect(m_tray, &TrayControl::stopAsked, this, &MainWindow::stopRunningJob);
     connect(m_rowMenu, &RowMenu::stopAsked, this, &MainWindow::stopRunningJob);
-    connect(m_tray, &TrayControl::quitAsked, this, &QWidget::close);
+    // The window may be hidden in the tray, and closing a hidden window does not end the program.
+    connect(m_tray, &TrayControl::quitAsked, this, [this] {
+        close();
+        QCoreApplication::quit();
+    });
+    connect(m_tray->menu(), &QMenu::aboutToShow, this,
+            [this] { m_tray->stopEntry()->setEnabled(m_jobs.pendingCount() > 0); });
 }
 
 // The reminder's sound, a balloon naming the offer, and a notification listing every offer of

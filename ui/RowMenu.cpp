@@ -2,6 +2,7 @@
 
 #include "core/Gbk.h"
 #include "core/ItemTable.h"
+#include "core/JobQueue.h"
 #include "maintain/RestockWatch.h"
 #include "ui/BrowserOpener.h"
 #include "ui/ItemGrid.h"
@@ -38,7 +39,8 @@ QString field(QString text)
 
 } // namespace
 
-RowMenu::RowMenu(ItemGrid *grid, RestockWatch &watch) : QObject(grid), m_grid(grid), m_watch(watch)
+RowMenu::RowMenu(ItemGrid *grid, RestockWatch &watch, const JobQueue &jobs)
+    : QObject(grid), m_grid(grid), m_watch(watch), m_jobs(jobs)
 {
     m_grid->installEventFilter(this);
     m_grid->viewport()->installEventFilter(this);
@@ -47,15 +49,11 @@ RowMenu::RowMenu(ItemGrid *grid, RestockWatch &watch) : QObject(grid), m_grid(gr
 
 bool RowMenu::eventFilter(QObject *watched, QEvent *event)
 {
-    // The grid takes every press of the right button itself, so the window never turns one into a
-    // context menu request: the press opens the menu here.
-    if (event->type() == QEvent::MouseButtonPress && watched != m_grid) {
-        auto *press = static_cast<QMouseEvent *>(event);
-        if (press->button() != Qt::RightButton)
-            return false;
-        const int row = rowAtMouse(watched, press->position().toPoint());
-        if (row >= 0)
-            popUp(row, press->globalPosition().toPoint());
+    // The grid takes every press of the right button, which keeps the window from asking for a
+    // context menu: the press is left unanswered here instead, so the request comes.
+    if (event->type() == QEvent::MouseButtonPress && watched != m_grid &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::RightButton) {
+        event->ignore();
         return true;
     }
     if (event->type() == QEvent::ContextMenu) {
@@ -137,7 +135,7 @@ void RowMenu::popUp(int modelRow, QPoint globalPos)
         menu.addAction(watched ? QStringLiteral("取消关注") : QStringLiteral("关注补货"),
                        [this, gbkAddress, stock, watched] { setWatched(gbkAddress, stock, !watched); });
     menu.addSeparator();
-    menu.addAction(QStringLiteral("停止"), this, &RowMenu::stopAsked);
+    menu.addAction(QStringLiteral("停止"), this, &RowMenu::stopAsked)->setEnabled(m_jobs.pendingCount() > 0);
     // Without an address there is nothing to open, copy or read again.
     for (QAction *action : {open, copyAddress, watch})
         action->setEnabled(!address.isEmpty());

@@ -5,6 +5,7 @@
 #include <QString>
 
 class ItemGrid;
+class JobQueue;
 class RestockWatch;
 
 // The grid's row menu and its copy. A right click on a data row (on a cell or its row header)
@@ -20,7 +21,8 @@ class RowMenu : public QObject
     Q_OBJECT
 
 public:
-    RowMenu(ItemGrid *grid, RestockWatch &watch);
+    // 停止 is offered while `jobs` has a job to stop.
+    RowMenu(ItemGrid *grid, RestockWatch &watch, const JobQueue &jobs);
 
     // The line Ctrl+C and 复制此行 copy for a model row.
     QString rowLine(int modelRow) const;
@@ -40,4 +42,5 @@ private:
 
     ItemGrid *m_grid;
     RestockWatch &m_watch;
+    const JobQueue &m_jobs;
 };

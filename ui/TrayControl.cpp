@@ -1,5 +1,6 @@
 #include "ui/TrayControl.h"
 
+#include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMenu>
@@ -16,10 +17,9 @@ TrayControl::TrayControl(QWidget *window, QIcon icon)
     // Queued like the clicks: the menu is still closing when its entry is chosen.
     m_menu->addAction(QStringLiteral("显示窗口"), this, &TrayControl::restoreFromTray, Qt::QueuedConnection);
     m_menu->addAction(QStringLiteral("刷新"), this, &TrayControl::refreshAsked);
-    m_menu->addAction(QStringLiteral("停止"), this, &TrayControl::stopAsked);
+    m_stop = m_menu->addAction(QStringLiteral("停止"), this, &TrayControl::stopAsked);
     m_menu->addSeparator();
     m_menu->addAction(QStringLiteral("退出"), this, &TrayControl::quitAsked, Qt::QueuedConnection);
-    m_icon->setContextMenu(m_menu);
     // Queued: removing the icon deletes the widget whose mouse event is being delivered.
     connect(m_icon, &QSystemTrayIcon::activated, this, &TrayControl::onActivated, Qt::QueuedConnection);
     m_window->installEventFilter(this);
@@ -45,9 +45,13 @@ void TrayControl::minimiseToTray()
 
 void TrayControl::onActivated(QSystemTrayIcon::ActivationReason reason)
 {
-    // A right click (Context) opens the menu instead.
     if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
         restoreFromTray();
+    // The menu is the icon's own rather than the tray's: the tray opens its menu inside the
+    // button press, where on X it may lose the pointer to the press and close at once. Here it
+    // opens after the press (the signal is queued).
+    else if (reason == QSystemTrayIcon::Context)
+        m_menu->popup(QCursor::pos());
 }
 
 void TrayControl::restoreFromTray()

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QSystemTrayIcon>
 
+class QAction;
 class QMenu;
 class QWidget;
 
@@ -22,6 +23,7 @@ public:
 
     bool iconShown() const { return m_icon->isVisible(); }
     QMenu *menu() const { return m_menu; }
+    QAction *stopEntry() const { return m_stop; }
 
     // The two handlers; also reachable directly so that they can be driven without a desktop.
     void minimiseToTray();
@@ -41,4 +43,5 @@ private:
     QWidget *m_window;
     QSystemTrayIcon *m_icon;
     QMenu *m_menu;
+    QAction *m_stop;
 };

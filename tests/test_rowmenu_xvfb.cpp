@@ -1,0 +1,141 @@
+// The grid's row menu on a real X server, driven through the X server's own input (xdotool): the
+// Menu key, Shift+F10 and a right click open one menu each, an entry is chosen by the keyboard,
+// and the watched row's mark is left in a screenshot in the build folder.
+#include "collect/FeedTable.h"
+#include "core/Gbk.h"
+#include "maintain/RestockWatch.h"
+#include "ui/ItemGrid.h"
+#include "ui/MainWindow.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+bool xdotool(const QStringList &arguments)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}
+
+QMenu *openMenu()
+{
+    return qobject_cast<QMenu *>(QApplication::activePopupWidget());
+}
+
+} // namespace
+
+class TestRowMenuXvfb : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void eachWayOpensOneMenuForItsRow_data();
+    void eachWayOpensOneMenuForItsRow();
+    void aWatchedRowShowsItsMark();
+
+private:
+    // Chooses the entry `steps` down the next menu, once it is open, with the keyboard, as a user
+    // does (the menu runs its own loop, so the choice is made from inside it).
+    void chooseWhenOpen(int steps);
+
+    FeedTable m_feeds;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+void TestRowMenuXvfb::init()
+{
+    m_window = std::make_unique<MainWindow>(m_feeds, MainWindow::Addresses{"http://127.0.0.1:9/", ""});
+    ItemTable &table = m_window->itemTable();
+    table.writeHeader();
+    for (int i = 1; i <= 3; ++i) {
+        table.insertRow("10:00", i);
+        table.setCell(i, 1, GBK("商品") + QByteArray::number(i));
+        table.setCell(i, 5, "0");
+        table.setCell(i, 7, "https://item.example/" + QByteArray::number(i) + ".htm");
+    }
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_window->activateWindow();
+    QTRY_VERIFY(m_window->isActiveWindow());
+    ItemGrid *grid = m_window->grid();
+    QTRY_COMPARE(grid->model()->rowCount(), 3);
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(0, 1));
+    QTRY_VERIFY(grid->hasFocus());
+}
+
+void TestRowMenuXvfb::cleanup()
+{
+    if (QMenu *menu = openMenu())
+        menu->close();
+    m_window.reset();
+}
+
+void TestRowMenuXvfb::chooseWhenOpen(int steps)
+{
+    auto *poll = new QTimer(m_window.get());
+    connect(poll, &QTimer::timeout, poll, [poll, steps] {
+        if (!openMenu())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        QGuiApplication::sync();
+        xdotool({"key", "--repeat", QString::number(steps), "--delay", "30", "Down"});
+        xdotool({"key", "Return"});
+    });
+    poll->start(10);
+}
+
+void TestRowMenuXvfb::eachWayOpensOneMenuForItsRow_data()
+{
+    QTest::addColumn<QStringList>("input");
+    QTest::addColumn<int>("row");
+
+    QTest::newRow("the Menu key opens it for the cursor row") << QStringList{"key", "Menu"} << 0;
+    QTest::newRow("Shift+F10 opens it for the cursor row") << QStringList{"key", "shift+F10"} << 0;
+    QTest::newRow("a right click opens it for the row under the pointer") << QStringList{"click", "3"} << 2;
+}
+
+void TestRowMenuXvfb::eachWayOpensOneMenuForItsRow()
+{
+    QFETCH(QStringList, input);
+    QFETCH(int, row);
+    ItemGrid *grid = m_window->grid();
+    const QPoint cell = grid->viewport()->mapToGlobal(grid->visualRect(grid->model()->index(2, 1)).center());
+    QVERIFY(xdotool({"mousemove", QString::number(cell.x()), QString::number(cell.y())}));
+    QGuiApplication::clipboard()->clear();
+
+    chooseWhenOpen(2); // 复制商品链接
+    QVERIFY(xdotool(input));
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral("https://item.example/%1.htm").arg(row + 1));
+    // A second menu would be open by the time the X server has answered everything sent so far.
+    QGuiApplication::sync();
+    QCoreApplication::processEvents();
+    QVERIFY(!openMenu());
+    QCOMPARE(grid->currentIndex().row(), 0);
+}
+
+void TestRowMenuXvfb::aWatchedRowShowsItsMark()
+{
+    chooseWhenOpen(4); // 关注补货
+    QVERIFY(xdotool({"key", "Menu"}));
+    QTRY_VERIFY(m_window->restockWatch().isWatched("https://item.example/1.htm"));
+    const QString name = m_window->grid()->model()->index(0, 1).data().toString();
+    QCOMPARE(name, QString(QChar(0x2605)) + ' ' + gbkToUnicode(GBK("商品1")));
+    const QString shot = QCoreApplication::applicationDirPath() + "/rowmenu-watched.png";
+    QCoreApplication::processEvents();
+    QGuiApplication::sync();
+    QVERIFY(m_window->screen()->grabWindow(m_window->winId()).save(shot));
+    qInfo("screenshot: %s", qPrintable(shot));
+}
+
+QTEST_MAIN(TestRowMenuXvfb)
+#include "test_rowmenu_xvfb.moc"
