@@ -1,29 +1,24 @@
 #include "ui/ItemGrid.h"
 
+#include "ui/CellDelegate.h"
 #include "ui/HeaderEdgeDrag.h"
 #include "ui/ItemTableModel.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QFont>
-#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProxyStyle>
-#include <QRawFont>
 #include <QStyleOptionHeader>
 #include <QStylePainter>
-#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <vector>
 
 namespace {
-
-// Pixels between a cell's text and its left and right edges.
-constexpr int CellPadding = 2;
 
 // Silver grid lines.
 class GridStyle : public QProxyStyle
@@ -36,107 +31,6 @@ public:
             return int(qRgb(192, 192, 192));
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
-};
-
-// Characters drawn one glyph each, in order, with no shaping: Latin, general punctuation, and
-// the CJK ideographs, symbols and full-width forms.
-bool needsNoShaping(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 0x20 && u < 0x7F) || (u >= 0xA0 && u < 0x300) || (u >= 0x2000 && u < 0x2070) ||
-           (u >= 0x2E80 && u < 0xA000) || (u >= 0xF900 && u < 0xFB00) || (u >= 0xFE30 && u < 0xFE50) ||
-           (u >= 0xFF00 && u < 0xFFF0);
-}
-
-// Cells drawn plainly: the selection colour, then one line of text cut with an ellipsis. The
-// style's own item drawing lays every cell's text out in full and costs several times more.
-class CellDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        const bool selected = option.state & QStyle::State_Selected;
-        const QRect cell = option.rect.adjusted(0, 0, -1, -1); // the last pixels are the grid's
-        if (selected)
-            painter->fillRect(cell, option.palette.brush(QPalette::Highlight));
-        const QString text = index.data().toString();
-        if (text.isEmpty())
-            return;
-        const QRect area = cell.adjusted(CellPadding, 0, -CellPadding, 0);
-        const QFontMetrics &metrics = option.fontMetrics;
-        painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-        const QPoint baseline(area.left(),
-                              area.top() + (area.height() + metrics.ascent() - metrics.descent()) / 2);
-        if (drawGlyphs(painter, baseline, text, option.font, area.width()))
-            return;
-        const QString shown = metrics.horizontalAdvance(text) <= area.width()
-                                  ? text
-                                  : metrics.elidedText(text, Qt::ElideRight, area.width());
-        painter->drawText(baseline, shown);
-    }
-
-private:
-    struct Glyph
-    {
-        quint32 index = 0;    // 0: drawn by the text layout instead
-        qreal advance = -1.0; // below 0: not looked up yet
-    };
-
-    // Draws a text that fits from its characters' glyphs, each looked up once: laying out and
-    // shaping every cell of a page anew made up most of its painting. False, having drawn
-    // nothing, for a text that does not fit or holds a character that needs shaping or another
-    // font.
-    bool drawGlyphs(QPainter *painter, QPoint baseline, const QString &text, const QFont &font,
-                    int width) const
-    {
-        if (m_glyphs.empty() || font != m_font) {
-            m_font = font;
-            m_rawFont = QRawFont::fromFont(font);
-            m_glyphs.assign(0x10000, {});
-        }
-        QList<quint32> indexes;
-        QList<QPointF> positions;
-        indexes.reserve(text.size());
-        positions.reserve(text.size());
-        qreal x = 0;
-        for (const QChar c : text) {
-            Glyph &glyph = m_glyphs[c.unicode()];
-            if (glyph.advance < 0)
-                glyph = lookUp(c);
-            if (glyph.index == 0)
-                return false;
-            indexes.append(glyph.index);
-            positions.append(QPointF(x, 0));
-            x += glyph.advance;
-            if (x > width)
-                return false;
-        }
-        QGlyphRun run;
-        run.setRawFont(m_rawFont);
-        run.setGlyphIndexes(indexes);
-        run.setPositions(positions);
-        painter->drawGlyphRun(baseline, run);
-        return true;
-    }
-
-    Glyph lookUp(QChar c) const
-    {
-        Glyph glyph{0, 0.0};
-        quint32 index = 0;
-        int count = 1;
-        if (!needsNoShaping(c) || !m_rawFont.glyphIndexesForChars(&c, 1, &index, &count) || index == 0)
-            return glyph;
-        QPointF advance;
-        if (m_rawFont.advancesForGlyphIndexes(&index, &advance, 1))
-            glyph = {index, advance.x()};
-        return glyph;
-    }
-
-    mutable QFont m_font;
-    mutable QRawFont m_rawFont;
-    mutable std::vector<Glyph> m_glyphs;
 };
 
 } // namespace

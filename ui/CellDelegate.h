@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QFont>
+#include <QRawFont>
+#include <QStyledItemDelegate>
+
+#include <vector>
+
+// The grid's cells drawn plainly: the selection colour, then one line of text cut with an
+// ellipsis. The style's own item drawing lays every cell's text out in full and costs several
+// times more.
+class CellDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
+
+private:
+    struct Glyph
+    {
+        quint32 index = 0;    // 0: drawn by the text layout instead
+        qreal advance = -1.0; // below 0: not looked up yet
+    };
+
+    bool drawGlyphs(QPainter *painter, QPoint baseline, const QString &text, const QFont &font,
+                    int width) const;
+    Glyph lookUp(QChar c) const;
+
+    mutable QFont m_font;
+    mutable QRawFont m_rawFont;
+    mutable std::vector<Glyph> m_glyphs;
+};
