@@ -3,8 +3,6 @@
 #include <QGlyphRun>
 #include <QPainter>
 
-#include <algorithm>
-
 namespace {
 
 // Pixels between a cell's text and its left and right edges.
