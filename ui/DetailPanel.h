@@ -6,8 +6,8 @@
 #include <QThreadPool>
 
 #include <memory>
-#include <optional>
 #include <mutex>
+#include <optional>
 
 class CancelToken;
 class ItemTable;
@@ -71,7 +71,7 @@ private:
     QByteArray m_wholeAddress; // the address of the row shown, of which the box may show the start
     QString m_addressShown;    // the text the box was given for it
     quint64 m_generation = 0;
-    int m_fetchesInFlight = 0; // started and not yet settled; window thread only
+    int m_fetchesInFlight = 0;             // started and not yet settled; window thread only
     std::shared_ptr<CancelToken> m_cancel; // the fetches of the latest move
     std::mutex m_goodsFile;                // held while goods.jpg is written
     QThreadPool m_pool;
