@@ -154,8 +154,14 @@ menu_placed() {
 choose_from_menu() {
   local name=$1 entry=$2
   menus=$((menus + 1))
-  xdotool mousemove $((ix + 5)) $((iy + 5)) click 3
-  wait_for 50 menu_placed || fail "$name: a right click opened no menu"
+  # Under a heavy load the menu now and then closes as soon as it opens (the probe says "menu
+  # hidden" before any entry); a user clicks again, and so does this.
+  local attempt
+  for attempt in 1 2 3; do
+    xdotool mousemove $((ix + 5)) $((iy + 5)) click 3
+    wait_for 50 menu_placed && break
+    [ "$attempt" -eq 3 ] && fail "$name: three right clicks opened no menu that stayed"
+  done
   sync_probe
   window_hidden && icon_shown || fail "$name: the right click restored the window"
   local at
