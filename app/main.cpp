@@ -10,10 +10,7 @@
 
 int main(int argc, char *argv[])
 {
-    // Qt's FFmpeg media backend crashes on hosts without a sound device; GStreamer does not.
-    // A backend the user chose is kept.
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
-        qputenv("QT_MEDIA_BACKEND", "gstreamer");
+    preferGStreamerMedia();
     const QByteArray platform = preferredPlatform(DisplayEnvironment::current(argc, argv));
     if (!platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", platform);

@@ -197,7 +197,7 @@ private slots:
         moveTo(row);
         QCOMPARE(edit("编辑框秒杀价"), QStringLiteral("7.00"));
         QVERIFY(pictureBox()->pixmap().isNull());
-        QTest::qWait(300);
+        QTRY_VERIFY(!m_panel->isFetching()); // a QR code fetched by mistake has come in
         QCOMPARE(shownSize(qrBox()), QrB);
         QCOMPARE(readFile(goodsJpg()), goods);
         const std::vector<std::string> requests = m_server->requests();
@@ -280,9 +280,7 @@ private slots:
         moveTo(last);
         QCOMPARE(edit("编辑框总库存"), QStringLiteral("33"));
 
-        QTRY_COMPARE_WITH_TIMEOUT(shownSize(pictureBox()), PictureC, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(shownSize(qrBox()), QrC, 5000);
-        QTest::qWait(1300); // past the slow replies
+        QTRY_VERIFY_WITH_TIMEOUT(!m_panel->isFetching(), 5000); // the slow replies too
         QCOMPARE(shownSize(pictureBox()), PictureC);
         QCOMPARE(shownSize(qrBox()), QrC);
         QCOMPARE(QImage::fromData(readFile(goodsJpg())).size(), QrC);

@@ -11,6 +11,8 @@ private slots:
     void waylandSessionsWithXWaylandGetX11First();
     void theCommandLineCountsAsAnExplicitChoice_data();
     void theCommandLineCountsAsAnExplicitChoice();
+    void aMediaBackendTheUserChoseIsKept_data();
+    void aMediaBackendTheUserChoseIsKept();
 };
 
 void TestPlatformChoice::waylandSessionsWithXWaylandGetX11First_data()
@@ -82,6 +84,27 @@ void TestPlatformChoice::theCommandLineCountsAsAnExplicitChoice()
     qputenv("WAYLAND_DISPLAY", "wayland-0");
     qunsetenv("QT_QPA_PLATFORM");
     QCOMPARE(preferredPlatform(DisplayEnvironment::current(int(argv.size()), argv.data())), chosen);
+}
+
+void TestPlatformChoice::aMediaBackendTheUserChoseIsKept_data()
+{
+    QTest::addColumn<QByteArray>("chosen");
+    QTest::addColumn<QByteArray>("used");
+
+    QTest::newRow("no choice gets GStreamer") << QByteArray() << QByteArray("gstreamer");
+    QTest::newRow("the user's FFmpeg is kept") << QByteArray("ffmpeg") << QByteArray("ffmpeg");
+}
+
+void TestPlatformChoice::aMediaBackendTheUserChoseIsKept()
+{
+    QFETCH(QByteArray, chosen);
+    QFETCH(QByteArray, used);
+    if (chosen.isEmpty())
+        qunsetenv("QT_MEDIA_BACKEND");
+    else
+        qputenv("QT_MEDIA_BACKEND", chosen);
+    preferGStreamerMedia();
+    QCOMPARE(qgetenv("QT_MEDIA_BACKEND"), used);
 }
 
 QTEST_GUILESS_MAIN(TestPlatformChoice)

@@ -119,20 +119,31 @@ void DetailPanel::showDetail()
 
 template <typename Prepare, typename Result>
 void DetailPanel::fetchInBackground(const QByteArray &address, Prepare prepare,
-                                    void (DetailPanel::*apply)(quint64, const Result &))
+                                    void (DetailPanel::*apply)(const Result &))
 {
+    ++m_fetchesInFlight;
     const quint64 generation = m_generation;
     m_pool.start([this, generation, address, prepare, apply, cancel = m_cancel] {
-        if (cancel->isCancelled())
-            return;
-        const QByteArray bytes = fetchBytes(address, cancel.get());
-        if (cancel->isCancelled())
-            return; // not worth preparing for a row the cursor has left
-        const Result result = prepare(bytes);
+        std::optional<Result> result;
+        // Not worth fetching or preparing for a row the cursor has left.
+        if (!cancel->isCancelled()) {
+            const QByteArray bytes = fetchBytes(address, cancel.get());
+            if (!cancel->isCancelled())
+                result = prepare(bytes);
+        }
         QMetaObject::invokeMethod(
-            this, [this, generation, result, apply] { (this->*apply)(generation, result); },
+            this, [this, generation, result, apply] { settle(generation, result, apply); },
             Qt::QueuedConnection);
     });
+}
+
+template <typename Result>
+void DetailPanel::settle(quint64 generation, const std::optional<Result> &result,
+                         void (DetailPanel::*apply)(const Result &))
+{
+    --m_fetchesInFlight;
+    if (result && generation == m_generation)
+        (this->*apply)(*result);
 }
 
 void DetailPanel::fetchPicture(const QByteArray &address)
@@ -165,20 +176,16 @@ void DetailPanel::fetchQrCode(const QByteArray &address)
         &DetailPanel::applyQrCode);
 }
 
-void DetailPanel::applyPicture(quint64 generation, const QImage &image)
+void DetailPanel::applyPicture(const QImage &image)
 {
-    if (generation != m_generation)
-        return;
     showImage(m_picture, image);
     emit pictureShown();
 }
 
 // The box shows this row's own conversion or nothing: never an older goods.jpg, which would
 // be another row's QR code when this conversion failed or the folder is not writable.
-void DetailPanel::applyQrCode(quint64 generation, const QImage &image)
+void DetailPanel::applyQrCode(const QImage &image)
 {
-    if (generation != m_generation)
-        return;
     showImage(m_qrCode, image);
     emit qrCodeShown();
 }

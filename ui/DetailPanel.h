@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class CancelToken;
 class ItemTable;
@@ -35,6 +36,9 @@ public:
     void openShownAddress();
 
     QString goodsPicturePath() const;
+    // Whether a fetch of a cursor move has yet to be shown or dropped as stale; once false,
+    // the boxes hold all they will for the moves made so far.
+    bool isFetching() const { return m_fetchesInFlight > 0; }
 
 signals:
     // A fetched picture (or its absence) has been put in its box for the cursor row; stale
@@ -50,11 +54,15 @@ private:
     // thread; nothing is fetched or prepared once a newer cursor move has come in.
     template <typename Prepare, typename Result>
     void fetchInBackground(const QByteArray &address, Prepare prepare,
-                           void (DetailPanel::*apply)(quint64, const Result &));
+                           void (DetailPanel::*apply)(const Result &));
     void fetchPicture(const QByteArray &address);
     void fetchQrCode(const QByteArray &address);
-    void applyPicture(quint64 generation, const QImage &image);
-    void applyQrCode(quint64 generation, const QImage &image);
+    // Ends one fetch on the window thread: `apply` runs only for a result of the latest move.
+    template <typename Result>
+    void settle(quint64 generation, const std::optional<Result> &result,
+                void (DetailPanel::*apply)(const Result &));
+    void applyPicture(const QImage &image);
+    void applyQrCode(const QImage &image);
 
     ItemTable &m_table;
     const QString m_programFolder;
@@ -63,6 +71,7 @@ private:
     QByteArray m_wholeAddress; // the address of the row shown, of which the box may show the start
     QString m_addressShown;    // the text the box was given for it
     quint64 m_generation = 0;
+    int m_fetchesInFlight = 0;             // started and not yet settled; window thread only
     std::shared_ptr<CancelToken> m_cancel; // the fetches of the latest move
     std::mutex m_goodsFile;                // held while goods.jpg is written
     QThreadPool m_pool;

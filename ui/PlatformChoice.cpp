@@ -25,3 +25,9 @@ QByteArray preferredPlatform(const DisplayEnvironment &environment)
     // Wayland stays as the fallback for a host without the X plugin's libraries.
     return wayland ? QByteArray("xcb;wayland") : QByteArray();
 }
+
+void preferGStreamerMedia()
+{
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "gstreamer");
+}

@@ -18,3 +18,7 @@ struct DisplayEnvironment
 // session that also runs XWayland gets X11 first: only there can the window open centred and the
 // balloon stand at the screen's bottom right corner. A platform the user chose explicitly is kept.
 QByteArray preferredPlatform(const DisplayEnvironment &environment);
+
+// Qt's FFmpeg media backend crashes on hosts without a sound device; GStreamer does not. Asks for
+// GStreamer unless the user chose a backend in QT_MEDIA_BACKEND.
+void preferGStreamerMedia();

@@ -6,5 +6,5 @@ QtChineseTranslator::QtChineseTranslator(QObject *parent) : QTranslator(parent)
 {
     // The catalogue of every Qt module (qtbase, qtmultimedia, ...) in one load. Without it Qt's
     // texts stay in English; the program logs nothing.
-    load(QStringLiteral("qt_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    static_cast<void>(load(QStringLiteral("qt_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
 }
