@@ -42,21 +42,13 @@ int main(int argc, char **argv)
     QObject::connect(&tray, &TrayControl::stopAsked, [&] { say("stop asked"); });
     QObject::connect(&tray, &TrayControl::quitAsked, &app, &QApplication::quit);
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char line[256];
-        const ssize_t n = read(STDIN_FILENO, line, sizeof line - 1);
-        if (n <= 0) {
-            app.quit();
-            return;
-        }
-        line[n] = 0;
+    const auto handle = [&](const QByteArray &line) {
         int x = 0, y = 0;
-        if (qstrncmp(line, "minimise", 8) == 0)
+        if (line == "minimise")
             window.showMinimized();
-        else if (std::sscanf(line, "move %d %d", &x, &y) == 2)
+        else if (std::sscanf(line.constData(), "move %d %d", &x, &y) == 2)
             window.move(x, y);
-        else if (qstrncmp(line, "sync", 4) == 0) {
+        else if (line == "sync") {
             QGuiApplication::sync();
             // An open menu tells where its entries are, so that they can be clicked.
             int entry = 0;
@@ -67,8 +59,26 @@ int main(int argc, char **argv)
                 std::printf("entry %d at %d %d\n", ++entry, at.x(), at.y());
             }
             say("synced");
-        } else if (qstrncmp(line, "quit", 4) == 0)
+        } else if (line == "quit")
             app.quit();
+    };
+
+    // Commands sent in quick succession arrive in one read: every whole line is handled.
+    QByteArray pending;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char chunk[256];
+        const ssize_t n = read(STDIN_FILENO, chunk, sizeof chunk);
+        if (n <= 0) {
+            app.quit();
+            return;
+        }
+        pending.append(chunk, n);
+        for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
+            const QByteArray line = pending.left(end);
+            pending.remove(0, end + 1);
+            handle(line);
+        }
     });
     return app.exec();
 }
