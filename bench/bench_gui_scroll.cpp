@@ -2,7 +2,8 @@
 // takes them in: the longest gap between ticks of a 10 ms timer on the window thread (goal: 30 ms
 // or less). Then the grid is scrolled from top to bottom page by page, each page painted at once
 // (goal: 2 ms or less a page). Last, what the window's model and view keep a row, measured as the
-// heap a second grid over the same table takes.
+// heap a second grid over the same table takes, and the longest stretch while the full table
+// is emptied for a second collection.
 #include "bench/BenchSupport.h"
 #include "bench/WindowBenchmark.h"
 #include "collect/FeedTable.h"
@@ -58,8 +59,8 @@ struct Intake
     double longestCpuMs = 0;
 };
 
-// The rows written on a job thread while the window runs, as during a collection.
-Intake takeIn(QApplication &app, MainWindow &window)
+// The table written on a job thread while the window runs, as during a collection.
+template <typename Write> Intake takeIn(QApplication &app, MainWindow &window, Write write)
 {
     ItemGrid *grid = window.grid();
     std::vector<qint64> gaps;
@@ -87,7 +88,7 @@ Intake takeIn(QApplication &app, MainWindow &window)
         lastCpu = threadCpuSeconds();
         ticker.start(10);
         writer = std::thread([&] {
-            writeRows(window.itemTable());
+            write(window.itemTable());
             written = true;
         });
     });
@@ -164,7 +165,7 @@ int main(int argc, char *argv[])
     FeedTable feeds;
     MainWindow window(feeds, {"http://127.0.0.1:9/", "https://velmo.example/"});
     window.show();
-    const Intake intake = takeIn(app, window);
+    const Intake intake = takeIn(app, window, writeRows);
     ItemGrid *grid = window.grid();
     const Scroll scroll = scrollDown(grid);
 
@@ -174,6 +175,8 @@ int main(int argc, char *argv[])
     const double keys =
         averageMs(200, [grid](int i) { QTest::keyClick(grid, i % 2 ? Qt::Key_PageDown : Qt::Key_PageUp); });
     const double bytesPerRow = gridBytesPerRow(window.itemTable());
+    // The start of a second collection: every cell of the full table emptied at once.
+    const Intake reset = takeIn(app, window, [](ItemTable &table) { table.resetTable(); });
 
     std::printf("rows                     %d\n", grid->model()->rowCount());
     std::printf("intake while written     %.2f s, window thread %.2f s CPU\n", intake.seconds,
@@ -188,6 +191,8 @@ int main(int argc, char *argv[])
     std::printf("  cells painted          %.3f ms a page\n", paint);
     std::printf("  row header painted     %.3f ms a page\n", header);
     std::printf("  cursor moved           %.3f ms a page, without painting\n", keys);
+    std::printf("reset of a full table    longest stretch %.1f ms of window-thread CPU (goal <= 30 ms)\n",
+                reset.longestCpuMs);
     std::printf("grid's own bytes a row   %.0f (model and view, texts shared with the table)\n", bytesPerRow);
     return grid->model()->rowCount() == Rows ? 0 : 1;
 }

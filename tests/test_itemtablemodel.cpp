@@ -50,6 +50,7 @@ class TestItemTableModel : public QObject
 
 private slots:
     void replayKeepsOrderAndIdentity();
+    void rowsWrittenDuringALongReplayFollowInOrder();
     void neighbouringDeletionsLeaveInOneRun_data();
     void neighbouringDeletionsLeaveInOneRun();
     void deletionOfSpreadRowsReachesTheViewInOneStep();
@@ -79,6 +80,24 @@ void TestItemTableModel::replayKeepsOrderAndIdentity()
     model.userMoveCursor(model.index(49, 4));
     QCOMPARE(table.cursorRow(), 51);
     QTRY_VERIFY(!model.hasPendingChanges());
+    QVERIFY(mirrors(model, table));
+}
+
+// A log too long for one slice, with more rows written while it is replayed: those are taken
+// once the first log is applied, and the view ends as the table.
+void TestItemTableModel::rowsWrittenDuringALongReplayFollowInOrder()
+{
+    ItemTable table;
+    table.writeHeader();
+    ItemTableModel model(table);
+    int replays = 0;
+    connect(&model, &QAbstractItemModel::rowsInserted, &model, [&] {
+        if (++replays == 1)
+            appendRows(table, 5);
+    });
+    appendRows(table, 30000);
+    QTRY_VERIFY(!model.hasPendingChanges());
+    QCOMPARE(model.rowCount(), 30005);
     QVERIFY(mirrors(model, table));
 }
 

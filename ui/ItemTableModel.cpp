@@ -6,7 +6,6 @@
 #include <QSize>
 
 #include <algorithm>
-#include <iterator>
 #include <utility>
 
 namespace {
@@ -162,22 +161,29 @@ void ItemTableModel::drain()
 {
     m_drainTimer.stop();
     m_sinceDrain.start();
-    m_logged = false;
-    std::vector<TableChange> taken = m_table.takeChanges();
-    std::move(taken.begin(), taken.end(), std::back_inserter(m_pending));
+    // The log is taken only once the last one is applied: adding a long log to what is left of
+    // another would move every change at once, which at 100,000 rows holds the window thread
+    // for tens of milliseconds.
+    if (m_next == m_pending.size()) {
+        m_logged = false;
+        m_pending = m_table.takeChanges();
+        m_next = 0;
+    }
     QElapsedTimer slice;
     slice.start();
     m_replaying = true;
-    for (int applied = 1; !m_pending.empty(); ++applied) {
-        apply(m_pending.front());
-        m_pending.pop_front();
+    for (int applied = 1; m_next < m_pending.size(); ++applied) {
+        // Moved out so that each change is also freed within the slice.
+        apply(TableChange(std::move(m_pending[m_next++])));
         if (applied % ChangesBetweenClockReads == 0 && slice.elapsed() >= SliceBudget)
             break;
     }
     flushAll();
     m_replaying = false;
-    if (!m_pending.empty())
+    if (m_next < m_pending.size())
         m_drainTimer.start(0);
+    else if (m_logged)
+        scheduleDrain();
 }
 
 void ItemTableModel::apply(const TableChange &change)

@@ -9,7 +9,6 @@
 
 #include <array>
 #include <atomic>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -53,7 +52,10 @@ public:
     void setWatchedAddresses(QSet<QByteArray> addresses);
 
     // True until every change the table has logged so far is shown.
-    bool hasPendingChanges() const { return m_logged || m_drainTimer.isActive() || !m_pending.empty(); }
+    bool hasPendingChanges() const
+    {
+        return m_logged || m_drainTimer.isActive() || m_next < m_pending.size();
+    }
 
 public slots:
     // Applies the changes the table has logged since the last call, as many as fit in a slice;
@@ -110,7 +112,8 @@ private:
     bool m_replaying = false;
 
     std::atomic<bool> m_logged = false; // the table has logged changes not yet taken
-    std::deque<TableChange> m_pending;  // taken from the table, not yet applied
+    std::vector<TableChange> m_pending; // taken from the table; those from m_next on not yet applied
+    std::size_t m_next = 0;
     QTimer m_drainTimer;
     QElapsedTimer m_sinceDrain;
     // Changes applied to the rows whose signals wait for the end of the slice.
