@@ -262,14 +262,14 @@ void CollectJob::appendItem(const ListingBlock &block)
     if (cancelled())
         return;
     const int row = m_table.rowCount();
-    m_table.insertRow(block.startTime, row);
-    const quint64 rowId = m_table.rowId(row);
-    m_table.setCell(row, 1, block.name);
-    m_table.setCell(row, 2, block.price);
-    m_table.setCell(row, 3, block.source);
-    m_table.setCell(row, 7, block.itemUrl);
-    m_table.setCell(row, 8, block.pictureUrl);
-    m_table.setCell(row, 10, block.regularPrice);
+    // Written by identity: another writer may move the row before its cells are in.
+    const quint64 rowId = m_table.insertRow(block.startTime, row);
+    m_table.setCellOfRow(rowId, row, 1, block.name);
+    m_table.setCellOfRow(rowId, row, 2, block.price);
+    m_table.setCellOfRow(rowId, row, 3, block.source);
+    m_table.setCellOfRow(rowId, row, 7, block.itemUrl);
+    m_table.setCellOfRow(rowId, row, 8, block.pictureUrl);
+    m_table.setCellOfRow(rowId, row, 10, block.regularPrice);
     m_transfers.start(block.itemUrl, [this, rowId, row](FetchResult &&result) {
         completeRow(rowId, row, bytesToText(result.body));
     });

@@ -288,9 +288,10 @@ int ItemTable::deleteJudgedLocked(int column, const std::unordered_map<quint64, 
     return count;
 }
 
-void ItemTable::insertRow(const QByteArray &text, int position)
+quint64 ItemTable::insertRow(const QByteArray &text, int position)
 {
     bool wasEmpty = false;
+    quint64 id = 0;
     {
         std::lock_guard lock(m_mutex);
         const int count = int(m_rows.size());
@@ -298,12 +299,13 @@ void ItemTable::insertRow(const QByteArray &text, int position)
         auto row = makeRow();
         row->cells[0] = text;
         m_textWritten += text.size();
-        const quint64 id = row->id;
+        id = row->id;
         timeWrittenLocked(*row);
         m_rows.insert(m_rows.begin() + at, std::move(row));
         wasEmpty = record({TableChange::Kind::RowInserted, at, -1, text, 0, id});
     }
     notifyIf(wasEmpty);
+    return id;
 }
 
 void ItemTable::resetTable()

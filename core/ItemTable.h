@@ -74,7 +74,8 @@ public:
     // Deletes, in one indivisible step, every data row whose cell in `column` `drop` accepts;
     // returns how many went. The cursor ends where deleting them one by one, bottom up, puts it.
     int deleteRowsWhere(int column, const std::function<bool(const QByteArray &)> &drop);
-    void insertRow(const QByteArray &text, int position);
+    // Returns the new row's identity.
+    quint64 insertRow(const QByteArray &text, int position);
     void resetTable();
     void writeHeader();
     // Bytes of text written into cells since the last reset, overwritten and deleted ones

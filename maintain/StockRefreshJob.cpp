@@ -29,17 +29,14 @@ void StockRefreshJob::run()
         return;
     }
     m_window.setStatusLabel(GBK("库存数据更新中..."));
+    // Each row's identity and address are read together: a row deleted between two separate
+    // reads would pair one row's address with the next row's identity.
     QList<QByteArray> addresses;
     std::vector<quint64> rowIds;
-    for (int row = 1; row < rowCount; ++row) {
-        const auto address = m_table.getCell(row, AddressColumn);
-        // Absent means the table has shrunk below this row number meanwhile; every
-        // higher number lies beyond its end as well.
-        if (!address)
-            break;
-        addresses.append(*address);
-        rowIds.push_back(m_table.rowId(row));
-    }
+    m_table.visitRows([&](quint64 rowId, const ItemTable::Cells &cells) {
+        addresses.append(cells[AddressColumn]);
+        rowIds.push_back(rowId);
+    });
     // Each count goes to its own row, wherever that row stands when its page arrives; a
     // transfer cut short by the cancel delivers nothing and so wipes no count.
     fetchPagesSideBySide(addresses, PagesAtOnce, &m_cancel, [&](qsizetype index, const QByteArray &page) {

@@ -52,6 +52,15 @@ bool isWhole(const ItemTable::Cells &row, const Offers &offers)
     return key.isEmpty() || std::any_of(first, last, agrees);
 }
 
+// The row's cells, for a failure report.
+QByteArray describe(const ItemTable::Cells &row)
+{
+    QByteArray text;
+    for (int c = 0; c < ItemTable::ColumnCount; ++c)
+        text += QByteArray::number(c) + "=[" + row[c] + "] ";
+    return text;
+}
+
 } // namespace
 
 class TestConcurrency : public QObject
@@ -123,7 +132,8 @@ void TestConcurrency::everyKindOfWorkOnOneTableAtOnce()
     while (collecting) {
         const auto rows = table.snapshot();
         for (std::size_t r = 1; r < rows.size(); ++r)
-            QVERIFY2(isWhole(rows[r], offers), rows[r][7].constData());
+            QVERIFY2(isWhole(rows[r], offers),
+                     (describe(rows[r]) + "; the offer: " + describe(offers.value(rows[r][7]))).constData());
         TextExport::render(rows);
         HtmlExport::render(rows);
         reminder.tick(true);
@@ -137,7 +147,8 @@ void TestConcurrency::everyKindOfWorkOnOneTableAtOnce()
     QVERIFY(snapshots > 0);
     const auto rows = table.snapshot();
     for (std::size_t r = 1; r < rows.size(); ++r)
-        QVERIFY2(isWhole(rows[r], offers), rows[r][7].constData());
+        QVERIFY2(isWhole(rows[r], offers),
+                 (describe(rows[r]) + "; the offer: " + describe(offers.value(rows[r][7]))).constData());
 }
 
 QTEST_GUILESS_MAIN(TestConcurrency)
