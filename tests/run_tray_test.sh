@@ -135,7 +135,7 @@ check_round() {
   check_restored "$name"
 }
 
-menus=0
+entries_before=0
 probe_gone() {
   local state
   state=$(ps -o stat= -p "$probe_pid" 2>/dev/null)
@@ -147,13 +147,14 @@ probe_gone() {
 menu_placed() {
   syncs=$((syncs + 1))
   send sync
-  [ "$(grep -c '^entry 1 at ' "$work/probe.log")" -ge "$menus" ]
+  [ "$(grep -c '^entry 1 at ' "$work/probe.log")" -gt "$entries_before" ]
 }
 
 # Opens the icon's menu with a right click and clicks its entry number $2 (from 1).
 choose_from_menu() {
   local name=$1 entry=$2
-  menus=$((menus + 1))
+  # An earlier menu may have told its entries more than once: only a new answer counts.
+  entries_before=$(grep -c '^entry 1 at ' "$work/probe.log")
   # Under a heavy load the menu now and then closes as soon as it opens (the probe says "menu
   # hidden" before any entry); a user clicks again, and so does this.
   local attempt
