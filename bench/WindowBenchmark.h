@@ -1,5 +1,8 @@
 #pragma once
 
+#include "collect/FeedTable.h"
+#include "ui/MainWindow.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -11,3 +14,11 @@ inline void prepareWindowBenchmark()
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_MEDIA_BACKEND", "gstreamer");
 }
+
+// The window of a benchmark that fills the table itself: its index address leads nowhere, so
+// only what the benchmark writes is shown.
+struct OfflineWindow
+{
+    FeedTable feeds;
+    MainWindow window{feeds, {"http://127.0.0.1:9/", "https://velmo.example/"}};
+};

@@ -3,11 +3,9 @@
 // growth of the resident size over them (goal: at most 10 ms more for 20,000).
 #include "bench/ResidentMemory.h"
 #include "bench/WindowBenchmark.h"
-#include "collect/FeedTable.h"
 #include "reminder/Clock.h"
 #include "ui/ItemGrid.h"
 #include "ui/ItemTableModel.h"
-#include "ui/MainWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -71,8 +69,8 @@ int main(int argc, char *argv[])
 {
     prepareWindowBenchmark();
     QApplication app(argc, argv);
-    FeedTable feeds;
-    MainWindow window(feeds, {"http://127.0.0.1:9/", "https://velmo.example/"});
+    OfflineWindow offline;
+    MainWindow &window = offline.window;
     FixedClock clock(QDateTime(QDate(2014, 6, 6), QTime(9, 0)));
     window.setClock(clock);
     window.findChild<QTimer *>(QString::fromUtf8("时钟1"))->stop();

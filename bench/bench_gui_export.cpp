@@ -3,13 +3,11 @@
 // export's peak memory above the table's (goal: at most one rendered file). The save dialog is
 // answered at once, so the figures are those of the export itself.
 #include "bench/WindowBenchmark.h"
-#include "collect/FeedTable.h"
 #include "core/Gbk.h"
 #include "export/ExportFlow.h"
 #include "export/ExportUi.h"
 #include "ui/ItemGrid.h"
 #include "ui/ItemTableModel.h"
-#include "ui/MainWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -88,8 +86,8 @@ int main(int argc, char *argv[])
 {
     prepareWindowBenchmark();
     QApplication app(argc, argv);
-    FeedTable feeds;
-    MainWindow window(feeds, {"http://127.0.0.1:9/", "https://velmo.example/"});
+    OfflineWindow offline;
+    MainWindow &window = offline.window;
     window.show();
     ItemGrid *grid = window.grid();
     // The reminder's tick reads every row twice a second; bench_reminder measures it. Stopped

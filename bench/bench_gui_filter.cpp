@@ -3,11 +3,9 @@
 // less), once with 14,286 zero-stock rows spread through the table and once with every row at
 // zero.
 #include "bench/WindowBenchmark.h"
-#include "collect/FeedTable.h"
 #include "core/Gbk.h"
 #include "ui/ItemGrid.h"
 #include "ui/ItemTableModel.h"
-#include "ui/MainWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -39,8 +37,8 @@ void fill(ItemTable &table, int zeroEvery)
 
 void filterOnce(QApplication &app, int zeroEvery, const char *title)
 {
-    FeedTable feeds;
-    MainWindow window(feeds, {"http://127.0.0.1:9/", "https://velmo.example/"});
+    OfflineWindow offline;
+    MainWindow &window = offline.window;
     window.show();
     ItemGrid *grid = window.grid();
     std::thread writer([&] { fill(window.itemTable(), zeroEvery); });

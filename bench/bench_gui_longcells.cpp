@@ -2,11 +2,9 @@
 // spends taking the row in, clicking it (the grid's cursor and the detail panel follow) and
 // scrolling past it page by page, each painted at once (goal: under 50 ms each).
 #include "bench/WindowBenchmark.h"
-#include "collect/FeedTable.h"
 #include "core/Gbk.h"
 #include "ui/ItemGrid.h"
 #include "ui/ItemTableModel.h"
-#include "ui/MainWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -35,8 +33,8 @@ int main(int argc, char *argv[])
     prepareWindowBenchmark();
     QApplication app(argc, argv);
 
-    FeedTable feeds;
-    MainWindow window(feeds, {"http://127.0.0.1:9/", "https://velmo.example/"});
+    OfflineWindow offline;
+    MainWindow &window = offline.window;
     window.show();
     ItemTable &table = window.itemTable();
     ItemGrid *grid = window.grid();
