@@ -3,9 +3,12 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+// A converter is made once a thread: opening one looks the codec up by name, which costs more
+// than converting a cell. Each text starts from a clean state.
 QByteArray unicodeToGbk(const QString &text)
 {
-    QStringEncoder encoder("GBK");
+    thread_local QStringEncoder encoder("GBK");
+    encoder.resetState();
     return encoder.encode(text);
 }
 
@@ -16,7 +19,8 @@ QByteArray utf8ToGbk(const char *utf8)
 
 QString gbkToUnicode(const QByteArray &gbk)
 {
-    QStringDecoder decoder("GBK");
+    thread_local QStringDecoder decoder("GBK");
+    decoder.resetState();
     return decoder.decode(gbk);
 }
 
