@@ -6,11 +6,9 @@
 // is emptied for a second collection.
 #include "bench/BenchSupport.h"
 #include "bench/WindowBenchmark.h"
-#include "collect/FeedTable.h"
 #include "core/Gbk.h"
 #include "ui/ItemGrid.h"
 #include "ui/ItemTableModel.h"
-#include "ui/MainWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -162,16 +160,21 @@ int main(int argc, char *argv[])
     prepareWindowBenchmark();
     QApplication app(argc, argv);
 
-    FeedTable feeds;
-    MainWindow window(feeds, {"http://127.0.0.1:9/", "https://velmo.example/"});
+    OfflineWindow offline;
+    MainWindow &window = offline.window;
     window.show();
+    // The clock has ticked long before a user starts a collection; its first tick reads the whole
+    // table at once, which in the program is still empty then.
+    window.onClockTick();
     const Intake intake = takeIn(app, window, writeRows);
     ItemGrid *grid = window.grid();
     const Scroll scroll = scrollDown(grid);
 
-    // The parts of a page: painting the cells, painting the row header, moving the cursor a page.
+    // The parts of a page: painting the cells, the row header and the scroll bar, moving the
+    // cursor a page.
     const double paint = averageMs(200, [grid](int) { grid->viewport()->repaint(); });
     const double header = averageMs(200, [grid](int) { grid->verticalHeader()->viewport()->repaint(); });
+    const double bar = averageMs(200, [grid](int) { grid->verticalScrollBar()->repaint(); });
     const double keys =
         averageMs(200, [grid](int i) { QTest::keyClick(grid, i % 2 ? Qt::Key_PageDown : Qt::Key_PageUp); });
     const double bytesPerRow = gridBytesPerRow(window.itemTable());
@@ -190,6 +193,7 @@ int main(int argc, char *argv[])
                 scroll.meanMs, scroll.medianMs, scroll.cpuMs);
     std::printf("  cells painted          %.3f ms a page\n", paint);
     std::printf("  row header painted     %.3f ms a page\n", header);
+    std::printf("  scroll bar painted     %.3f ms a page\n", bar);
     std::printf("  cursor moved           %.3f ms a page, without painting\n", keys);
     std::printf("reset of a full table    longest stretch %.1f ms of window-thread CPU (goal <= 30 ms)\n",
                 reset.longestCpuMs);
