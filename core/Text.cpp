@@ -20,6 +20,11 @@ inline qsizetype charLength(const char *data, qsizetype i, qsizetype size)
     return i + 1 < size ? 2 : 0;
 }
 
+inline bool isAsciiLetter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
 inline char foldCase(char c)
 {
     return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
@@ -225,7 +230,11 @@ qsizetype findText(const QByteArray &text, const QByteArray &sought, qsizetype s
         return -1;
     if (sought.isEmpty())
         return 1;
-    const qsizetype found = ignoreCase ? findIgnoringCase(text, sought, from) : findExact(text, sought, from);
+    // Without a letter in it, a text is found alike in either case: the byte search is many times
+    // faster than the walk that folds case (a 10 MB address took 60 ms to clean of its quotes).
+    const bool hasLetter = std::any_of(sought.begin(), sought.end(), isAsciiLetter);
+    const qsizetype found =
+        ignoreCase && hasLetter ? findIgnoringCase(text, sought, from) : findExact(text, sought, from);
     return found < 0 ? -1 : found + 1;
 }
 

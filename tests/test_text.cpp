@@ -53,6 +53,13 @@ void TestText::findTextStepsOverDoubleByteCharacters_data()
         << QByteArray("ab\xB6") << QByteArray("\xB6") << 1 << false << -1;
     QTest::newRow("letters match in either case when asked")
         << QByteArray("xDATA-url") << QByteArray("data-URL") << 1 << true << 2;
+    QTest::newRow("a text without letters steps over characters also when case is ignored")
+        << QByteArray("\xB6\x5C/\\/") << QByteArray("\\/") << 1 << true << 4;
+    QTest::newRow("a letter in a trail byte matches in either case when asked") << QByteArray("x\xB6"
+                                                                                              "a")
+                                                                                << QByteArray("\xB6"
+                                                                                              "A")
+                                                                                << 1 << true << 2;
     QTest::newRow("letters must match exactly by default")
         << QByteArray("xDATA-url") << QByteArray("data-url") << 1 << false << -1;
     QTest::newRow("a start below 1 counts as 1") << QByteArray("abc") << QByteArray("a") << -5 << false << 1;
