@@ -393,12 +393,19 @@ void ItemTableModel::deleteRows(const std::vector<int> &tableRows)
         }
         retire(std::exchange(m_rows, std::move(left)));
     } else {
+        // The rows that go are taken out before the others move up over them, so that they are
+        // freed later too, not one by one in this step.
+        RowList goneRows;
+        goneRows.reserve(goneCount);
         std::size_t kept = 0;
         for (std::size_t row = 0; row < m_rows.size(); ++row) {
-            if (!gone[row])
+            if (gone[row])
+                goneRows.push_back(std::move(m_rows[row]));
+            else
                 m_rows[kept++] = std::move(m_rows[row]);
         }
         m_rows.resize(kept);
+        retire(std::move(goneRows));
     }
     endResetModel();
     // The rebuilt view has no cursor until it is shown again.
