@@ -5,6 +5,7 @@
 #include "reminder/StartTimeReader.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
@@ -54,8 +55,9 @@ ReminderClock::Tick ReminderClock::tick(bool reminderChecked)
     if (due.empty())
         return result;
     std::sort(written.begin(), written.end());
+    result.alerts.reserve(due.size());
     qint64 moment = 0;
-    std::unordered_set<std::size_t> *alerted = nullptr;
+    QSet<std::size_t> *alerted = nullptr;
     m_table.visitRowsWithIds(due, [&](quint64 row, const ItemTable::Cells &cells) {
         const std::optional<int> second = m_index.secondOf(row);
         if (!second)
@@ -72,9 +74,11 @@ ReminderClock::Tick ReminderClock::tick(bool reminderChecked)
             alerted = &m_alerted[moment];
             alerted->reserve(alerted->size() + due.size());
         }
-        if (alerted->insert(qHash(cells[AddressColumn], qHash(cells[NameColumn], 0x5eed))).second)
-            result.alerts.push_back(
-                {row, cells[0], cells[NameColumn], cells[PriceColumn], cells[AddressColumn]});
+        const std::size_t offer = qHash(cells[AddressColumn], qHash(cells[NameColumn], 0x5eed));
+        if (alerted->contains(offer))
+            return;
+        alerted->insert(offer);
+        result.alerts.push_back({row, cells[0], cells[NameColumn], cells[PriceColumn], cells[AddressColumn]});
     });
     return result;
 }

@@ -5,9 +5,9 @@
 #include "reminder/StartTimeIndex.h"
 
 #include <QByteArray>
+#include <QSet>
 
 #include <map>
-#include <unordered_set>
 #include <vector>
 
 // The tick of the window's clock timer: the clock text for the status bar and, while the
@@ -49,6 +49,7 @@ private:
     bool m_started = false;
     std::vector<quint64> m_unfinished; // rows just written whose name and address were still empty
     // The offers alerted, by their start in wall-clock seconds; dropped once they have started.
-    // An offer stands for itself by a hash of its address and name.
-    std::map<qint64, std::unordered_set<std::size_t>> m_alerted;
+    // An offer stands for itself by a hash of its address and name. A QSet, not a set of nodes:
+    // an alert of 20,000 offers would allocate and later free as many.
+    std::map<qint64, QSet<std::size_t>> m_alerted;
 };
