@@ -16,9 +16,12 @@ inline void prepareWindowBenchmark()
 }
 
 // The window of a benchmark that fills the table itself: its index address leads nowhere, so
-// only what the benchmark writes is shown.
+// only what the benchmark writes is shown. Its clock has ticked once, as the program's has long
+// before a user's first collection: the first tick reads every row already in the table at once.
 struct OfflineWindow
 {
     FeedTable feeds;
     MainWindow window{feeds, {"http://127.0.0.1:9/", "https://velmo.example/"}};
+
+    OfflineWindow() { window.onClockTick(); }
 };

@@ -163,9 +163,6 @@ int main(int argc, char *argv[])
     OfflineWindow offline;
     MainWindow &window = offline.window;
     window.show();
-    // The clock has ticked long before a user starts a collection; its first tick reads the whole
-    // table at once, which in the program is still empty then.
-    window.onClockTick();
     const Intake intake = takeIn(app, window, writeRows);
     ItemGrid *grid = window.grid();
     const Scroll scroll = scrollDown(grid);
