@@ -3,6 +3,7 @@
 #include "collect/FeedTable.h"
 #include "ui/MainWindow.h"
 
+#include <QApplication>
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -24,4 +25,18 @@ struct OfflineWindow
     MainWindow window{feeds, {"http://127.0.0.1:9/", "https://velmo.example/"}};
 
     OfflineWindow() { window.onClockTick(); }
+};
+
+// The application of a window benchmark with its offline window shown: the platform is chosen
+// before the application is made.
+struct OfflineWindowBenchmark
+{
+    OfflineWindowBenchmark(int &argc, char **argv) : app((prepareWindowBenchmark(), argc), argv)
+    {
+        window.show();
+    }
+
+    QApplication app;
+    OfflineWindow offline;
+    MainWindow &window = offline.window;
 };

@@ -67,14 +67,11 @@ Ticks measureTicks(MainWindow &window, FixedClock &clock, int rows)
 
 int main(int argc, char *argv[])
 {
-    prepareWindowBenchmark();
-    QApplication app(argc, argv);
-    OfflineWindow offline;
-    MainWindow &window = offline.window;
+    OfflineWindowBenchmark bench(argc, argv);
+    MainWindow &window = bench.window;
     FixedClock clock(QDateTime(QDate(2014, 6, 6), QTime(9, 0)));
     window.setClock(clock);
     window.findChild<QTimer *>(QString::fromUtf8("时钟1"))->stop();
-    window.show();
     window.onClockTick();
 
     measureTicks(window, clock, 1); // the first alert starts the media stack

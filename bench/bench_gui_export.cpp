@@ -84,11 +84,9 @@ private:
 
 int main(int argc, char *argv[])
 {
-    prepareWindowBenchmark();
-    QApplication app(argc, argv);
-    OfflineWindow offline;
-    MainWindow &window = offline.window;
-    window.show();
+    OfflineWindowBenchmark bench(argc, argv);
+    QApplication &app = bench.app;
+    MainWindow &window = bench.window;
     ItemGrid *grid = window.grid();
     // The reminder's tick reads every row twice a second; bench_reminder measures it. Stopped
     // here, so that the gaps are the export's.

@@ -30,12 +30,8 @@ double milliseconds(const QElapsedTimer &timer)
 
 int main(int argc, char *argv[])
 {
-    prepareWindowBenchmark();
-    QApplication app(argc, argv);
-
-    OfflineWindow offline;
-    MainWindow &window = offline.window;
-    window.show();
+    OfflineWindowBenchmark bench(argc, argv);
+    MainWindow &window = bench.window;
     ItemTable &table = window.itemTable();
     ItemGrid *grid = window.grid();
     std::thread writer([&table] {

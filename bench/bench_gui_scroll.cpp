@@ -157,12 +157,9 @@ double gridBytesPerRow(ItemTable &table)
 
 int main(int argc, char *argv[])
 {
-    prepareWindowBenchmark();
-    QApplication app(argc, argv);
-
-    OfflineWindow offline;
-    MainWindow &window = offline.window;
-    window.show();
+    OfflineWindowBenchmark bench(argc, argv);
+    QApplication &app = bench.app;
+    MainWindow &window = bench.window;
     const Intake intake = takeIn(app, window, writeRows);
     ItemGrid *grid = window.grid();
     const Scroll scroll = scrollDown(grid);
