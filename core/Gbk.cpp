@@ -3,6 +3,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
+
 // A converter is made once a thread: opening one looks the codec up by name, which costs more
 // than converting a cell. Each text starts from a clean state.
 QByteArray unicodeToGbk(const QString &text)
@@ -22,6 +24,11 @@ QString gbkToUnicode(const QByteArray &gbk)
     thread_local QStringDecoder decoder("GBK");
     decoder.resetState();
     return decoder.decode(gbk);
+}
+
+bool isAscii(const QByteArray &gbk)
+{
+    return std::all_of(gbk.begin(), gbk.end(), [](char c) { return uchar(c) < 0x80; });
 }
 
 QByteArray gbkPrefix(const QByteArray &gbk, qsizetype maxBytes)

@@ -8,6 +8,9 @@
 QByteArray utf8ToGbk(const char *utf8);
 QByteArray unicodeToGbk(const QString &text);
 QString gbkToUnicode(const QByteArray &gbk);
+// Whether `gbk` is plain ASCII, which reads the same in GBK, Latin-1 and UTF-8: most cells
+// (times, counts, addresses) need no conversion at all.
+bool isAscii(const QByteArray &gbk);
 // The longest start of `gbk` of at most `maxBytes` bytes that cuts no two-byte character.
 QByteArray gbkPrefix(const QByteArray &gbk, qsizetype maxBytes);
 

@@ -2,9 +2,6 @@
 
 #include "core/Gbk.h"
 
-#include <QStringDecoder>
-
-#include <algorithm>
 #include <array>
 
 namespace CsvExport {
@@ -15,14 +12,9 @@ namespace {
 constexpr std::array<int, 7> Columns{0, 1, 2, 3, 4, 5, 7};
 constexpr QByteArrayView LineEnd("\r\n");
 
-// ASCII reads the same in GBK and UTF-8: most cells (times, prices, addresses) need no decoding.
-// The others share one decoder per thread: opening one costs more than decoding a name.
 QByteArray toUtf8(const QByteArray &gbk)
 {
-    if (std::all_of(gbk.begin(), gbk.end(), [](char c) { return uchar(c) < 0x80; }))
-        return gbk;
-    thread_local QStringDecoder decoder("GBK", QStringConverter::Flag::Stateless);
-    return QString(decoder.decode(gbk)).toUtf8();
+    return isAscii(gbk) ? gbk : gbkToUnicode(gbk).toUtf8();
 }
 
 } // namespace

@@ -24,14 +24,10 @@ constexpr std::size_t NewListBelow = 5;
 constexpr std::size_t RowsFreedAtOnce = 4096;
 
 // Only the start of a long text is decoded for display: a cell shows one line of what fits.
-// GBK's bytes below 0x80 are ASCII, and most cells (times, counts, addresses) hold nothing else:
-// those need no decoder, whose creation is a tenth of a page's painting.
 QString shownText(const QByteArray &gbk)
 {
-    if (gbk.size() <= ItemTableModel::ShownBytes) {
-        const bool ascii = std::all_of(gbk.begin(), gbk.end(), [](char c) { return uchar(c) < 0x80; });
-        return ascii ? QString::fromLatin1(gbk) : gbkToUnicode(gbk);
-    }
+    if (gbk.size() <= ItemTableModel::ShownBytes)
+        return isAscii(gbk) ? QString::fromLatin1(gbk) : gbkToUnicode(gbk);
     return gbkToUnicode(gbkPrefix(gbk, ItemTableModel::ShownBytes)) + QChar(0x2026);
 }
 
