@@ -1,9 +1,9 @@
+#include "tests/HeldPixels.h"
 #include "ui/BandedPainting.h"
 
 #include <QGroupBox>
 #include <QImage>
 #include <QLineEdit>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 
@@ -90,15 +90,7 @@ struct Panel
         bar->setValue(value);
         window.resize(240, 540);
     }
-    // The window's own pixels, as last painted; grab() would paint it all again.
-    QImage held()
-    {
-        window.show();
-        if (!QTest::qWaitForWindowExposed(&window))
-            return {};
-        window.repaint();
-        return window.screen()->grabWindow(window.winId()).toImage();
-    }
+    QImage held() { return heldPixels(window); }
 };
 
 void TestBandedPainting::aWindowPaintsOnlyWhatChanged()

@@ -3,6 +3,7 @@
 #include "ui/CellDelegate.h"
 #include "ui/HeaderEdgeDrag.h"
 #include "ui/ItemTableModel.h"
+#include "ui/RowHeader.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -38,6 +39,7 @@ public:
 ItemGrid::ItemGrid(ItemTable &table, QWidget *parent)
     : QTableView(parent), m_model(new ItemTableModel(table, this))
 {
+    setVerticalHeader(new RowHeader(this));
     setModel(m_model);
     // The widths of the columns suit a 12-pixel font (9 points at 96 dots an inch): in it the
     // usual times, prices, channels and stock counts show whole, at any screen scale.

@@ -12,6 +12,7 @@
 #include "ui/AccessibleNames.h"
 #include "ui/AlertCenter.h"
 #include "ui/BandedPainting.h"
+#include "ui/GroupBoxPicture.h"
 #include "ui/BrowserOpener.h"
 #include "ui/DetailPanel.h"
 #include "ui/ItemGrid.h"
@@ -111,6 +112,7 @@ MainWindow::MainWindow(FeedTable &feeds, Addresses addresses, QWidget *parent)
     buildPanel(client);
     buildStatusBar();
     BandedPainting::applyTo(this);
+    GroupBoxPicture::applyTo(this);
     setTabOrders();
     nameControlsForScreenReaders(this);
     m_port = std::make_unique<MainWindowPort>(this, findChild<QLabel *>("标签秒杀统计"),
