@@ -4,6 +4,7 @@
 #include "ui/HeaderEdgeDrag.h"
 #include "ui/ItemTableModel.h"
 #include "ui/RowHeader.h"
+#include "ui/SteadyScrollBar.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -40,6 +41,8 @@ ItemGrid::ItemGrid(ItemTable &table, QWidget *parent)
     : QTableView(parent), m_model(new ItemTableModel(table, this))
 {
     setVerticalHeader(new RowHeader(this));
+    setVerticalScrollBar(new SteadyScrollBar(Qt::Vertical, this));
+    setHorizontalScrollBar(new SteadyScrollBar(Qt::Horizontal, this));
     setModel(m_model);
     // The widths of the columns suit a 12-pixel font (9 points at 96 dots an inch): in it the
     // usual times, prices, channels and stock counts show whole, at any screen scale.
