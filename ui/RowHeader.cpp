@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QImage>
+#include <QLabel>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QStyleOptionHeaderV2>
@@ -13,6 +14,24 @@ namespace {
 // Longer texts are drawn each time: their key would cost what the copy saves.
 constexpr qsizetype LongestKeptText = 64;
 constexpr int KeptSections = 256;
+
+// Whether widgets draw text in `font` with subpixel antialiasing: a picture drawn offscreen
+// has it grey.
+bool drawsColouredText(const QFont &font)
+{
+    QLabel probe(QStringLiteral("10:00"));
+    probe.setFont(font);
+    probe.resize(probe.sizeHint());
+    const QImage shown = probe.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < shown.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(shown.constScanLine(y));
+        for (int x = 0; x < shown.width(); ++x) {
+            if (qRed(line[x]) != qGreen(line[x]) || qGreen(line[x]) != qBlue(line[x]))
+                return true;
+        }
+    }
+    return false;
+}
 
 bool allOpaque(const QImage &image)
 {
@@ -31,14 +50,15 @@ bool allOpaque(const QImage &image)
 RowHeader::RowHeader(QWidget *parent) : QHeaderView(Qt::Vertical, parent), m_sections(KeptSections)
 {
     setSectionsClickable(true);
+    m_keepsSections = !drawsColouredText(font());
 }
 
 void RowHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
 {
-    // Copies only onto pixels, at a whole scale, where they land exactly where the drawing would;
-    // a printer or a PDF gets the drawing.
+    // Copies only onto pixels, at a whole scale, where they land exactly where the drawing would,
+    // and only grey text; a printer or a PDF gets the drawing.
     const qreal scale = painter->device()->devicePixelRatioF();
-    if (!rect.isValid() || painter->paintEngine()->type() != QPaintEngine::Raster ||
+    if (!m_keepsSections || !rect.isValid() || painter->paintEngine()->type() != QPaintEngine::Raster ||
         scale != std::round(scale) || !painter->transform().isIdentity()) {
         QHeaderView::paintSection(painter, rect, logicalIndex);
         return;
@@ -97,7 +117,9 @@ void RowHeader::changeEvent(QEvent *event)
 {
     const QEvent::Type type = event->type();
     if (type == QEvent::FontChange || type == QEvent::PaletteChange || type == QEvent::StyleChange ||
-        type == QEvent::LayoutDirectionChange)
+        type == QEvent::LayoutDirectionChange) {
         m_sections.clear();
+        m_keepsSections = !drawsColouredText(font());
+    }
     QHeaderView::changeEvent(event);
 }

@@ -38,4 +38,5 @@ private:
     QPixmap drawnSection(const QPainter &like, const QRect &rect, int logicalIndex) const;
 
     mutable QCache<Look, QPixmap> m_sections;
+    bool m_keepsSections = false;
 };
