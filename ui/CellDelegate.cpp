@@ -1,5 +1,7 @@
 #include "ui/CellDelegate.h"
 
+#include "ui/TextAntialiasing.h"
+
 #include <QGlyphRun>
 #include <QPainter>
 
@@ -35,7 +37,9 @@ void CellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
     const QPoint baseline(area.left(),
                           area.top() + (area.height() + metrics.ascent() - metrics.descent()) / 2);
-    if (drawGlyphs(painter, baseline, text, option.font, area.width()))
+    const QBrush &background = option.palette.brush(selected ? QPalette::Highlight : QPalette::Base);
+    const Ground ground{cell, background.style() == Qt::SolidPattern ? background.color().rgba() : 0};
+    if (drawGlyphs(painter, baseline, text, option.font, area.width(), ground))
         return;
     const QString shown = metrics.horizontalAdvance(text) <= area.width()
                               ? text
@@ -48,12 +52,14 @@ void CellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
 // nothing, for a text that does not fit or holds a character that needs shaping or another
 // font.
 bool CellDelegate::drawGlyphs(QPainter *painter, QPoint baseline, const QString &text, const QFont &font,
-                              int width) const
+                              int width, const Ground &ground) const
 {
     if (m_glyphs.empty() || font != m_font) {
         m_font = font;
         m_rawFont = QRawFont::fromFont(font);
         m_glyphs.assign(0x10000, {});
+        m_pictures.clear();
+        m_greyText = !drawsColouredText(font);
     }
     QList<quint32> indexes;
     QList<QPointF> positions;
@@ -76,6 +82,10 @@ bool CellDelegate::drawGlyphs(QPainter *painter, QPoint baseline, const QString 
     run.setRawFont(m_rawFont);
     run.setGlyphIndexes(indexes);
     run.setPositions(positions);
+    // A copy of the same pixels, where the cell's ground is plain and text is grey.
+    if (m_greyText && m_pictures.draw(painter, baseline, text, run, painter->pen().color().rgba(),
+                                      ground.colour, ground.area))
+        return true;
     painter->drawGlyphRun(baseline, run);
     return true;
 }

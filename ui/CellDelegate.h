@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/TextPictures.h"
+
 #include <QFont>
 #include <QRawFont>
 #include <QStyledItemDelegate>
@@ -24,11 +26,20 @@ private:
         qreal advance = -1.0; // below 0: not looked up yet
     };
 
-    bool drawGlyphs(QPainter *painter, QPoint baseline, const QString &text, const QFont &font,
-                    int width) const;
+    // Where a cell's text is drawn: its area, and the colour that alone fills it (0 if none does).
+    struct Ground
+    {
+        QRect area;
+        QRgb colour;
+    };
+
+    bool drawGlyphs(QPainter *painter, QPoint baseline, const QString &text, const QFont &font, int width,
+                    const Ground &ground) const;
     Glyph lookUp(QChar c) const;
 
     mutable QFont m_font;
     mutable QRawFont m_rawFont;
     mutable std::vector<Glyph> m_glyphs;
+    mutable TextPictures m_pictures;
+    mutable bool m_greyText = false;
 };

@@ -1,8 +1,9 @@
 #include "ui/RowHeader.h"
 
+#include "ui/TextAntialiasing.h"
+
 #include <QEvent>
 #include <QImage>
-#include <QLabel>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QStyleOptionHeaderV2>
@@ -14,24 +15,6 @@ namespace {
 // Longer texts are drawn each time: their key would cost what the copy saves.
 constexpr qsizetype LongestKeptText = 64;
 constexpr int KeptSections = 256;
-
-// Whether widgets draw text in `font` with subpixel antialiasing: a picture drawn offscreen
-// has it grey.
-bool drawsColouredText(const QFont &font)
-{
-    QLabel probe(QStringLiteral("10:00"));
-    probe.setFont(font);
-    probe.resize(probe.sizeHint());
-    const QImage shown = probe.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < shown.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(shown.constScanLine(y));
-        for (int x = 0; x < shown.width(); ++x) {
-            if (qRed(line[x]) != qGreen(line[x]) || qGreen(line[x]) != qBlue(line[x]))
-                return true;
-        }
-    }
-    return false;
-}
 
 bool allOpaque(const QImage &image)
 {
