@@ -11,7 +11,7 @@ packages=(
   qt6-image-formats-plugins qt6-translations-l10n
   libcurl4-openssl-dev libjson-c-dev libcpp-httplib-dev libssl-dev openssl
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-  fonts-noto-cjk
+  fonts-noto-cjk fonts-wqy-microhei
   # make run without a display: a private X server, the click on 刷新 and the screenshot
   xvfb xauth xdotool imagemagick
 )

@@ -34,7 +34,7 @@ TITLE = "Tessarine Powered By Velmo!"
 REMINDER_TITLE = "秒杀提醒"
 FAKE_START = "@2014-06-06 09:54:40"
 RUNTIME_DEPENDS = ["libqt6widgets6", "libqt6multimedia6", "libqt6dbus6", "libcurl4", "libjson-c5",
-                   "gstreamer1.0-plugins-good", "fonts-noto-cjk"]
+                   "gstreamer1.0-plugins-good", "fonts-noto-cjk", "fonts-wqy-microhei"]
 
 
 def skip(message):

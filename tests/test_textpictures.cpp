@@ -12,10 +12,14 @@ constexpr QRgb Black = 0xff000000;
 constexpr QRgb White = 0xffffffff;
 constexpr QRgb Selection = 0xff3399ff;
 
-// The grid's font and a text's glyphs in it, one after another as the grid places them.
-QGlyphRun glyphsOf(const QString &text)
+const QString GridFont = QStringLiteral("WenQuanYi Micro Hei");
+// An outline font Qt blends through gamma tables.
+const QString WindowFont = QStringLiteral("Noto Sans CJK SC");
+
+// A text's glyphs in a 12-pixel font, one after another as the grid places them.
+QGlyphRun glyphsOf(const QString &text, const QString &family = GridFont)
 {
-    QFont font(QStringLiteral("Noto Sans CJK SC"));
+    QFont font(family);
     font.setPixelSize(12);
     const QRawFont raw = QRawFont::fromFont(font);
     QList<quint32> indexes(text.size());
@@ -60,11 +64,17 @@ void TestTextPictures::aCopiedTextIsTheDrawnText_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QRgb>("colour");
-    QTest::newRow("a price with a full-width yuan sign") << QStringLiteral("￥159.00") << White;
-    QTest::newRow("a channel in Chinese") << QStringLiteral("聚划算") << White;
-    QTest::newRow("a stock count on the selection colour") << QStringLiteral("99999") << Selection;
-    QTest::newRow("the mobile mark") << QStringLiteral("是") << White;
-    QTest::newRow("Latin letters with overhangs") << QStringLiteral("fj/Wy_(T)") << White;
+    QTest::addColumn<QString>("family");
+    QTest::newRow("a price with a full-width yuan sign") << QStringLiteral("￥159.00") << White << GridFont;
+    QTest::newRow("a channel in Chinese") << QStringLiteral("聚划算") << White << GridFont;
+    QTest::newRow("a stock count on the selection colour")
+        << QStringLiteral("99999") << Selection << GridFont;
+    QTest::newRow("the mobile mark") << QStringLiteral("是") << White << GridFont;
+    QTest::newRow("Latin letters with overhangs") << QStringLiteral("fj/Wy_(T)") << White << GridFont;
+    QTest::newRow("a channel in a font blended through gamma tables")
+        << QStringLiteral("聚划算") << White << WindowFont;
+    QTest::newRow("a price in a font blended through gamma tables, selected")
+        << QStringLiteral("￥159.00") << Selection << WindowFont;
 }
 
 // Drawn twice, at two places, through the pictures, against the glyphs drawn at the same places:
@@ -73,7 +83,8 @@ void TestTextPictures::aCopiedTextIsTheDrawnText()
 {
     QFETCH(QString, text);
     QFETCH(QRgb, colour);
-    const QGlyphRun run = glyphsOf(text);
+    QFETCH(QString, family);
+    const QGlyphRun run = glyphsOf(text, family);
     const QRect area(2, 2, 116, 56);
     QImage copied = ground(colour);
     QImage drawn = ground(colour);

@@ -45,8 +45,11 @@ ItemGrid::ItemGrid(ItemTable &table, QWidget *parent)
     setHorizontalScrollBar(new SteadyScrollBar(Qt::Horizontal, this));
     setModel(m_model);
     // The widths of the columns suit a 12-pixel font (9 points at 96 dots an inch): in it the
-    // usual times, prices, channels and stock counts show whole, at any screen scale.
-    QFont cells(QStringLiteral("Noto Sans CJK SC"));
+    // usual times, prices, channels and stock counts show whole, at any screen scale. WenQuanYi
+    // Micro Hei has TrueType outlines, whose glyphs Qt blends plainly; those of Noto Sans CJK, the
+    // window's font, it blends through gamma tables at twice the cost, most of scrolling a page.
+    QFont cells;
+    cells.setFamilies({QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC")});
     cells.setPixelSize(12);
     setFont(cells);
     // A style sheet would do the same but makes every paint several times slower.
