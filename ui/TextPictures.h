@@ -13,9 +13,9 @@ class QPainter;
 class QRect;
 
 // The short texts of the grid's cells (prices, channels, stock counts, the mobile mark) drawn once
-// onto each plain ground they are shown on, then copied. Qt blends each glyph of an outline font
-// like Noto Sans CJK pixel by pixel through gamma tables, the most of painting a page; a copy of
-// the same pixels costs a fraction of it.
+// onto each plain ground they are shown on, then copied. Qt blends a glyph pixel by pixel (through
+// gamma tables for a font like Noto Sans CJK), much of painting a page; a copy of the same pixels
+// costs a fraction of it.
 class TextPictures
 {
 public:
