@@ -336,6 +336,8 @@ void MainWindow::connectPanel()
     m_panel =
         new DetailPanel(m_table, findChild<QWidget *>("分组框1"), QCoreApplication::applicationDirPath());
     connect(m_grid, &ItemGrid::cursorChanged, m_panel, &DetailPanel::showDetail);
+    connect(m_grid->model(), &QAbstractItemModel::rowsRemoved, m_panel, &DetailPanel::clearIfRowGone);
+    connect(m_grid->model(), &QAbstractItemModel::modelReset, m_panel, &DetailPanel::clearIfRowGone);
     connect(m_grid, &ItemGrid::gridDoubleClicked, m_panel, &DetailPanel::openCursorRow);
     connect(findChild<QPushButton *>("按钮查看物品"), &QPushButton::clicked, m_panel,
             &DetailPanel::openShownAddress);
