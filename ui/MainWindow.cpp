@@ -417,6 +417,8 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // Out of sight at once, though an export may take a moment to finish its file.
+    hide();
     stopJobs();
     QMainWindow::closeEvent(event);
 }
@@ -447,7 +449,8 @@ void MainWindow::centre()
 }
 
 // Cancels the running job (its fetch aborts), drops the queued ones and waits for the workers,
-// so no job touches the window or the table once the window closes.
+// so no job touches the window or the table once the window closes. Exports the user confirmed
+// are finished first (within their bound): the file was asked for, and the table is still here.
 void MainWindow::stopJobs()
 {
     m_port->release();
