@@ -10,8 +10,11 @@
 
 int main(int argc, char *argv[])
 {
+    const DisplayEnvironment environment = DisplayEnvironment::current(argc, argv);
+    if (const std::optional<EarlyExit> early = exitBeforeWindow(argc, argv, environment, TESSARINE_VERSION))
+        return early->print();
     preferGStreamerMedia();
-    const QByteArray platform = preferredPlatform(DisplayEnvironment::current(argc, argv));
+    const QByteArray platform = preferredPlatform(environment);
     if (!platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", platform);
     QApplication app(argc, argv);

@@ -38,15 +38,17 @@ struct ChainPage
 class PagesRead
 {
 public:
+    enum Verdict { New, ReadBefore, OverBound };
     explicit PagesRead(int bound) : m_bound(bound) {}
-    // False when the address was read before or the walk has read all it may.
-    bool add(const QByteArray &address)
+    Verdict add(const QByteArray &address)
     {
+        const QByteArray digest = QCryptographicHash::hash(address, QCryptographicHash::Sha1);
+        if (m_digests.contains(digest))
+            return ReadBefore;
         if (m_digests.size() >= m_bound)
-            return false;
-        const qsizetype before = m_digests.size();
-        m_digests.insert(QCryptographicHash::hash(address, QCryptographicHash::Sha1));
-        return m_digests.size() > before;
+            return OverBound;
+        m_digests.insert(digest);
+        return New;
     }
 
 private:
@@ -99,25 +101,41 @@ bool CollectJob::cancelled() const
     return m_cancel.isCancelled();
 }
 
-void CollectJob::run()
+bool CollectJob::run()
 {
-    m_table.resetTable();
-    m_table.setRowCount(1);
+    // The bar is never full while the label says the run works: it empties first, and fills
+    // after the label gives the count.
+    showProgress(0);
     m_window.setStatusLabel(GBK("数据载入中..."));
     const int feedCount = discoverFeeds();
     if (feedCount >= 1)
         readFeeds(feedCount);
     completeItems();
     if (cancelled())
-        return;
+        return false;
     const QByteArray rows = numberToText(m_table.rowCount() - 1);
     m_window.setStatusLabel(GBK("秒杀商品数：") + rows);
+    if (feedCount >= 1)
+        showProgress(100);
     // Like every job's last box, these do not keep the next click waiting.
     if (m_full)
         m_window.showClosingMessage(GBK("秒杀商品太多，本次只收集了前 ") + rows + GBK(" 条。"));
+    else if (m_pagesCut)
+        m_window.showClosingMessage(GBK("秒杀商品太多，本次只收集了 ") + rows + GBK(" 条。"));
     // Without this a marketplace out of reach would look like a day without offers.
     else if (!m_indexFailure.isEmpty())
-        m_window.showClosingMessage(GBK("无法读取秒杀首页：") + m_indexFailure);
+        m_window.showClosingMessage(
+            GBK("无法读取秒杀首页：") + m_indexFailure +
+            (m_tableKept ? GBK("\n表格保留之前的 ") + rows + GBK(" 件商品。") : QByteArray()));
+    return true;
+}
+
+void CollectJob::showProgress(long long position)
+{
+    if (position == m_progressShown)
+        return;
+    m_progressShown = position;
+    m_window.setProgress(position);
 }
 
 int CollectJob::discoverFeeds()
@@ -126,8 +144,6 @@ int CollectJob::discoverFeeds()
     if (cancelled())
         return 0;
     const PageLines lines(bytesToText(index.body));
-    m_table.writeHeader();
-    m_window.setProgress(0);
     int feedCount = 0;
     // The table has no room for more feeds; further feed lines are left out.
     for (qsizetype n = 0; n < lines.lineCount() && feedCount < FeedTable::SlotCount; ++n) {
@@ -140,6 +156,14 @@ int CollectJob::discoverFeeds()
     }
     // Feeds found explain themselves; an error page that names some is still read.
     m_indexFailure = feedCount == 0 ? indexPageFailure(index) : QByteArray();
+    // A passing network fault does not cost the shopper the rows of the last collection: the
+    // table is emptied only for an index page that was read.
+    m_tableKept = !m_indexFailure.isEmpty() && m_table.rowCount() > 1;
+    if (m_tableKept)
+        return 0;
+    m_table.resetTable();
+    m_table.setRowCount(1);
+    m_table.writeHeader();
     return feedCount;
 }
 
@@ -156,7 +180,8 @@ void CollectJob::readFeeds(int feedCount)
         QByteArray body = bytesToText(m_transfers.fetch(feedAddress).body);
         if (cancelled())
             return;
-        m_window.setProgress(static_cast<long long>(double(slot) / double(feedCount) * 100.0));
+        // The feeds before this one are done; the bar is full only once the label gives the count.
+        showProgress(static_cast<long long>(double(slot - 1) / double(feedCount) * 100.0));
         crawlListingPage(feedListingAddress(std::move(body)));
     }
 }
@@ -172,11 +197,17 @@ void CollectJob::crawlListingPage(const QByteArray &address)
     PagesRead read(m_bounds.maxPagesPerWalk);
     qsizetype held = 0;
     const auto enter = [&](const QByteArray &pageAddress) {
-        if (!read.add(pageAddress))
+        const PagesRead::Verdict verdict = read.add(pageAddress);
+        m_pagesCut = m_pagesCut || verdict == PagesRead::OverBound;
+        if (verdict != PagesRead::New)
             return;
         PageLines page(bytesToText(m_transfers.fetch(pageAddress).body));
-        if (cancelled() || held + page.heldBytes() > m_bounds.maxHeldPageBytes)
+        if (cancelled())
             return;
+        if (held + page.heldBytes() > m_bounds.maxHeldPageBytes) {
+            m_pagesCut = true;
+            return;
+        }
         held += page.heldBytes();
         chain.push_back({std::move(page)});
     };

@@ -23,17 +23,19 @@ struct CollectBounds
 
 // The job behind 刷新: reads the index page, its feeds and their listing pages, and fills
 // the table with the offers that pass the window's filter. Runs on a job thread; reaches
-// the window only through WindowPort. A run that found no feed because the index page could not
-// be read says why in a message box once the label shows the count; so does a run that stopped
-// at its bounds, keeping the rows it had. A cancelled run stops at the next fetch and writes
-// nothing more to the window.
+// the window only through WindowPort. The table is emptied once the index page has been read;
+// a run that found no feed because the index page could not be read keeps the rows it found
+// and says why in a message box once the label shows the count; so does a run that stopped or
+// left pages unread at its bounds, keeping the rows it had. A cancelled run stops at the next
+// fetch and writes nothing more to the window.
 class CollectJob
 {
 public:
     CollectJob(ItemTable &table, FeedTable &feeds, WindowPort &window, const CancelToken &cancel,
                QByteArray indexUrl, const CollectBounds &bounds = {});
 
-    void run();
+    // Returns false when the run was cancelled before its end, true when it ended (and said so).
+    bool run();
     int discoverFeeds();
     void readFeeds(int feedCount);
     // Reads the page and the chain of its next pages, depth first: the rows of a next page
@@ -52,6 +54,7 @@ public:
 
 private:
     bool cancelled() const;
+    void showProgress(long long position);
     void completeRow(quint64 rowId, int rowHint, const QByteArray &page);
     bool stopped() const { return m_full || cancelled(); }
     bool roomForAnotherRow();
@@ -65,6 +68,9 @@ private:
     const CollectBounds m_bounds;
     QByteArray m_indexFailure; // why the last discoverFeeds found no feed, when a failure explains it
     bool m_full = false;       // the run reached the bound on its rows or their text
+    bool m_pagesCut = false;   // a walk left pages unread at its bounds
+    bool m_tableKept = false;  // the index page could not be read, and the earlier rows stay
+    long long m_progressShown = -1;
     TextPool m_shortTexts;
     TransferLoop m_transfers; // the walk's pages and the item pages, side by side
 };

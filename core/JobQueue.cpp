@@ -72,6 +72,12 @@ void JobQueue::waitUntilIdle()
     m_idle.wait(lock, [this] { return m_stopping || (m_jobs.empty() && !m_current); });
 }
 
+bool JobQueue::waitUntilIdleFor(std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(m_mutex);
+    return m_idle.wait_for(lock, timeout, [this] { return m_stopping || (m_jobs.empty() && !m_current); });
+}
+
 void JobQueue::shutdown()
 {
     {

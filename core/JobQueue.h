@@ -2,6 +2,7 @@
 
 #include "core/CancelToken.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -37,6 +38,8 @@ public:
     bool stopRunning();
     // Blocks until every queued job has run (tests and benchmarks).
     void waitUntilIdle();
+    // Blocks until every queued job has run or `timeout` has passed; returns whether they have.
+    bool waitUntilIdleFor(std::chrono::milliseconds timeout);
     // Cancels the running job, drops the queued ones and joins the worker.
     void shutdown();
 

@@ -9,5 +9,6 @@ void reportStoppedJob(const ItemTable &table, WindowPort &window, const QByteArr
 {
     const QByteArray count = numberToText(table.rowCount() - 1);
     window.setStatusLabel(GBK("秒杀商品数：") + count);
+    window.setProgress(100);
     window.showClosingMessage(what + GBK("已停止，表格保留 ") + count + GBK(" 件商品"));
 }

@@ -159,10 +159,11 @@ constexpr NamedReference NamedReferences[] = {
 // Above the last code point, so that a long run of digits cannot overflow.
 constexpr char32_t NoCodePoint = 0x110000;
 
-// The GBK bytes of a code point; empty when GBK has no such character.
+// The GBK bytes of a code point; empty when GBK has no such character. Control characters count
+// as none: a line break or tab decoded into a name would split a line of the text export.
 QByteArray gbkCharacter(char32_t codePoint)
 {
-    if (codePoint == 0 || codePoint >= NoCodePoint || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+    if (codePoint < 0x20 || codePoint >= NoCodePoint || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
         return {};
     const QString character = QString::fromUcs4(&codePoint, 1);
     const QByteArray bytes = unicodeToGbk(character);

@@ -24,7 +24,8 @@ bool textEquals(const QByteArray &a, const QByteArray &b);
 QByteArray extractBetween(const QByteArray &text, const QByteArray &startMarker, const QByteArray &endMarker);
 QByteArray cleanJsonUrl(const QByteArray &text);
 // The text with its HTML character references (each ending in ';') turned into their characters:
-// &amp; &lt; &gt; &quot; &apos;, and &#NNN; or &#xHHH; when GBK has the character. Any other
-// reference, and any '&' that starts none, stays as it stands; one pass, so "&amp;lt;" gives "&lt;".
+// &amp; &lt; &gt; &quot; &apos;, and &#NNN; or &#xHHH; when GBK has the character and it is no
+// control character (below U+0020). Any other reference, and any '&' that starts none, stays as it stands;
+// one pass, so "&amp;lt;" gives "&lt;".
 QByteArray decodeCharacterReferences(const QByteArray &text);
 QByteArray removeBlanks(const QByteArray &text);

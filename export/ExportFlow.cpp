@@ -45,6 +45,13 @@ void ExportFlow::run(const std::vector<ExportFormat> &fileTypes)
         [this, path = choice->path, format](const CancelToken &cancel) { write(path, format, cancel); });
 }
 
+bool ExportFlow::shutdown(std::chrono::milliseconds bound)
+{
+    const bool finished = m_worker.waitUntilIdleFor(bound);
+    m_worker.shutdown();
+    return finished;
+}
+
 // On the exports' thread. The rows are those of the table after the dialog, so rows a job
 // added meanwhile are in the file.
 void ExportFlow::write(const QString &path, ExportFormat format, const CancelToken &cancel)

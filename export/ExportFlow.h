@@ -3,6 +3,7 @@
 #include "core/JobQueue.h"
 #include "export/ExportFormat.h"
 
+#include <chrono>
 #include <vector>
 
 class ExportUi;
@@ -21,9 +22,11 @@ public:
     void run(const std::vector<ExportFormat> &fileTypes);
     // Blocks until every export asked for has ended (tests and benchmarks).
     void waitUntilDone() { m_worker.waitUntilIdle(); }
-    // The window closes: an export still rendering ends where it stands, and one writing
-    // finishes its file first.
-    void shutdown() { m_worker.shutdown(); }
+    // The window closes: every export confirmed in the save dialog is rendered and written to
+    // its end first, for `bound` at most; one still unfinished then stops, and its file keeps
+    // its earlier content (or stays unmade). Returns whether all finished.
+    static constexpr std::chrono::seconds CloseBound{30};
+    bool shutdown(std::chrono::milliseconds bound = CloseBound);
 
 private:
     void write(const QString &path, ExportFormat format, const CancelToken &cancel);

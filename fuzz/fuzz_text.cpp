@@ -1,6 +1,7 @@
 // Text operations on arbitrary bytes: the input is split into a text and a sought text.
 #include "core/Text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -31,6 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     cleanJsonUrl(text);
     const QByteArray decoded = decodeCharacterReferences(text);
     if (decoded.size() > text.size() || (!text.contains('&') && decoded != text))
+        abort();
+    // No reference turns into a control character.
+    const auto controls = [](const QByteArray &bytes) {
+        return std::count_if(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x20; });
+    };
+    if (controls(decoded) != controls(text))
         abort();
     return 0;
 }

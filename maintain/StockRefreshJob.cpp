@@ -8,6 +8,7 @@
 #include "core/Text.h"
 #include "core/WindowPort.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -21,13 +22,15 @@ StockRefreshJob::StockRefreshJob(ItemTable &table, WindowPort &window, const Can
 {
 }
 
-void StockRefreshJob::run()
+bool StockRefreshJob::run()
 {
     const int rowCount = m_table.rowCount();
     if (rowCount < 2) {
         m_window.showClosingMessage(GBK("亲，还没有数据呢，不用刷新库存了！"));
-        return;
+        return true;
     }
+    // The bar counts the pages read, never full while the label says the job works.
+    m_window.setProgress(0);
     m_window.setStatusLabel(GBK("库存数据更新中..."));
     // Each row's identity and address are read together: a row deleted between two separate
     // reads would pair one row's address with the next row's identity.
@@ -39,11 +42,18 @@ void StockRefreshJob::run()
     });
     // Each count goes to its own row, wherever that row stands when its page arrives; a
     // transfer cut short by the cancel delivers nothing and so wipes no count.
+    qsizetype pagesRead = 0;
+    long long shown = 0;
     fetchPagesSideBySide(addresses, PagesAtOnce, &m_cancel, [&](qsizetype index, const QByteArray &page) {
         m_table.setCellOfRow(rowIds[size_t(index)], int(index) + 1, StockColumn, extractStock(page));
+        const long long position = std::min<long long>(99, ++pagesRead * 100 / addresses.size());
+        if (position != shown)
+            m_window.setProgress(shown = position);
     });
     if (m_cancel.isCancelled())
-        return;
+        return false;
     m_window.setStatusLabel(GBK("秒杀商品数：") + numberToText(m_table.rowCount() - 1));
+    m_window.setProgress(100);
     m_window.showClosingMessage(GBK("库存更新完毕！"));
+    return true;
 }

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QStyleHints>
 #include <QTest>
 
 #include <memory>
@@ -28,6 +29,23 @@ inline void appendRows(ItemTable &table, int count)
         table.setCell(row, 5, QByteArray::number(i * 7));
     }
 }
+
+// The desktop's double-click interval while the object lives. With 0, clicks a test makes one
+// after another are separate clicks however fast the machine.
+class DoubleClickInterval
+{
+public:
+    explicit DoubleClickInterval(int ms) : m_before(QGuiApplication::styleHints()->mouseDoubleClickInterval())
+    {
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(ms);
+    }
+    ~DoubleClickInterval() { QGuiApplication::styleHints()->setMouseDoubleClickInterval(m_before); }
+    DoubleClickInterval(const DoubleClickInterval &) = delete;
+    DoubleClickInterval &operator=(const DoubleClickInterval &) = delete;
+
+private:
+    const int m_before;
+};
 
 // The window a test drives; the test class calls setUp from init() and tearDown from cleanup().
 class MainWindowFixture

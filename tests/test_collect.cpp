@@ -113,7 +113,6 @@ void TestCollect::discoverFeeds()
     QCOMPARE(feeds.slot(expectedSlots.size() + 1),
              expectedSlots.size() < FeedTable::SlotCount ? QByteArray("stale") : QByteArray());
     QCOMPARE(table.getCell(0, 0), GBK("时间"));
-    QCOMPARE(window.progress(), QList<long long>{0});
 }
 
 void TestCollect::rowsFollowTheCrawlOrderAcrossNextPages()
@@ -238,7 +237,7 @@ void TestCollect::slotsOfEarlierRunsAreNotRead_data()
         << QList<long long>{0, 33, 66, 100} << QList<QByteArray>{"g1", "g2", "g3"};
     QTest::newRow("an empty slot of this run is skipped, a filled one of an earlier run is not read")
         << QList<QByteArray>{"f1", "f2", "f3", "f4", "f5"} << QList<QByteArray>{"g1", {}, "g3"}
-        << QList<long long>{0, 33, 100} << QList<QByteArray>{"g1", "g3"};
+        << QList<long long>{0, 66, 100} << QList<QByteArray>{"g1", "g3"};
 }
 
 void TestCollect::slotsOfEarlierRunsAreNotRead()
@@ -288,7 +287,7 @@ void TestCollect::progressOfSlot29Of100Is28()
     FakeWindow window;
     const CancelToken cancel;
     CollectJob(table, feeds, window, cancel, m_site.url("/")).run();
-    QCOMPARE(window.progress(), (QList<long long>{0, 28}));
+    QCOMPARE(window.progress(), (QList<long long>{0, 28, 100}));
 }
 
 void TestCollect::noRadioButtonCheckedGivesNoRows()
@@ -359,7 +358,7 @@ void TestCollect::cancelStopsTheRunPromptly()
     thread.join();
     QVERIFY(ended);
     QCOMPARE(window.labels(), QList<QByteArray>{GBK("数据载入中...")});
-    QCOMPARE(window.progress(), (QList<long long>{0, 50}));
+    QCOMPARE(window.progress(), QList<long long>{0});
     QVERIFY(!m_site.requests().contains("/list2"));
     QCOMPARE(table.getCell(1, 5), QByteArray()); // the stalled page wrote nothing
 }

@@ -22,6 +22,9 @@ private slots:
     void indexWithoutFeedsLeavesHeaderAndCountZero();
     void anIndexPageThatGivesNoFeedIsReportedWhenAFailureExplainsIt_data();
     void anIndexPageThatGivesNoFeedIsReportedWhenAFailureExplainsIt();
+    void anIndexPageThatCannotBeReadKeepsTheTable_data();
+    void anIndexPageThatCannotBeReadKeepsTheTable();
+    void aStopAsTheRunEndsLeavesItEnded();
     void chainThatComesBackEnds_data();
     void chainThatComesBackEnds();
     void pagesReachedTwiceAreReadOnce_data();
@@ -33,6 +36,8 @@ private slots:
     void itemCellsThatWouldPassTheTextBoundAreNotWritten();
     void aWalkHoldsAndReadsPagesUpToItsBounds_data();
     void aWalkHoldsAndReadsPagesUpToItsBounds();
+    void aWalkCutAtItsBoundsSaysSo_data();
+    void aWalkCutAtItsBoundsSaysSo();
     void feedNamingANonWebAddressReadsNothing_data();
     void feedNamingANonWebAddressReadsNothing();
 
@@ -56,6 +61,21 @@ QByteArray closedPortUrl()
     return "http://127.0.0.1:" + QByteArray::number(ntohs(address.sin_port)) + "/";
 }
 
+// A chain of five pages of 10 kB at /chain/1 to /chain/5, each holding one offer named after it and
+// a link to the next page, above the rest of the page or at its foot; the last links to a missing
+// sixth page, or back to the first.
+void setChain(LoopbackSite &site, bool linkAtTheFoot, bool lastLinksBack)
+{
+    for (int k = 1; k <= 5; ++k) {
+        const QByteArray name = QByteArray::number(k);
+        const QByteArray next = k == 5 && lastLinksBack ? "1" : QByteArray::number(k + 1);
+        const QList<QByteArray> link{nextPageLine(site.url("/chain/" + next))};
+        const QList<QByteArray> rest =
+            offerBlockLines(offer(name, {})) + QList<QByteArray>{QByteArray(10000, 'x')};
+        site.setPage("/chain/" + name, crlfLines(linkAtTheFoot ? rest + link : link + rest));
+    }
+}
+
 } // namespace
 
 void TestCollectEdges::init()
@@ -70,20 +90,21 @@ void TestCollectEdges::cleanup()
 
 void TestCollectEdges::indexWithoutFeedsLeavesHeaderAndCountZero()
 {
-    // No index page at all; a slot kept from an earlier run is not read either.
+    // An index page without feeds empties the table; a slot kept from an earlier run is not read.
+    m_site.setPage("/plain", "<html>\r\n<p>no offers today</p>\r\n</html>\r\n");
     ItemTable table;
     table.insertRow("old", 1);
     FeedTable feeds;
     feeds.setSlot(1, m_site.url("/old-feed"));
     FakeWindow window;
     const CancelToken cancel;
-    CollectJob(table, feeds, window, cancel, m_site.url("/missing")).run();
+    CollectJob(table, feeds, window, cancel, m_site.url("/plain")).run();
 
     QCOMPARE(table.rowCount(), 1);
     QCOMPARE(table.getCell(0, 11), QByteArray("Qrcode"));
     QCOMPARE(window.progress(), QList<long long>{0});
     QCOMPARE(window.labels(), (QList<QByteArray>{GBK("数据载入中..."), GBK("秒杀商品数：0")}));
-    QCOMPARE(m_site.requests(), QList<QByteArray>{"/missing"});
+    QCOMPARE(m_site.requests(), QList<QByteArray>{"/plain"});
 }
 
 void TestCollectEdges::anIndexPageThatGivesNoFeedIsReportedWhenAFailureExplainsIt_data()
@@ -132,6 +153,74 @@ void TestCollectEdges::anIndexPageThatGivesNoFeedIsReportedWhenAFailureExplainsI
              (QList<QByteArray>{GBK("数据载入中..."), GBK("秒杀商品数：") + QByteArray::number(rows)}));
     QCOMPARE(window.messages(), messages);
     QVERIFY(!m_site.requests().contains("/old-feed"));
+}
+
+void TestCollectEdges::anIndexPageThatCannotBeReadKeepsTheTable_data()
+{
+    QTest::addColumn<QByteArray>("indexUrl");
+    QTest::addColumn<bool>("stopped");
+    QTest::addColumn<QList<QByteArray>>("messages");
+
+    const QByteArray kept = GBK("\n表格保留之前的 2 件商品。");
+    QTest::newRow("a refused connection keeps the rows and says so")
+        << closedPortUrl() << false << QList<QByteArray>{GBK("无法读取秒杀首页：连接被拒绝") + kept};
+    QTest::newRow("an error status keeps the rows and says so")
+        << m_site.url("/missing") << false
+        << QList<QByteArray>{GBK("无法读取秒杀首页：服务器返回错误 404") + kept};
+    QTest::newRow("a run stopped before the index page came keeps the rows")
+        << m_site.url("/") << true << QList<QByteArray>{};
+}
+
+void TestCollectEdges::anIndexPageThatCannotBeReadKeepsTheTable()
+{
+    QFETCH(QByteArray, indexUrl);
+    QFETCH(bool, stopped);
+    QFETCH(QList<QByteArray>, messages);
+    m_site.setPage("/", crlfLines({feedLine(m_site.url("/feed"))}));
+    m_site.setPage("/feed", feedBody(m_site.url("/list")));
+    m_site.setPage("/list", crlfLines(offerBlockLines(offer("a", {})) + offerBlockLines(offer("b", {}))));
+    ItemTable table;
+    FeedTable feeds;
+    FakeWindow first;
+    const CancelToken running;
+    CollectJob(table, feeds, first, running, m_site.url("/")).run();
+    QCOMPARE(names(table), (QList<QByteArray>{"a", "b"}));
+    const std::vector<ItemTable::Cells> before = table.snapshot();
+    m_site.clear();
+
+    FakeWindow window;
+    CancelToken cancel;
+    if (stopped)
+        cancel.cancel();
+    QCOMPARE(CollectJob(table, feeds, window, cancel, indexUrl).run(), !stopped);
+    QVERIFY(table.snapshot() == before);
+    QCOMPARE(feeds.slot(1), m_site.url("/feed"));
+    QCOMPARE(window.messages(), messages);
+    QCOMPARE(window.labels(), stopped ? QList<QByteArray>{GBK("数据载入中...")}
+                                      : (QList<QByteArray>{GBK("数据载入中..."), GBK("秒杀商品数：2")}));
+    QCOMPARE(window.progress(), QList<long long>{0});
+}
+
+void TestCollectEdges::aStopAsTheRunEndsLeavesItEnded()
+{
+    // The stop comes while the run shows its last box: the run had ended, and says so alone.
+    class StoppingWindow : public FakeWindow
+    {
+    public:
+        CancelToken *cancel = nullptr;
+        void showClosingMessage(const QByteArray &text) override
+        {
+            cancel->cancel();
+            FakeWindow::showClosingMessage(text);
+        }
+    };
+    ItemTable table;
+    FeedTable feeds;
+    StoppingWindow window;
+    CancelToken cancel;
+    window.cancel = &cancel;
+    QVERIFY(CollectJob(table, feeds, window, cancel, closedPortUrl()).run());
+    QCOMPARE(window.messages(), QList<QByteArray>{GBK("无法读取秒杀首页：连接被拒绝")});
 }
 
 void TestCollectEdges::chainThatComesBackEnds_data()
@@ -358,13 +447,7 @@ void TestCollectEdges::aWalkHoldsAndReadsPagesUpToItsBounds()
     QFETCH(QList<QByteArray>, rows);
     QFETCH(int, requests);
 
-    for (int k = 1; k <= 5; ++k) {
-        const QByteArray name = QByteArray::number(k);
-        const QList<QByteArray> link{nextPageLine(m_site.url("/chain/" + QByteArray::number(k + 1)))};
-        const QList<QByteArray> rest =
-            offerBlockLines(offer(name, {})) + QList<QByteArray>{QByteArray(10000, 'x')};
-        m_site.setPage("/chain/" + name, crlfLines(linkAtTheFoot ? rest + link : link + rest));
-    }
+    setChain(m_site, linkAtTheFoot, false);
     ItemTable table;
     FeedTable feeds;
     FakeWindow window;
@@ -375,6 +458,51 @@ void TestCollectEdges::aWalkHoldsAndReadsPagesUpToItsBounds()
     CollectJob(table, feeds, window, cancel, {}, bounds).crawlListingPage(m_site.url("/chain/1"));
     QCOMPARE(names(table), rows);
     QCOMPARE(m_site.requests().size(), requests);
+}
+
+void TestCollectEdges::aWalkCutAtItsBoundsSaysSo_data()
+{
+    QTest::addColumn<bool>("linkAtTheFoot");
+    QTest::addColumn<int>("maxPagesPerWalk");
+    QTest::addColumn<bool>("lastLinksBack");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("cut");
+
+    // The chain of five pages of the test above, read from a feed; two pages fit the bound on the
+    // pages held.
+    QTest::newRow("a page left unread for the pages held says so") << false << 100 << false << 2 << true;
+    QTest::newRow("a page left unread for the pages of a walk says so") << true << 3 << false << 3 << true;
+    QTest::newRow("a chain read whole says nothing") << true << 100 << false << 5 << false;
+    QTest::newRow("a link back to a page read is no cut, at the bound on the pages of a walk either")
+        << true << 5 << true << 5 << false;
+}
+
+void TestCollectEdges::aWalkCutAtItsBoundsSaysSo()
+{
+    QFETCH(bool, linkAtTheFoot);
+    QFETCH(int, maxPagesPerWalk);
+    QFETCH(bool, lastLinksBack);
+    QFETCH(int, rows);
+    QFETCH(bool, cut);
+
+    m_site.setPage("/", crlfLines({feedLine(m_site.url("/feed"))}));
+    m_site.setPage("/feed", feedBody(m_site.url("/chain/1")));
+    setChain(m_site, linkAtTheFoot, lastLinksBack);
+    ItemTable table;
+    FeedTable feeds;
+    FakeWindow window;
+    const CancelToken cancel;
+    CollectBounds bounds;
+    bounds.maxHeldPageBytes = 25000;
+    bounds.maxPagesPerWalk = maxPagesPerWalk;
+    CollectJob(table, feeds, window, cancel, m_site.url("/"), bounds).run();
+
+    const QByteArray count = QByteArray::number(rows);
+    QCOMPARE(table.rowCount(), rows + 1);
+    QCOMPARE(window.labels().last(), GBK("秒杀商品数：") + count);
+    QCOMPARE(window.messages(),
+             cut ? QList<QByteArray>{GBK("秒杀商品太多，本次只收集了 ") + count + GBK(" 条。")}
+                 : QList<QByteArray>{});
 }
 
 void TestCollectEdges::feedNamingANonWebAddressReadsNothing_data()

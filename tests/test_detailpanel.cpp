@@ -299,6 +299,43 @@ private slots:
         QVERIFY(qrBox()->pixmap().isNull());
     }
 
+    void aRowThatLeavesTheTableEmptiesThePanel_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("emptied");
+        QTest::newRow("a collection emptying the table empties the panel") << "collection" << true;
+        QTest::newRow("the zero-stock filter removing the row shown empties the panel") << "filter" << true;
+        QTest::newRow("deleting the row shown empties the panel") << "deletion" << true;
+        QTest::newRow("deleting another row leaves the panel as it is") << "other row" << false;
+    }
+    void aRowThatLeavesTheTableEmptiesThePanel()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, emptied);
+        const int other = addRow({"09:00", "2.00", {}, "8", "http://127.0.0.1/item/1", {}, "4.00", {}});
+        const int shown = addMobileRow(m_server->jsonUrl("pa"), m_server->url("qa"));
+        m_table->setCell(shown, 5, "0");
+        showQrOf(shown);
+        QTRY_COMPARE(shownSize(pictureBox()), PictureA);
+
+        if (change == "collection") {
+            m_table->resetTable();
+            m_table->setRowCount(1);
+        } else if (change == "filter") {
+            m_table->deleteRowsWhere(5, [](const QByteArray &stock) { return stock == "0"; });
+        } else {
+            m_table->deleteRow(change == "deletion" ? shown : other);
+        }
+        m_panel->clearIfRowGone();
+        for (const char *box :
+             {"编辑框秒杀价", "编辑框原价", "编辑框总库存", "编辑框秒杀时间", "编辑框秒杀地址"})
+            QCOMPARE(edit(box).isEmpty(), emptied);
+        QCOMPARE(pictureBox()->pixmap().isNull(), emptied);
+        QCOMPARE(qrBox()->pixmap().isNull(), emptied);
+        m_panel->openShownAddress();
+        QCOMPARE(openedUrls().size(), emptied ? 0 : 1);
+    }
+
     void doubleClickOpensTheCursorRowsAddress_data()
     {
         QTest::addColumn<QByteArray>("address");

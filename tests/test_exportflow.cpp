@@ -172,6 +172,8 @@ private slots:
     void aFolderWithoutWriteAccessGetsTheFileRewrittenInPlace();
     void aFailedWriteKeepsTheOldFileAndSaysWhy_data();
     void aFailedWriteKeepsTheOldFileAndSaysWhy();
+    void closingFinishesAConfirmedExport_data();
+    void closingFinishesAConfirmedExport();
 };
 
 void TestExportFlow::headerRowAloneShowsNoDataWithoutADialog_data()
@@ -379,6 +381,44 @@ void TestExportFlow::aFailedWriteKeepsTheOldFileAndSaysWhy()
     QCOMPARE(ui.messages(), QByteArrayList{GBK("导出失败：") + unicodeToGbk(path) + GBK("：") + reason});
     restore.undo();
     restore.undo = nullptr;
+}
+
+void TestExportFlow::closingFinishesAConfirmedExport_data()
+{
+    QTest::addColumn<int>("boundMs");
+    QTest::newRow("within the bound the confirmed file is finished") << 30000;
+    QTest::newRow("past the bound the earlier file stays, or the new one is whole") << 0;
+}
+
+void TestExportFlow::closingFinishesAConfirmedExport()
+{
+    QFETCH(int, boundMs);
+    QTemporaryDir folder;
+    ItemTable table;
+    fillSampleTable(table);
+    // Long enough to be still rendering when the window closes.
+    for (int row = 0; row < 20000; ++row)
+        table.insertRow(QByteArray(40, 'n'), table.rowCount());
+    FakeExportUi reference;
+    reference.answer = folder.filePath("reference.txt");
+    runExport(table, reference, TextButton);
+    const QByteArray whole = readFile(*reference.answer);
+
+    const QString path = folder.filePath("export.txt");
+    writeFile(path, "earlier");
+    FakeExportUi ui;
+    ui.answer = path;
+    ExportFlow flow(table, ui);
+    flow.run(TextButton);
+    const bool finished = flow.shutdown(std::chrono::milliseconds(boundMs));
+    const QByteArray written = readFile(path);
+    if (boundMs > 0) {
+        QVERIFY(finished);
+        QCOMPARE(written, whole);
+    } else {
+        QVERIFY(written == whole || written == "earlier");
+    }
+    QCOMPARE(filesIn(folder.path()), (QStringList{"export.txt", "reference.txt"}));
 }
 
 QTEST_GUILESS_MAIN(TestExportFlow)

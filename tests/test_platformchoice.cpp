@@ -1,5 +1,6 @@
 #include "ui/PlatformChoice.h"
 
+#include <QProcess>
 #include <QTest>
 
 class TestPlatformChoice : public QObject
@@ -13,6 +14,10 @@ private slots:
     void theCommandLineCountsAsAnExplicitChoice();
     void aMediaBackendTheUserChoseIsKept_data();
     void aMediaBackendTheUserChoseIsKept();
+    void helpVersionAndAMissingDisplayAreAnsweredBeforeAnyWindow_data();
+    void helpVersionAndAMissingDisplayAreAnsweredBeforeAnyWindow();
+    void theProgramWithoutADisplaySaysSo_data();
+    void theProgramWithoutADisplaySaysSo();
 };
 
 void TestPlatformChoice::waylandSessionsWithXWaylandGetX11First_data()
@@ -105,6 +110,98 @@ void TestPlatformChoice::aMediaBackendTheUserChoseIsKept()
         qputenv("QT_MEDIA_BACKEND", chosen);
     preferGStreamerMedia();
     QCOMPARE(qgetenv("QT_MEDIA_BACKEND"), used);
+}
+
+void TestPlatformChoice::helpVersionAndAMissingDisplayAreAnsweredBeforeAnyWindow_data()
+{
+    QTest::addColumn<QByteArrayList>("arguments");
+    QTest::addColumn<QByteArray>("qpaPlatform");
+    QTest::addColumn<QByteArray>("display");
+    QTest::addColumn<QByteArray>("waylandDisplay");
+    QTest::addColumn<int>("status"); // -1: the window opens
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QByteArray>("error");
+
+    const QByteArray none;
+    const QByteArray noDisplay = "tessarine: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\n";
+    QTest::newRow("an X display opens the window")
+        << QByteArrayList{"tessarine"} << none << QByteArray(":0") << none << -1 << none << none;
+    QTest::newRow("a Wayland display opens the window")
+        << QByteArrayList{"tessarine"} << none << none << QByteArray("wayland-0") << -1 << none << none;
+    QTest::newRow("a platform the user chose is Qt's to answer for")
+        << QByteArrayList{"tessarine"} << QByteArray("offscreen") << none << none << -1 << none << none;
+    QTest::newRow("-platform on the command line is Qt's to answer for")
+        << QByteArrayList{"tessarine", "-platform", "vnc"} << none << none << none << -1 << none << none;
+    QTest::newRow("no display says so in one line")
+        << QByteArrayList{"tessarine"} << none << none << none << 2 << none << noDisplay;
+    QTest::newRow("--version needs no display") << QByteArrayList{"tessarine", "--version"} << none << none
+                                                << none << 0 << QByteArray("tessarine 9.8\n") << none;
+    QTest::newRow("--help is answered with a display too")
+        << QByteArrayList{"tessarine", "--help"} << none << QByteArray(":0") << none << 0
+        << QByteArray("Usage: tessarine [--help | --version]\n") << none;
+    QTest::newRow("the program's own name is no option")
+        << QByteArrayList{"--help"} << none << QByteArray(":0") << none << -1 << none << none;
+}
+
+void TestPlatformChoice::helpVersionAndAMissingDisplayAreAnsweredBeforeAnyWindow()
+{
+    QFETCH(QByteArrayList, arguments);
+    QFETCH(QByteArray, qpaPlatform);
+    QFETCH(QByteArray, display);
+    QFETCH(QByteArray, waylandDisplay);
+    QFETCH(int, status);
+    QFETCH(QByteArray, output);
+    QFETCH(QByteArray, error);
+    std::vector<char *> argv;
+    for (QByteArray &argument : arguments)
+        argv.push_back(argument.data());
+    DisplayEnvironment environment{qpaPlatform, display, waylandDisplay, {}, false};
+    environment.platformArgument = arguments.contains("-platform");
+    const std::optional<EarlyExit> early =
+        exitBeforeWindow(int(argv.size()), argv.data(), environment, "9.8");
+    QCOMPARE(early ? early->status : -1, status);
+    if (!early)
+        return;
+    // The help's first line; the rest is prose.
+    QCOMPARE(early->standardOutput.left(output.size()), output);
+    QCOMPARE(early->standardError, error);
+}
+
+void TestPlatformChoice::theProgramWithoutADisplaySaysSo_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QByteArray>("error");
+
+    QTest::newRow("without arguments it says there is no display")
+        << QStringList{} << 2 << QByteArray()
+        << QByteArray("tessarine: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\n");
+    QTest::newRow("--version prints the version")
+        << QStringList{"--version"} << 0 << QByteArray("tessarine " TESSARINE_VERSION "\n") << QByteArray();
+    QTest::newRow("--help prints the usage")
+        << QStringList{"--help"} << 0 << QByteArray("Usage: tessarine [--help | --version]\n")
+        << QByteArray();
+}
+
+// The installed program itself, started without any display.
+void TestPlatformChoice::theProgramWithoutADisplaySaysSo()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QByteArray, output);
+    QFETCH(QByteArray, error);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
+        environment.remove(QString::fromLatin1(name));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(TESSARINE_PROGRAM), arguments);
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), status);
+    QCOMPARE(program.readAllStandardOutput().left(output.size()), output);
+    QCOMPARE(program.readAllStandardError(), error);
 }
 
 QTEST_GUILESS_MAIN(TestPlatformChoice)

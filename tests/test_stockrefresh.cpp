@@ -8,6 +8,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 
@@ -87,6 +88,7 @@ private slots:
     void rewritesEveryStockCountFromTheItemPage();
     void headerRowAloneShowsTheMessageAndLeavesTheLabel();
     void aCancelStopsTheRunWithoutTouchingTheRowBeingFetched();
+    void aStopAsTheRunEndsLeavesItEnded();
     void rowsRemovedMeanwhileAreLeftAlone();
     void eachRowGetsItsOwnPagesStock_data();
     void eachRowGetsItsOwnPagesStock();
@@ -109,6 +111,14 @@ void TestStockRefresh::rewritesEveryStockCountFromTheItemPage()
     QCOMPARE(server.requestCount(), 3);
     QCOMPARE(window.labels(), (QByteArrayList{GBK("库存数据更新中..."), GBK("秒杀商品数：5")}));
     QCOMPARE(window.messages(), QByteArrayList{GBK("库存更新完毕！")});
+    // The bar counts the pages from empty, and is full only once the label gives the count.
+    const QByteArrayList shown = window.shown();
+    QCOMPARE(shown.mid(0, 2), (QByteArrayList{"bar 0", GBK("库存数据更新中...")}));
+    QCOMPARE(shown.mid(shown.size() - 2), (QByteArrayList{GBK("秒杀商品数：5"), "bar 100"}));
+    const QList<long long> progress = window.progress();
+    QVERIFY(std::is_sorted(progress.begin(), progress.end()));
+    QCOMPARE(progress.count(100), 1);
+    QVERIFY(progress.size() > 2); // positions between the ends
 }
 
 void TestStockRefresh::headerRowAloneShowsTheMessageAndLeavesTheLabel()
@@ -143,6 +153,31 @@ void TestStockRefresh::aCancelStopsTheRunWithoutTouchingTheRowBeingFetched()
     QCOMPARE(column(table, 5), (QByteArrayList{"1", "old", "3"}));
     QCOMPARE(window.labels(), QByteArrayList{GBK("库存数据更新中...")});
     QVERIFY(window.messages().isEmpty());
+    QVERIFY(!window.progress().contains(100));
+}
+
+void TestStockRefresh::aStopAsTheRunEndsLeavesItEnded()
+{
+    // The stop comes while the run shows its last box: the run had ended, and says so alone.
+    class StoppingWindow : public RecordingWindowPort
+    {
+    public:
+        CancelToken *cancel = nullptr;
+        void showClosingMessage(const QByteArray &text) override
+        {
+            cancel->cancel();
+            RecordingWindowPort::showClosingMessage(text);
+        }
+    };
+    ItemServer server;
+    ItemTable table;
+    fillTable(table, {server.url("/stock/4")});
+    StoppingWindow window;
+    CancelToken cancel;
+    window.cancel = &cancel;
+    QVERIFY(StockRefreshJob(table, window, cancel).run());
+    QCOMPARE(window.messages(), QByteArrayList{GBK("库存更新完毕！")});
+    QCOMPARE(window.progress().last(), 100);
 }
 
 void TestStockRefresh::rowsRemovedMeanwhileAreLeftAlone()

@@ -281,6 +281,9 @@ void TestText::decodeCharacterReferences_data()
     QTest::newRow("references to no character stay")
         << QByteArray("&#0;&#xD800;&#99999999999999999999;&#x;&#;")
         << QByteArray("&#0;&#xD800;&#99999999999999999999;&#x;&#;");
+    QTest::newRow("references to control characters stay, so a name keeps to one line")
+        << QByteArray("a&#13;&#10;b&#9;c&#x1F;&#31;&#x0A;d&#32;")
+        << QByteArray("a&#13;&#10;b&#9;c&#x1F;&#31;&#x0A;d ");
     QTest::newRow("other named references and capitals stay")
         << QByteArray("&nbsp;&copy;&AMP;&Amp;") << QByteArray("&nbsp;&copy;&AMP;&Amp;");
     QTest::newRow("a reference without its semicolon stays")

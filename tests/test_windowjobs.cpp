@@ -178,6 +178,7 @@ void TestWindowJobs::refreshReturnsAtOnceWhileTheClockTicks()
 
 void TestWindowJobs::aSecondClickWaitsForTheRunningJob()
 {
+    const DoubleClickInterval apart(0);
     HoldingServer server;
     openWindow(server.url());
     auto *refresh = control<QPushButton>("按钮刷新");

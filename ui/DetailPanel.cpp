@@ -92,11 +92,32 @@ QByteArray DetailPanel::setEdit(QLineEdit *edit, int column)
     return text;
 }
 
-void DetailPanel::showDetail()
+void DetailPanel::dropPendingFetches()
 {
     ++m_generation;
     m_cancel->cancel(); // the pictures of the previous move are no longer wanted
     m_cancel = std::make_shared<CancelToken>();
+}
+
+void DetailPanel::clearIfRowGone()
+{
+    if (m_shownRowId == 0 || m_table.rowOf(m_shownRowId) >= 0)
+        return;
+    m_shownRowId = 0;
+    dropPendingFetches();
+    for (QLineEdit *edit : {m_price, m_regularPrice, m_stock, m_startTime, m_address})
+        if (edit)
+            edit->clear();
+    m_wholeAddress.clear();
+    m_addressShown.clear();
+    showImage(m_picture, {});
+    showImage(m_qrCode, {});
+}
+
+void DetailPanel::showDetail()
+{
+    dropPendingFetches();
+    m_shownRowId = m_table.rowId(m_table.cursorRow());
 
     setEdit(m_price, Price);
     setEdit(m_regularPrice, RegularPrice);

@@ -29,6 +29,9 @@ public:
 
     // The handler of the grid's cursor move.
     void showDetail();
+    // The handler of rows leaving the grid (a collection, the zero-stock filter, a deletion):
+    // once the row shown has left the table, the panel shows nothing rather than a stale offer.
+    void clearIfRowGone();
     // The handler of a double click in the grid: the cursor row's item address.
     void openCursorRow();
     // The handler of 查看物品: the address 编辑框秒杀地址 shows, whole even where the box shows
@@ -47,6 +50,7 @@ signals:
     void qrCodeShown();
 
 private:
+    void dropPendingFetches();
     QByteArray cursorCell(int column) const;
     // Returns the whole text of the cell.
     QByteArray setEdit(QLineEdit *edit, int column);
@@ -68,6 +72,7 @@ private:
     const QString m_programFolder;
     QLineEdit *m_price, *m_regularPrice, *m_stock, *m_startTime, *m_address;
     QLabel *m_picture, *m_qrCode;
+    quint64 m_shownRowId = 0;  // the identity of the row shown, 0 for none
     QByteArray m_wholeAddress; // the address of the row shown, of which the box may show the start
     QString m_addressShown;    // the text the box was given for it
     quint64 m_generation = 0;

@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -36,6 +37,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QStyleHints>
 #include <QTimer>
 
 namespace {
@@ -281,21 +283,36 @@ enum JobKind : JobQueue::Kind { Collection = 1, StockRefresh, ZeroStockFilter };
 void MainWindow::connectJobs()
 {
     // A collection waiting in the queue will read the marketplace afresh anyway: a click on
-    // 刷新 while one waits adds nothing, so impatient clicks cost one collection at most.
-    connect(findChild<QPushButton *>("按钮刷新"), &QPushButton::clicked, this, [this] {
-        m_jobs.enqueueUnlessWaiting(
-            [this](const CancelToken &cancel) {
-                CollectJob(m_table, m_feeds, *m_port, cancel, m_addresses.index).run();
-                if (cancel.isCancelled())
-                    reportStoppedJob(m_table, *m_port, GBK("刷新"));
-            },
-            Collection);
-    });
+    // 刷新 while one waits adds nothing, so impatient clicks cost one collection at most. The
+    // second click of a double click adds nothing either while the collection the first one
+    // started has not ended: its job holds `alive` until then.
+    struct ClickedCollection
+    {
+        QElapsedTimer since;
+        std::weak_ptr<void> job;
+    };
+    connect(findChild<QPushButton *>("按钮刷新"), &QPushButton::clicked, this,
+            [this, last = std::make_shared<ClickedCollection>()] {
+                if (!last->job.expired() &&
+                    last->since.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval())
+                    return;
+                const auto alive = std::make_shared<char>();
+                const bool queued = m_jobs.enqueueUnlessWaiting(
+                    [this, alive](const CancelToken &cancel) {
+                        // A stop that comes after the job's own end (and its box) has nothing left to stop.
+                        if (!CollectJob(m_table, m_feeds, *m_port, cancel, m_addresses.index).run())
+                            reportStoppedJob(m_table, *m_port, GBK("刷新"));
+                    },
+                    Collection);
+                if (queued) {
+                    last->job = alive;
+                    last->since.start();
+                }
+            });
     connect(findChild<QPushButton *>("按钮刷新库存"), &QPushButton::clicked, this, [this] {
         startJob(
             [this](const CancelToken &cancel) {
-                StockRefreshJob(m_table, *m_port, cancel).run();
-                if (cancel.isCancelled())
+                if (!StockRefreshJob(m_table, *m_port, cancel).run())
                     reportStoppedJob(m_table, *m_port, GBK("刷新库存"));
             },
             StockRefresh);
@@ -319,6 +336,8 @@ void MainWindow::connectPanel()
     m_panel =
         new DetailPanel(m_table, findChild<QWidget *>("分组框1"), QCoreApplication::applicationDirPath());
     connect(m_grid, &ItemGrid::cursorChanged, m_panel, &DetailPanel::showDetail);
+    connect(m_grid->model(), &QAbstractItemModel::rowsRemoved, m_panel, &DetailPanel::clearIfRowGone);
+    connect(m_grid->model(), &QAbstractItemModel::modelReset, m_panel, &DetailPanel::clearIfRowGone);
     connect(m_grid, &ItemGrid::gridDoubleClicked, m_panel, &DetailPanel::openCursorRow);
     connect(findChild<QPushButton *>("按钮查看物品"), &QPushButton::clicked, m_panel,
             &DetailPanel::openShownAddress);
@@ -398,6 +417,8 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // Out of sight at once, though an export may take a moment to finish its file.
+    hide();
     stopJobs();
     QMainWindow::closeEvent(event);
 }
@@ -428,7 +449,8 @@ void MainWindow::centre()
 }
 
 // Cancels the running job (its fetch aborts), drops the queued ones and waits for the workers,
-// so no job touches the window or the table once the window closes.
+// so no job touches the window or the table once the window closes. Exports the user confirmed
+// are finished first (within their bound): the file was asked for, and the table is still here.
 void MainWindow::stopJobs()
 {
     m_port->release();

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <cstdio>
 #include <cstring>
 
 DisplayEnvironment DisplayEnvironment::current(int argc, char **argv)
@@ -30,4 +31,42 @@ void preferGStreamerMedia()
 {
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
         qputenv("QT_MEDIA_BACKEND", "gstreamer");
+}
+
+int EarlyExit::print() const
+{
+    std::fwrite(standardOutput.constData(), 1, size_t(standardOutput.size()), stdout);
+    std::fwrite(standardError.constData(), 1, size_t(standardError.size()), stderr);
+    return status;
+}
+
+bool hasDisplay(const DisplayEnvironment &environment)
+{
+    return !environment.qpaPlatform.isEmpty() || environment.platformArgument ||
+           !environment.display.isEmpty() || !environment.waylandDisplay.isEmpty();
+}
+
+std::optional<EarlyExit> exitBeforeWindow(int argc, char **argv, const DisplayEnvironment &environment,
+                                          const QByteArray &version)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0)
+            return EarlyExit{
+                0,
+                "Usage: tessarine [--help | --version]\n"
+                "Gathers a marketplace's flash-sale offers into one table, in a desktop window.\n"
+                "tessarine-collect runs the same collection from scripts.\n"
+                "\n"
+                "  --help     show this help and exit\n"
+                "  --version  show the version and exit\n"
+                "\n"
+                "The keys and menus are described in tessarine(1).\n",
+                {}};
+        if (std::strcmp(argv[i], "--version") == 0)
+            return EarlyExit{0, "tessarine " + version + "\n", {}};
+    }
+    if (!hasDisplay(environment))
+        return EarlyExit{
+            NoDisplayStatus, {}, "tessarine: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\n"};
+    return std::nullopt;
 }

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <optional>
+
 // What the desktop session offers, as its environment and the command line tell it.
 struct DisplayEnvironment
 {
@@ -22,3 +24,27 @@ QByteArray preferredPlatform(const DisplayEnvironment &environment);
 // Qt's FFmpeg media backend crashes on hosts without a sound device; GStreamer does not. Asks for
 // GStreamer unless the user chose a backend in QT_MEDIA_BACKEND.
 void preferGStreamerMedia();
+
+// What the program answers before it opens any window, and how it ends then.
+struct EarlyExit
+{
+    int status = 0;
+    QByteArray standardOutput;
+    QByteArray standardError;
+
+    // Writes both texts and returns the status.
+    int print() const;
+};
+
+// The status of a start without a display.
+constexpr int NoDisplayStatus = 2;
+
+// Whether the window has somewhere to open: an X server, a Wayland compositor, or a platform the
+// user chose (offscreen, vnc, ...), which is then Qt's to answer for.
+bool hasDisplay(const DisplayEnvironment &environment);
+
+// `--help` and `--version` are answered without a display, as desktop programs do; without a
+// display the program says so in one line rather than letting Qt abort. Nothing when the window
+// may open.
+std::optional<EarlyExit> exitBeforeWindow(int argc, char **argv, const DisplayEnvironment &environment,
+                                          const QByteArray &version);
