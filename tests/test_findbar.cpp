@@ -11,7 +11,7 @@
 
 namespace {
 
-const char *const Names[] = {"蓝牙耳机 AirPods", "ＡＢ１ 全面屏手机", "有线耳机", "ab1 数据线", "机械键盘"};
+const char *const Names[] = {"蓝牙耳机 AirPods", "ＡＢ１ 全面屏手机", "有线耳机", "ab1 数据线", "机械键盘?"};
 
 // Typed one character at a time, as an input method hands them over.
 void type(QWidget *widget, const QString &text)
@@ -79,6 +79,7 @@ void TestFindBar::typingMovesTheCursorToTheFirstMatchAtOrAfterIt_data()
     QTest::newRow("half-width text finds full-width letters and digits") << 0 << "ab1" << 1 << "匹配 2 行";
     QTest::newRow("full-width text finds half-width letters and digits") << 2 << "ＡＢ１" << 3 << "匹配 2 行";
     QTest::newRow("a text no name holds leaves the cursor where it is") << 2 << "鼠标" << 2 << "无匹配";
+    QTest::newRow("a character GBK lacks is held by no name") << 2 << "한" << 2 << "无匹配";
 }
 
 void TestFindBar::typingMovesTheCursorToTheFirstMatchAtOrAfterIt()

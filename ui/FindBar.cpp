@@ -117,7 +117,11 @@ void FindBar::findPrevious()
 FindBar::Scan FindBar::scan(int from, int step) const
 {
     Scan result;
-    const FoldedMatcher matcher(unicodeToGbk(m_edit->text()));
+    // A character GBK lacks would be sought as the "?" it is written as: no name holds it.
+    const QByteArray sought = unicodeToGbk(m_edit->text());
+    if (gbkToUnicode(sought) != m_edit->text())
+        return result;
+    const FoldedMatcher matcher(sought);
     if (matcher.isEmpty())
         return result;
     const ItemTableModel *model = m_grid->itemModel();
