@@ -7,6 +7,7 @@
 #include "tools/sample-marketplace/SampleMarketplace.h"
 #include "ui/BalloonTip.h"
 #include "ui/CopiedTip.h"
+#include "ui/FindBar.h"
 #include "ui/ItemGrid.h"
 #include "ui/ItemTableModel.h"
 
@@ -42,7 +43,8 @@ enum class Opening {
     MenuKey,
     ShiftF10,
     MenuKeyOnButton,
-    ShiftF10OnButton
+    ShiftF10OnButton,
+    ShiftF10InFindBar
 };
 
 } // namespace
@@ -139,6 +141,10 @@ private:
         case Opening::ShiftF10OnButton:
             QTest::keyClick(control<QPushButton>("按钮刷新"), Qt::Key_F10, Qt::ShiftModifier);
             break;
+        case Opening::ShiftF10InFindBar:
+            m_window->findBar()->open();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10, Qt::ShiftModifier);
+            break;
         }
     }
 
@@ -162,6 +168,8 @@ void TestRowMenu::theMenuActsOnTheRowItWasOpenedFor_data()
     QTest::newRow("the Menu key on a button opens it for the cursor row")
         << Opening::MenuKeyOnButton << 0 << 3;
     QTest::newRow("Shift+F10 on a button opens it for the cursor row") << Opening::ShiftF10OnButton << 0 << 3;
+    QTest::newRow("Shift+F10 in the find bar opens it for the cursor row")
+        << Opening::ShiftF10InFindBar << 0 << 3;
 }
 
 void TestRowMenu::theMenuActsOnTheRowItWasOpenedFor()

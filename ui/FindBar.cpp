@@ -236,7 +236,8 @@ bool FindBar::eventFilter(QObject *watched, QEvent *event)
 }
 
 // Keys the edit leaves (arrows, Page Up) stop here: the grid under the bar would act on them.
+// Shift+F10 goes on to open the row menu, as it does from any other control.
 void FindBar::keyPressEvent(QKeyEvent *event)
 {
-    event->accept();
+    event->setAccepted(event->key() != Qt::Key_F10 || event->modifiers() != Qt::ShiftModifier);
 }
