@@ -83,6 +83,20 @@ ReminderClock::Tick ReminderClock::tick(bool reminderChecked)
     return result;
 }
 
+std::optional<NextStart> ReminderClock::nextStart(const QDateTime &now) const
+{
+    const StartTimeReader reader(now);
+    int after = int(reader.nowSeconds() - reader.todayAt(0));
+    // A second the clock skips today (a daylight-saving change) never comes.
+    while (const std::optional<StartTimeIndex::Start> next = m_index.firstStartAfter(after)) {
+        if (reader.existsToday(next->second))
+            return NextStart{QDateTime(now.date(), QTime::fromMSecsSinceStartOfDay(next->second * 1000)),
+                             reader.todayAt(next->second) - reader.nowSeconds(), next->rows};
+        after = next->second;
+    }
+    return std::nullopt;
+}
+
 const QByteArray &ReminderClock::balloonText()
 {
     return GBK("注意，还有５分钟就有秒杀了");

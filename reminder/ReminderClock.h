@@ -2,12 +2,14 @@
 
 #include "core/ItemTable.h"
 #include "reminder/Clock.h"
+#include "reminder/NextStart.h"
 #include "reminder/StartTimeIndex.h"
 
 #include <QByteArray>
 #include <QSet>
 
 #include <map>
+#include <optional>
 #include <vector>
 
 // The tick of the window's clock timer: the clock text for the status bar and, while the
@@ -39,6 +41,8 @@ public:
     // Reads the clock once, so the status text and the alerts of one tick agree.
     Tick tick(bool reminderChecked);
     void setClock(const Clock &clock) { m_clock = &clock; }
+    // The first start of today after `now` among the rows read by the ticks so far.
+    std::optional<NextStart> nextStart(const QDateTime &now) const;
 
     static const QByteArray &balloonText();
 

@@ -38,6 +38,7 @@ void StartTimeIndex::clear()
     m_live = 0;
     m_rowsAt.clear();
     m_stale = 0;
+    m_rowCountAt.clear();
 }
 
 void StartTimeIndex::write(quint64 row, const QByteArray &time)
@@ -57,12 +58,16 @@ void StartTimeIndex::write(quint64 row, const QByteArray &time)
     m_secondOf[row - m_firstRow] = *second;
     ++m_live;
     m_rowsAt[*second].push_back(row);
+    ++m_rowCountAt[*second];
 }
 
 void StartTimeIndex::drop(quint64 row)
 {
-    if (!secondOf(row))
+    const std::optional<int> second = secondOf(row);
+    if (!second)
         return;
+    if (const auto counted = m_rowCountAt.find(*second); --counted->second == 0)
+        m_rowCountAt.erase(counted);
     m_secondOf[row - m_firstRow] = -1;
     --m_live;
     ++m_stale;
@@ -105,4 +110,12 @@ std::optional<int> StartTimeIndex::secondOf(quint64 row) const
     if (row < m_firstRow || row - m_firstRow >= m_secondOf.size() || m_secondOf[row - m_firstRow] < 0)
         return std::nullopt;
     return m_secondOf[row - m_firstRow];
+}
+
+std::optional<StartTimeIndex::Start> StartTimeIndex::firstStartAfter(int second) const
+{
+    const auto next = m_rowCountAt.upper_bound(second);
+    if (next == m_rowCountAt.end())
+        return std::nullopt;
+    return Start{next->first, next->second};
 }

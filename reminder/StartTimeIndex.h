@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <limits>
+#include <map>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -25,6 +26,13 @@ public:
     // The rows whose offer starts at `second` of the day.
     std::vector<quint64> rowsAt(int second);
     std::optional<int> secondOf(quint64 row) const;
+    // The first second of the day after `second` at which rows start, and how many rows start then.
+    struct Start
+    {
+        int second;
+        int rows;
+    };
+    std::optional<Start> firstStartAfter(int second) const;
 
 private:
     void write(quint64 row, const QByteArray &time);
@@ -43,4 +51,5 @@ private:
     // looked up or the lists are rebuilt.
     std::unordered_map<int, std::vector<quint64>> m_rowsAt;
     std::size_t m_stale = 0;
+    std::map<int, int> m_rowCountAt; // the rows kept, counted by second
 };

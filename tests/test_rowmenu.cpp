@@ -1,10 +1,13 @@
 // The grid's row menu, its copy and the restock watch it starts, driven as a user does on the
-// offscreen platform: right clicks, the Menu key, Shift+F10, Ctrl+C and F5.
+// offscreen platform: right clicks, the Menu key, Shift+F10 (in the grid and on a button), Ctrl+C
+// and F5.
 #include "LocalServers.h"
 #include "MainWindowFixtures.h"
 #include "maintain/RestockWatch.h"
 #include "tools/sample-marketplace/SampleMarketplace.h"
 #include "ui/BalloonTip.h"
+#include "ui/CopiedTip.h"
+#include "ui/FindBar.h"
 #include "ui/ItemGrid.h"
 #include "ui/ItemTableModel.h"
 
@@ -34,7 +37,15 @@ void appendOffer(ItemTable &table, const QByteArray &name, const QByteArray &sto
 }
 
 // How a user opens the row menu.
-enum class Opening { RightClickOnCell, RightClickOnRowHeader, MenuKey, ShiftF10 };
+enum class Opening {
+    RightClickOnCell,
+    RightClickOnRowHeader,
+    MenuKey,
+    ShiftF10,
+    MenuKeyOnButton,
+    ShiftF10OnButton,
+    ShiftF10InFindBar
+};
 
 } // namespace
 
@@ -50,6 +61,8 @@ private slots:
     void theMenuActsOnTheRowItWasOpenedFor_data();
     void theMenuActsOnTheRowItWasOpenedFor();
     void copyGivesTheVisibleCellsAndTheAddressOnOneLine();
+    void eachCopySaysSoAtItsRow_data();
+    void eachCopySaysSoAtItsRow();
     void aCellEditorKeepsItsOwnCopy();
     void aRowWithoutAddressOffersNothingToOpenCopyOrWatch();
     void aWatchedOfferIsMarkedOnEveryRowWithItsAddress();
@@ -81,6 +94,7 @@ private:
                 return;
             poll->stop();
             poll->deleteLater();
+            m_panelInMenu = control<QLineEdit>("编辑框秒杀地址")->text();
             QAction *chosen = nullptr;
             for (QAction *action : menu->actions()) {
                 if (action->isSeparator())
@@ -120,41 +134,62 @@ private:
         case Opening::ShiftF10:
             QTest::keyClick(grid, Qt::Key_F10, Qt::ShiftModifier);
             break;
+        // As after a message box: the focus is on a button.
+        case Opening::MenuKeyOnButton:
+            QTest::keyClick(control<QPushButton>("按钮刷新"), Qt::Key_Menu);
+            break;
+        case Opening::ShiftF10OnButton:
+            QTest::keyClick(control<QPushButton>("按钮刷新"), Qt::Key_F10, Qt::ShiftModifier);
+            break;
+        case Opening::ShiftF10InFindBar:
+            m_window->findBar()->open();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10, Qt::ShiftModifier);
+            break;
         }
     }
 
     QStringList m_offered;
+    QString m_panelInMenu;
 };
 
 void TestRowMenu::theMenuActsOnTheRowItWasOpenedFor_data()
 {
     QTest::addColumn<Opening>("opening");
-    QTest::addColumn<QByteArray>("copied");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
 
-    // The cursor stands on the first row; a right click is on the second.
-    QTest::newRow("a right click on a cell opens it for that row")
-        << Opening::RightClickOnCell << QByteArray(AddressB);
-    QTest::newRow("a right click on a row header opens it for that row")
-        << Opening::RightClickOnRowHeader << QByteArray(AddressB);
-    QTest::newRow("the Menu key opens it for the cursor row") << Opening::MenuKey << QByteArray(AddressA);
-    QTest::newRow("Shift+F10 opens it for the cursor row") << Opening::ShiftF10 << QByteArray(AddressA);
+    // The cursor stands on the first row, third column; a right click is on the second row.
+    QTest::newRow("a right click on a cell moves the cursor there and opens it for that row")
+        << Opening::RightClickOnCell << 1 << 1;
+    QTest::newRow("a right click on a row header moves the cursor to that row's name")
+        << Opening::RightClickOnRowHeader << 1 << 1;
+    QTest::newRow("the Menu key opens it for the cursor row") << Opening::MenuKey << 0 << 3;
+    QTest::newRow("Shift+F10 opens it for the cursor row") << Opening::ShiftF10 << 0 << 3;
+    QTest::newRow("the Menu key on a button opens it for the cursor row")
+        << Opening::MenuKeyOnButton << 0 << 3;
+    QTest::newRow("Shift+F10 on a button opens it for the cursor row") << Opening::ShiftF10OnButton << 0 << 3;
+    QTest::newRow("Shift+F10 in the find bar opens it for the cursor row")
+        << Opening::ShiftF10InFindBar << 0 << 3;
 }
 
 void TestRowMenu::theMenuActsOnTheRowItWasOpenedFor()
 {
     QFETCH(Opening, opening);
-    QFETCH(QByteArray, copied);
+    QFETCH(int, row);
+    QFETCH(int, column);
     ItemGrid *grid = openWithOffers();
     QVERIFY(grid);
-    grid->setCurrentIndex(grid->model()->index(0, 1));
+    grid->setCurrentIndex(grid->model()->index(0, 3));
 
     chooseWhenOpen(QStringLiteral("复制商品链接"));
     open(grid, opening, 1);
+    const QString address = QString::fromLatin1(row == 0 ? AddressA : AddressB);
     QCOMPARE(m_offered, QStringList({"打开商品页", "复制商品链接", "复制此行", "关注补货", "[停止]"}));
-    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromLatin1(copied));
-    // Only the left button moves the cursor.
-    QCOMPARE(grid->currentIndex().row(), 0);
-    QCOMPARE(m_window->itemTable().cursorRow(), 1);
+    QCOMPARE(QGuiApplication::clipboard()->text(), address);
+    QCOMPARE(grid->currentIndex(), grid->model()->index(row, column));
+    QCOMPARE(m_window->itemTable().cursorRow(), row + 1);
+    // The detail panel showed the menu's row while the menu was open.
+    QCOMPARE(m_panelInMenu, address);
 }
 
 void TestRowMenu::copyGivesTheVisibleCellsAndTheAddressOnOneLine()
@@ -183,6 +218,55 @@ void TestRowMenu::copyGivesTheVisibleCellsAndTheAddressOnOneLine()
     QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(),
              text(GBK("10:00\t罗技 鼠标  无线\t9.90\t\t0\t")) + AddressB);
+}
+
+void TestRowMenu::eachCopySaysSoAtItsRow_data()
+{
+    QTest::addColumn<QString>("entry"); // of the menu; none: Ctrl+C
+    QTest::addColumn<bool>("said");
+
+    QTest::newRow("Ctrl+C says it copied") << QString() << true;
+    QTest::newRow("复制此行 says it copied") << QStringLiteral("复制此行") << true;
+    QTest::newRow("复制商品链接 says it copied") << QStringLiteral("复制商品链接") << true;
+    QTest::newRow("关注补货 copies nothing and says nothing") << QStringLiteral("关注补货") << false;
+}
+
+void TestRowMenu::eachCopySaysSoAtItsRow()
+{
+    QFETCH(QString, entry);
+    QFETCH(bool, said);
+    ItemGrid *grid = openWithOffers();
+    QVERIFY(grid);
+    const QModelIndex cursor = grid->model()->index(1, 2);
+    grid->setCurrentIndex(cursor);
+    QHash<QWidget *, QRect> places;
+    for (QWidget *widget : m_window->findChildren<QWidget *>())
+        places.insert(widget, widget->geometry());
+
+    if (entry.isEmpty()) {
+        QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+    } else {
+        chooseWhenOpen(entry);
+        QTest::keyClick(grid, Qt::Key_Menu);
+    }
+    auto *tip = grid->findChild<CopiedTip *>();
+    QVERIFY(tip);
+    QCOMPARE(tip->isVisible(), said);
+    if (!said)
+        return;
+    QCOMPARE(tip->text(), QStringLiteral("已复制"));
+    QCOMPARE(tip->textFormat(), Qt::PlainText);
+    // Just below the row, in a window of its own: no control of the window moves.
+    QVERIFY(tip->isWindow());
+    const QRect cell = grid->visualRect(cursor);
+    QCOMPARE(tip->pos(), grid->viewport()->mapToGlobal(cell.bottomLeft() + QPoint(0, 2)));
+    for (auto place = places.cbegin(); place != places.cend(); ++place) {
+        const QWidget *widget = place.key();
+        if (widget->isVisible() && !widget->isWindow() && !widget->objectName().isEmpty() &&
+            !widget->objectName().startsWith(QLatin1String("qt_")))
+            QCOMPARE(widget->geometry(), place.value());
+    }
+    QTRY_VERIFY(!tip->isVisible());
 }
 
 void TestRowMenu::aCellEditorKeepsItsOwnCopy()

@@ -1,16 +1,20 @@
 // The grid's row menu on a real X server, driven through the X server's own input (xdotool): the
-// Menu key, Shift+F10 and a right click open one menu each, an entry is chosen by the keyboard,
-// and the watched row's mark is left in a screenshot in the build folder.
+// Menu key, Shift+F10 and a right click open one menu each, from the grid or from a button, a
+// right click moves the cursor first, an entry is chosen by the keyboard, and the watched row's
+// mark is left in a screenshot in the build folder.
 #include "collect/FeedTable.h"
 #include "core/Gbk.h"
 #include "maintain/RestockWatch.h"
+#include "ui/CopiedTip.h"
 #include "ui/ItemGrid.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -38,6 +42,7 @@ private slots:
     void cleanup();
     void eachWayOpensOneMenuForItsRow_data();
     void eachWayOpensOneMenuForItsRow();
+    void aRightClickMovesTheCursorSoPanelAndMenuShowOneRow();
     void aWatchedRowShowsItsMark();
 
 private:
@@ -54,7 +59,7 @@ void TestRowMenuXvfb::init()
     m_window = std::make_unique<MainWindow>(m_feeds, MainWindow::Addresses{"http://127.0.0.1:9/", ""});
     ItemTable &table = m_window->itemTable();
     table.writeHeader();
-    for (int i = 1; i <= 3; ++i) {
+    for (int i = 1; i <= 5; ++i) {
         table.insertRow("10:00", i);
         table.setCell(i, 1, GBK("商品") + QByteArray::number(i));
         table.setCell(i, 5, "0");
@@ -65,7 +70,7 @@ void TestRowMenuXvfb::init()
     m_window->activateWindow();
     QTRY_VERIFY(m_window->isActiveWindow());
     ItemGrid *grid = m_window->grid();
-    QTRY_COMPARE(grid->model()->rowCount(), 3);
+    QTRY_COMPARE(grid->model()->rowCount(), 5);
     grid->setFocus();
     grid->setCurrentIndex(grid->model()->index(0, 1));
     QTRY_VERIFY(grid->hasFocus());
@@ -96,18 +101,31 @@ void TestRowMenuXvfb::chooseWhenOpen(int steps)
 void TestRowMenuXvfb::eachWayOpensOneMenuForItsRow_data()
 {
     QTest::addColumn<QStringList>("input");
+    QTest::addColumn<bool>("fromButton");
     QTest::addColumn<int>("row");
 
-    QTest::newRow("the Menu key opens it for the cursor row") << QStringList{"key", "Menu"} << 0;
-    QTest::newRow("Shift+F10 opens it for the cursor row") << QStringList{"key", "shift+F10"} << 0;
-    QTest::newRow("a right click opens it for the row under the pointer") << QStringList{"click", "3"} << 2;
+    const QStringList menuKey{"key", "Menu"};
+    const QStringList shiftF10{"key", "shift+F10"};
+    QTest::newRow("the Menu key opens it for the cursor row") << menuKey << false << 0;
+    QTest::newRow("Shift+F10 opens it for the cursor row") << shiftF10 << false << 0;
+    QTest::newRow("the Menu key on a button opens it for the cursor row") << menuKey << true << 0;
+    QTest::newRow("Shift+F10 on a button opens it for the cursor row") << shiftF10 << true << 0;
+    QTest::newRow("a right click opens it for the row under the pointer")
+        << QStringList{"click", "3"} << false << 2;
 }
 
 void TestRowMenuXvfb::eachWayOpensOneMenuForItsRow()
 {
     QFETCH(QStringList, input);
+    QFETCH(bool, fromButton);
     QFETCH(int, row);
     ItemGrid *grid = m_window->grid();
+    // As after a message box: the focus is on a button.
+    if (fromButton) {
+        auto *button = m_window->findChild<QPushButton *>(QStringLiteral("按钮查看物品"));
+        button->setFocus();
+        QTRY_VERIFY(button->hasFocus());
+    }
     const QPoint cell = grid->viewport()->mapToGlobal(grid->visualRect(grid->model()->index(2, 1)).center());
     QVERIFY(xdotool({"mousemove", QString::number(cell.x()), QString::number(cell.y())}));
     QGuiApplication::clipboard()->clear();
@@ -120,7 +138,48 @@ void TestRowMenuXvfb::eachWayOpensOneMenuForItsRow()
     QGuiApplication::sync();
     QCoreApplication::processEvents();
     QVERIFY(!openMenu());
-    QCOMPARE(grid->currentIndex().row(), 0);
+    QCOMPARE(grid->currentIndex().row(), row);
+}
+
+void TestRowMenuXvfb::aRightClickMovesTheCursorSoPanelAndMenuShowOneRow()
+{
+    ItemGrid *grid = m_window->grid();
+    grid->setCurrentIndex(grid->model()->index(1, 1));
+    const QPoint cell = grid->viewport()->mapToGlobal(grid->visualRect(grid->model()->index(3, 2)).center());
+    QVERIFY(xdotool({"mousemove", QString::number(cell.x()), QString::number(cell.y())}));
+    QGuiApplication::clipboard()->clear();
+
+    // The cursor and the panel show the clicked row while the menu is open.
+    int cursorInMenu = -1;
+    QString panelInMenu;
+    auto *poll = new QTimer(m_window.get());
+    connect(poll, &QTimer::timeout, poll, [&, poll] {
+        if (!openMenu())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        cursorInMenu = grid->currentIndex().row();
+        panelInMenu = m_window->findChild<QLineEdit *>(QStringLiteral("编辑框秒杀地址"))->text();
+        QGuiApplication::sync();
+        xdotool({"key", "--repeat", "3", "--delay", "30", "Down"}); // 复制此行
+        xdotool({"key", "Return"});
+    });
+    poll->start(10);
+    QVERIFY(xdotool({"click", "3"}));
+    QTRY_VERIFY(QGuiApplication::clipboard()->text().endsWith(QStringLiteral("https://item.example/4.htm")));
+    QVERIFY(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("10:00\t") +
+                                                            gbkToUnicode(GBK("商品4"))));
+    QCOMPARE(cursorInMenu, 3);
+    QCOMPARE(panelInMenu, QStringLiteral("https://item.example/4.htm"));
+    QCOMPARE(grid->currentIndex(), grid->model()->index(3, 2));
+    QCOMPARE(m_window->itemTable().cursorRow(), 4);
+    // The copy says so at the row, in a tip of its own window.
+    auto *tip = grid->findChild<CopiedTip *>();
+    QTRY_VERIFY(tip && tip->isVisible());
+    QVERIFY(tip->isWindow());
+    QCOMPARE(tip->text(), gbkToUnicode(GBK("已复制")));
+    const QRect row = grid->visualRect(grid->model()->index(3, 2));
+    QCOMPARE(tip->pos(), grid->viewport()->mapToGlobal(row.bottomLeft() + QPoint(0, 2)));
 }
 
 void TestRowMenuXvfb::aWatchedRowShowsItsMark()

@@ -1,15 +1,38 @@
+#include "MainWindowFixtures.h"
+#include "reminder/Clock.h"
 #include "ui/TrayControl.h"
 
 #include <QTest>
 #include <QWidget>
 
-// Without a notification area (the offscreen platform has none) a hidden window could never
-// be brought back, so minimising leaves it shown, minimised, with no icon.
-class TestTrayControl : public QObject
+namespace {
+
+QDateTime today(int hour, int minute, int second)
+{
+    return QDateTime(QDate(2026, 6, 6), QTime(hour, minute, second));
+}
+
+void appendAt(ItemTable &table, const QByteArray &time, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const int row = table.rowCount();
+        table.insertRow(time, row);
+        table.setCell(row, 1, GBK("商品") + QByteArray::number(row));
+    }
+}
+
+} // namespace
+
+class TestTrayControl : public QObject, MainWindowFixture
 {
     Q_OBJECT
 
 private slots:
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
+
+    // Without a notification area (the offscreen platform has none) a hidden window could never
+    // be brought back, so minimising leaves it shown, minimised, with no icon.
     void withoutTrayTheMinimisedWindowStaysReachable()
     {
         QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
@@ -24,7 +47,87 @@ private slots:
         QVERIFY(window.isMinimized());
         QVERIFY(!tray.iconShown());
     }
+
+    void theToolTipNamesTheNextStart_data();
+    void theToolTipNamesTheNextStart();
+    void theToolTipFollowsTheClockAndTheTableOnlyWhileHidden();
+
+private:
+    // 9:00 one offer, 10:00 200 offers, 10:30 three; the clock stands where the test sets it.
+    MainWindow &openWithStarts()
+    {
+        MainWindow &window = openWindow();
+        window.setClock(m_clock);
+        ItemTable &table = window.itemTable();
+        table.writeHeader();
+        appendAt(table, "9:00", 1);
+        appendAt(table, "10:00", 200);
+        appendAt(table, "10:30", 3);
+        return window;
+    }
+    QString tickedTip(MainWindow &window, const QDateTime &now)
+    {
+        m_clock.set(now);
+        window.onClockTick();
+        return window.tray()->toolTip();
+    }
+
+    FixedClock m_clock{today(9, 0, 0)};
 };
+
+void TestTrayControl::theToolTipNamesTheNextStart_data()
+{
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<int>("chosenAtTen");
+    QTest::addColumn<QString>("tip");
+
+    QTest::newRow("the next start is named with the time left")
+        << today(9, 55, 28) << 0 << "下一场 10:00（还有 4 分 32 秒）：200 件，已选 0 件";
+    QTest::newRow("the chosen offers of that start are counted")
+        << today(9, 55, 28) << 2 << "下一场 10:00（还有 4 分 32 秒）：200 件，已选 2 件";
+    QTest::newRow("an hour or more ahead the hours are said")
+        << today(7, 58, 59) << 0 << "下一场 9:00（还有 1 小时 1 分 1 秒）：1 件，已选 0 件";
+    QTest::newRow("in the last minute only the seconds are said")
+        << today(9, 59, 59) << 5 << "下一场 10:00（还有 1 秒）：200 件，已选 5 件";
+    QTest::newRow("at a start second the start after it is named")
+        << today(10, 0, 0) << 2 << "下一场 10:30（还有 30 分 0 秒）：3 件，已选 0 件";
+    QTest::newRow("with no start ahead today it says so")
+        << today(10, 30, 0) << 0 << "Tessarine：今天没有待开始的秒杀";
+}
+
+void TestTrayControl::theToolTipNamesTheNextStart()
+{
+    QFETCH(QDateTime, now);
+    QFETCH(int, chosenAtTen);
+    QFETCH(QString, tip);
+    MainWindow &window = openWithStarts();
+    window.tray()->setChosenCount(
+        [chosenAtTen](const QDateTime &start) { return start.time() == QTime(10, 0) ? chosenAtTen : 0; });
+    window.hide();
+    QCOMPARE(tickedTip(window, now), tip);
+}
+
+void TestTrayControl::theToolTipFollowsTheClockAndTheTableOnlyWhileHidden()
+{
+    MainWindow &window = openWithStarts();
+    QCOMPARE(tickedTip(window, today(9, 55, 28)), QStringLiteral("Tessarine"));
+    window.hide();
+    QCOMPARE(tickedTip(window, today(9, 55, 28)),
+             QStringLiteral("下一场 10:00（还有 4 分 32 秒）：200 件，已选 0 件"));
+    QCOMPARE(tickedTip(window, today(9, 55, 29)),
+             QStringLiteral("下一场 10:00（还有 4 分 31 秒）：200 件，已选 0 件"));
+
+    window.itemTable().deleteRowsWhere(0, [](const QByteArray &time) { return time == "10:00"; });
+    QCOMPARE(tickedTip(window, today(9, 55, 30)),
+             QStringLiteral("下一场 10:30（还有 34 分 30 秒）：3 件，已选 0 件"));
+    appendAt(window.itemTable(), "10:00", 1);
+    QCOMPARE(tickedTip(window, today(9, 55, 31)),
+             QStringLiteral("下一场 10:00（还有 4 分 29 秒）：1 件，已选 0 件"));
+
+    window.show();
+    QCOMPARE(tickedTip(window, today(9, 55, 32)),
+             QStringLiteral("下一场 10:00（还有 4 分 29 秒）：1 件，已选 0 件"));
+}
 
 QTEST_MAIN(TestTrayControl)
 #include "test_traycontrol.moc"

@@ -253,7 +253,7 @@ void ItemGrid::reportCursor()
     emit cursorChanged();
 }
 
-// Only the left button moves the cursor.
+// Only the left button moves the cursor here; a right click moves it through the row menu.
 void ItemGrid::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton) {

@@ -40,6 +40,8 @@ public:
 
     // The identity of the table row shown as model row `row`.
     quint64 rowId(int row) const { return m_rows[row + 1]->id; }
+    // The GBK text of a cell as the grid has it, without decoding.
+    const QByteArray &cellText(int row, int column) const { return m_rows[row + 1]->cells[column]; }
     // Table row 0, column 0: the title the grid shows in its corner.
     QString cornerText() const;
     int columnWidth(int column) const { return m_widths[column]; }

@@ -380,6 +380,8 @@ void MainWindow::onClockTick()
     const bool remind = findChild<QCheckBox *>("提醒选择框")->isChecked();
     const ReminderClock::Tick tick = m_reminder->tick(remind);
     setPaneText(0, tick.statusText);
+    if (!isVisible())
+        m_tray->showNextStart(m_reminder->nextStart(tick.now));
     if (tick.alerts.empty())
         return;
     m_alerts->remind(tick.alerts, tick.now);

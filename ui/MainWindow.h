@@ -15,6 +15,7 @@ class Clock;
 class DetailPanel;
 class ExportFlow;
 class FeedTable;
+class FindBar;
 class ItemGrid;
 class MainWindowPort;
 class ReminderClock;
@@ -58,6 +59,7 @@ public:
     RestockWatch &restockWatch() { return *m_watch; }
     RowMenu *rowMenu() const { return m_rowMenu; }
     TrayControl *tray() const { return m_tray; }
+    FindBar *findBar() const { return m_findBar; }
 
     void setPaneText(int pane, const QByteArray &text);
     QString paneText(int pane) const;
@@ -99,6 +101,7 @@ private:
     void connectExports();
     void onCreated();
     void connectMenus();
+    void connectFindBar();
     void restockAlert(const std::vector<RestockWatch::Restock> &restocks);
     void fitFrame();
     void centre();
@@ -120,4 +123,5 @@ private:
     std::unique_ptr<RestockWatch> m_watch;
     RowMenu *m_rowMenu = nullptr;
     TrayControl *m_tray = nullptr;
+    FindBar *m_findBar = nullptr;
 };

@@ -1,7 +1,8 @@
 // The window's menus and keys beside its fixed controls: the grid's row menu and copy, the tray
-// icon's menu, F5, and the restock watch the row menu starts.
+// icon's menu, F5, the find bar, and the restock watch the row menu starts.
 #include "core/Gbk.h"
 #include "ui/AlertCenter.h"
+#include "ui/FindBar.h"
 #include "ui/ItemGrid.h"
 #include "ui/MainWindow.h"
 #include "ui/RowMenu.h"
@@ -44,6 +45,18 @@ void MainWindow::connectMenus()
     });
     connect(m_tray->menu(), &QMenu::aboutToShow, this,
             [this] { m_tray->stopEntry()->setEnabled(m_jobs.pendingCount() > 0); });
+    connectFindBar();
+}
+
+void MainWindow::connectFindBar()
+{
+    m_findBar = new FindBar(m_grid);
+    const auto key = [this](QKeySequence keys, void (FindBar::*act)()) {
+        connect(new QShortcut(keys, this), &QShortcut::activated, m_findBar, act);
+    };
+    key(QKeySequence(Qt::CTRL | Qt::Key_F), &FindBar::open);
+    key(QKeySequence(Qt::Key_F3), &FindBar::findNext);
+    key(QKeySequence(Qt::SHIFT | Qt::Key_F3), &FindBar::findPrevious);
 }
 
 // The reminder's sound, a balloon naming the offer, and a notification listing every offer of

@@ -5,19 +5,23 @@
 #include "core/JobQueue.h"
 #include "maintain/RestockWatch.h"
 #include "ui/BrowserOpener.h"
+#include "ui/CopiedTip.h"
 #include "ui/ItemGrid.h"
 #include "ui/ItemTableModel.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 
 namespace {
 
+constexpr int NameColumn = 1;
 constexpr int StockColumn = 5;
 constexpr int AddressColumn = 7;
 
@@ -40,15 +44,19 @@ QString field(QString text)
 } // namespace
 
 RowMenu::RowMenu(ItemGrid *grid, RestockWatch &watch, const JobQueue &jobs)
-    : QObject(grid), m_grid(grid), m_watch(watch), m_jobs(jobs)
+    : QObject(grid), m_grid(grid), m_watch(watch), m_jobs(jobs), m_copiedTip(new CopiedTip(grid))
 {
     m_grid->installEventFilter(this);
     m_grid->viewport()->installEventFilter(this);
     m_grid->verticalHeader()->viewport()->installEventFilter(this);
+    if (QWidget *window = m_grid->window(); window != m_grid)
+        window->installEventFilter(this);
 }
 
 bool RowMenu::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched != m_grid && watched == m_grid->window())
+        return onWindowEvent(event);
     // The grid takes every press of the right button, which keeps the window from asking for a
     // context menu: the press is left unanswered here instead, so the request comes.
     if (event->type() == QEvent::MouseButtonPress && watched != m_grid &&
@@ -58,26 +66,69 @@ bool RowMenu::eventFilter(QObject *watched, QEvent *event)
     }
     if (event->type() == QEvent::ContextMenu) {
         auto *request = static_cast<QContextMenuEvent *>(event);
-        const bool byKey = request->reason() == QContextMenuEvent::Keyboard;
-        const int row = byKey ? m_grid->currentIndex().row() : rowAtMouse(watched, request->pos());
-        if (row >= 0)
-            popUp(row, byKey ? cursorCellPoint() : request->globalPos());
+        if (request->reason() == QContextMenuEvent::Keyboard)
+            openForCursorRow();
+        else
+            openAtMouse(watched, request->pos(), request->globalPos());
         return true;
     }
     if (watched != m_grid || event->type() != QEvent::KeyPress)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
     if (key == QKeySequence::Copy) {
-        if (m_grid->currentIndex().isValid())
+        if (m_grid->currentIndex().isValid()) {
             QGuiApplication::clipboard()->setText(rowLine(m_grid->currentIndex().row()));
+            showCopied(m_grid->currentIndex().row());
+        }
         return true;
     }
     if (opensMenu(key)) {
-        if (m_grid->currentIndex().isValid())
-            popUp(m_grid->currentIndex().row(), cursorCellPoint());
+        openForCursorRow();
         return true;
     }
     return false;
+}
+
+// What reaches the window was left by the focused control: after a message box the focus may be
+// on a button. A text box opens its own edit menu for the Menu key, and is left to it.
+bool RowMenu::onWindowEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ContextMenu) {
+        if (static_cast<QContextMenuEvent *>(event)->reason() != QContextMenuEvent::Keyboard)
+            return false;
+    } else if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (!opensMenu(key) ||
+            (key->key() == Qt::Key_Menu && qobject_cast<QLineEdit *>(QApplication::focusWidget())))
+            return false;
+    } else {
+        return false;
+    }
+    openForCursorRow();
+    return true;
+}
+
+// The clicked row becomes the cursor row first, in the clicked column (the name column from the
+// row header), as a left click would make it.
+void RowMenu::openAtMouse(QObject *watched, QPoint pos, QPoint globalPos)
+{
+    const int row = rowAtMouse(watched, pos);
+    if (row < 0)
+        return;
+    int column = watched == m_grid->viewport() ? m_grid->columnAt(pos.x()) : -1;
+    if (column < 1 || m_grid->columnWidth(column) == 0)
+        column = NameColumn;
+    m_grid->setCurrentIndex(m_grid->model()->index(row, column));
+    popUp(row, globalPos);
+}
+
+void RowMenu::openForCursorRow()
+{
+    const QModelIndex cursor = m_grid->currentIndex();
+    if (!cursor.isValid())
+        return;
+    m_grid->scrollTo(cursor);
+    popUp(cursor.row(), cursorCellPoint());
 }
 
 int RowMenu::rowAtMouse(QObject *watched, QPoint pos) const
@@ -94,6 +145,16 @@ QPoint RowMenu::cursorCellPoint() const
 {
     const QRect cell = m_grid->visualRect(m_grid->currentIndex());
     return m_grid->viewport()->mapToGlobal(cell.bottomLeft());
+}
+
+// Just below the row's cell in the cursor column, or its name cell.
+void RowMenu::showCopied(int modelRow)
+{
+    const QModelIndex cursor = m_grid->currentIndex();
+    const QModelIndex cell =
+        m_grid->model()->index(modelRow, cursor.isValid() ? cursor.column() : NameColumn);
+    const QRect place = cell.isValid() ? m_grid->visualRect(cell) : QRect();
+    m_copiedTip->showAt(m_grid->viewport()->mapToGlobal(place.bottomLeft() + QPoint(0, 2)));
 }
 
 QString RowMenu::cellText(int modelRow, int column) const
@@ -129,7 +190,8 @@ void RowMenu::popUp(int modelRow, QPoint globalPos)
     QAction *open = menu.addAction(QStringLiteral("打开商品页"), [address] { openInBrowser(address); });
     QAction *copyAddress = menu.addAction(QStringLiteral("复制商品链接"),
                                           [address] { QGuiApplication::clipboard()->setText(address); });
-    menu.addAction(QStringLiteral("复制此行"), [line] { QGuiApplication::clipboard()->setText(line); });
+    QAction *copyLine =
+        menu.addAction(QStringLiteral("复制此行"), [line] { QGuiApplication::clipboard()->setText(line); });
     menu.addSeparator();
     QAction *watch =
         menu.addAction(watched ? QStringLiteral("取消关注") : QStringLiteral("关注补货"),
@@ -139,7 +201,9 @@ void RowMenu::popUp(int modelRow, QPoint globalPos)
     // Without an address there is nothing to open, copy or read again.
     for (QAction *action : {open, copyAddress, watch})
         action->setEnabled(!address.isEmpty());
-    menu.exec(globalPos);
+    const QAction *chosen = menu.exec(globalPos);
+    if (chosen == copyAddress || chosen == copyLine)
+        showCopied(modelRow);
 }
 
 void RowMenu::setWatched(const QByteArray &address, const QByteArray &stock, bool on)

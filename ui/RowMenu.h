@@ -4,18 +4,21 @@
 #include <QPoint>
 #include <QString>
 
+class CopiedTip;
 class ItemGrid;
 class JobQueue;
 class RestockWatch;
 
 // The grid's row menu and its copy. A right click on a data row (on a cell or its row header)
-// opens the menu for that row; the Menu key and Shift+F10 open it for the cursor row. The cursor
-// stays where it is: only the left button moves it. The menu acts on the row as it was when the
-// menu opened, whatever a job changes meanwhile.
+// first moves the cursor there, as a left click does, so the highlight, the detail panel and the
+// menu show one row; then the menu opens for it. The Menu key and Shift+F10 open it for the cursor
+// row wherever the focus is in the window, except that in a text box the Menu key opens the box's
+// own edit menu. The menu acts on the row as it was when the menu opened, whatever a job changes
+// meanwhile.
 //
 // Ctrl+C outside a cell editor copies the cursor row as one line: its visible cells and then its
 // address, separated by tabs (tabs and line breaks inside a cell become blanks). A cell editor
-// keeps its own copy.
+// keeps its own copy. Each copy says so for a moment at its row.
 class RowMenu : public QObject
 {
     Q_OBJECT
@@ -34,7 +37,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool onWindowEvent(QEvent *event);
+    void openAtMouse(QObject *watched, QPoint pos, QPoint globalPos);
+    void openForCursorRow();
     void popUp(int modelRow, QPoint globalPos);
+    void showCopied(int modelRow);
     void setWatched(const QByteArray &address, const QByteArray &stock, bool on);
     int rowAtMouse(QObject *watched, QPoint pos) const;
     QPoint cursorCellPoint() const;
@@ -43,4 +50,5 @@ private:
     ItemGrid *m_grid;
     RestockWatch &m_watch;
     const JobQueue &m_jobs;
+    CopiedTip *m_copiedTip;
 };

@@ -1,0 +1,243 @@
+#include "ui/FindBar.h"
+
+#include "core/FoldedMatcher.h"
+#include "core/Gbk.h"
+#include "ui/ItemGrid.h"
+#include "ui/ItemTableModel.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+
+namespace {
+
+constexpr int NameColumn = 1;
+constexpr int RecountDelay = 300; // ms
+
+QString ui(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+} // namespace
+
+FindBar::FindBar(ItemGrid *grid)
+    : QFrame(grid), m_grid(grid), m_edit(new QLineEdit(this)), m_count(new QLabel(this))
+{
+    setObjectName(ui("查找栏"));
+    setAccessibleName(ui("查找"));
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Window);
+    auto *caption = new QLabel(ui("查找："), this);
+    caption->setBuddy(m_edit);
+    m_edit->setObjectName(ui("查找编辑框"));
+    m_edit->setAccessibleName(ui("查找商品名称"));
+    m_count->setObjectName(ui("查找结果"));
+    m_count->setAccessibleDescription(ui("匹配的行数"));
+    m_count->setMinimumWidth(m_count->fontMetrics().horizontalAdvance(ui("匹配 100000 行")));
+    auto *close = new QToolButton(this);
+    close->setText(ui("×"));
+    close->setAccessibleName(ui("关闭查找"));
+    close->setToolTip(ui("关闭（Esc）"));
+    close->setAutoRaise(true);
+    close->setFocusPolicy(Qt::NoFocus);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 1, 2, 1);
+    layout->setSpacing(6);
+    layout->addWidget(caption);
+    layout->addWidget(m_edit, 1);
+    layout->addWidget(m_count);
+    layout->addWidget(close);
+    hide();
+
+    m_recount.setSingleShot(true);
+    m_recount.setInterval(RecountDelay);
+    connect(&m_recount, &QTimer::timeout, this, &FindBar::recount);
+    const auto tableChanged = [this] {
+        if (isVisible() && !m_edit->text().isEmpty() && !m_recount.isActive())
+            m_recount.start();
+    };
+    QAbstractItemModel *model = grid->model();
+    connect(model, &QAbstractItemModel::rowsInserted, this, tableChanged);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, tableChanged);
+    connect(model, &QAbstractItemModel::modelReset, this, tableChanged);
+    connect(model, &QAbstractItemModel::dataChanged, this, tableChanged);
+    connect(m_edit, &QLineEdit::textChanged, this, [this] {
+        const QModelIndex cursor = m_grid->currentIndex();
+        find(cursor.isValid() ? cursor.row() : 0, 1);
+    });
+    connect(close, &QToolButton::clicked, this, &FindBar::dismiss);
+    m_edit->installEventFilter(this);
+    grid->installEventFilter(this);
+    grid->viewport()->installEventFilter(this);
+    if (QWidget *window = grid->window(); window != grid)
+        window->installEventFilter(this);
+}
+
+void FindBar::open()
+{
+    place();
+    show();
+    raise();
+    m_edit->selectAll();
+    m_edit->setFocus(Qt::ShortcutFocusReason);
+    recount();
+}
+
+void FindBar::dismiss()
+{
+    const bool hadFocus = isAncestorOf(QApplication::focusWidget());
+    hide();
+    m_recount.stop();
+    if (hadFocus)
+        m_grid->setFocus(Qt::OtherFocusReason);
+}
+
+void FindBar::findNext()
+{
+    if (!isVisible())
+        open();
+    const QModelIndex cursor = m_grid->currentIndex();
+    find(cursor.isValid() ? cursor.row() + 1 : 0, 1);
+}
+
+void FindBar::findPrevious()
+{
+    if (!isVisible())
+        open();
+    const QModelIndex cursor = m_grid->currentIndex();
+    find(cursor.isValid() ? cursor.row() - 1 : m_grid->model()->rowCount() - 1, -1);
+}
+
+// One pass over the names: the count, and the row to go to.
+FindBar::Scan FindBar::scan(int from, int step) const
+{
+    Scan result;
+    // A character GBK lacks would be sought as the "?" it is written as: no name holds it.
+    const QByteArray sought = unicodeToGbk(m_edit->text());
+    if (gbkToUnicode(sought) != m_edit->text())
+        return result;
+    const FoldedMatcher matcher(sought);
+    if (matcher.isEmpty())
+        return result;
+    const ItemTableModel *model = m_grid->itemModel();
+    const int rows = model->rowCount();
+    int first = -1;  // the first match in the direction of the search
+    int onward = -1; // the first one from `from` on
+    for (int row = 0; row < rows; ++row) {
+        if (!matcher.matches(model->cellText(row, NameColumn)))
+            continue;
+        ++result.matches;
+        if (step > 0) {
+            if (first < 0)
+                first = row;
+            if (onward < 0 && row >= from)
+                onward = row;
+        } else {
+            first = row;
+            if (row <= from)
+                onward = row;
+        }
+    }
+    result.row = onward >= 0 ? onward : first;
+    return result;
+}
+
+void FindBar::find(int from, int step)
+{
+    const Scan found = scan(from, step);
+    showCount(found.matches);
+    if (found.row >= 0)
+        moveCursorTo(found.row);
+}
+
+void FindBar::recount()
+{
+    showCount(scan(0, 1).matches);
+}
+
+void FindBar::showCount(int matches)
+{
+    m_matches = matches;
+    if (m_edit->text().isEmpty())
+        m_count->clear();
+    else if (matches == 0)
+        m_count->setText(ui("无匹配"));
+    else
+        m_count->setText(ui("匹配 %1 行").arg(matches));
+}
+
+// The cursor keeps its column; the row found is shown clear of the bar.
+void FindBar::moveCursorTo(int row)
+{
+    const QModelIndex cursor = m_grid->currentIndex();
+    const int column =
+        cursor.isValid() && m_grid->columnWidth(cursor.column()) > 0 ? cursor.column() : NameColumn;
+    const QModelIndex target = m_grid->model()->index(row, column);
+    m_grid->setCurrentIndex(target);
+    const QRect cell = m_grid->visualRect(target);
+    const int barTop = y() - m_grid->viewport()->y();
+    if (cell.top() < 0 || cell.bottom() >= barTop)
+        m_grid->scrollTo(target, QAbstractItemView::PositionAtCenter);
+}
+
+// Over the bottom of the cells, as wide as they are.
+void FindBar::place()
+{
+    const QRect cells = m_grid->viewport()->geometry();
+    const int height = std::min(cells.height(), sizeHint().height());
+    setGeometry(cells.left(), cells.bottom() + 1 - height, cells.width(), height);
+}
+
+bool FindBar::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (watched == m_grid->viewport()) {
+        if (type == QEvent::Resize || type == QEvent::Move)
+            place();
+        return false;
+    }
+    if (type != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const bool plain = key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier;
+    if (watched == m_edit) {
+        if (key->key() == Qt::Key_Escape && plain) {
+            dismiss();
+            return true;
+        }
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (key->modifiers() & Qt::ShiftModifier)
+                findPrevious();
+            else
+                findNext();
+            return true;
+        }
+        return false;
+    }
+    // "/" on the grid opens the bar; a cell being edited, which has the focus, takes it as typed.
+    if (watched == m_grid) {
+        if (key->text() == QLatin1String("/") && plain && QApplication::focusWidget() == m_grid) {
+            open();
+            return true;
+        }
+        return false;
+    }
+    // An Esc the focused control left reaches the window, which would close: it closes the bar first.
+    if (key->key() == Qt::Key_Escape && plain && isVisible()) {
+        dismiss();
+        return true;
+    }
+    return false;
+}
+
+// Keys the edit leaves (arrows, Page Up) stop here: the grid under the bar would act on them.
+// Shift+F10 goes on to open the row menu, as it does from any other control.
+void FindBar::keyPressEvent(QKeyEvent *event)
+{
+    event->setAccepted(event->key() != Qt::Key_F10 || event->modifiers() != Qt::ShiftModifier);
+}

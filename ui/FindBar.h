@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QFrame>
+#include <QTimer>
+
+class ItemGrid;
+class QLabel;
+class QLineEdit;
+
+// The grid's find bar: one line laid over the bottom of the grid's cells while it is used, so no
+// control moves. Typing moves the cursor to the first row at or after it whose name holds the
+// text (Latin letters in either case, full-width letters and digits as half-width ones), and the
+// bar says how many rows match. Enter finds the next row, Shift+Enter the previous one, both
+// wrapping round; Esc closes the bar, and only an Esc with no bar open reaches the window.
+class FindBar : public QFrame
+{
+    Q_OBJECT
+
+public:
+    explicit FindBar(ItemGrid *grid);
+
+    // Shows the bar with its text selected and the focus in it.
+    void open();
+    // Hides it; the focus goes back to the grid.
+    void dismiss();
+    void findNext();
+    void findPrevious();
+    int matchCount() const { return m_matches; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    struct Scan
+    {
+        int matches = 0;
+        int row = -1; // the first match from the start row on in the search's direction, wrapping
+    };
+
+    Scan scan(int from, int step) const;
+    void find(int from, int step);
+    void recount();
+    void showCount(int matches);
+    void moveCursorTo(int row);
+    void place();
+
+    ItemGrid *m_grid;
+    QLineEdit *m_edit;
+    QLabel *m_count;
+    int m_matches = 0;
+    // The table changes under an open bar (a collection, a filter): its count follows a little later.
+    QTimer m_recount;
+};
