@@ -54,14 +54,18 @@ private:
     QSet<QByteArray> m_digests;
 };
 
-// Why the index page could not be read, in a few words; empty when it was read. An error
-// status counts: its body is the server's error page, not the index.
-QByteArray indexPageFailure(const FetchResult &result)
+// An error status counts as a failure: its body is the server's error page, not the page asked for.
+PageFailure failureOf(const FetchResult &result)
 {
-    switch (result.error) {
+    return {result.error, result.error == FetchError::None ? result.status : 0};
+}
+
+// Why the index page could not be read, in a few words.
+QByteArray indexPageFailure(const PageFailure &failure)
+{
+    switch (failure.error) {
     case FetchError::None:
-        return result.status >= 400 ? GBK("服务器返回错误 ") + numberToText(double(result.status))
-                                    : QByteArray();
+        return GBK("服务器返回错误 ") + numberToText(double(failure.status));
     case FetchError::InvalidAddress:
         return GBK("地址无效");
     case FetchError::HostNotFound:
@@ -116,12 +120,14 @@ void CollectJob::run()
     if (m_full)
         m_window.showClosingMessage(GBK("秒杀商品太多，本次只收集了前 ") + rows + GBK(" 条。"));
     // Without this a marketplace out of reach would look like a day without offers.
-    else if (!m_indexFailure.isEmpty())
-        m_window.showClosingMessage(GBK("无法读取秒杀首页：") + m_indexFailure);
+    else if (m_indexFailure.failed())
+        m_window.showClosingMessage(GBK("无法读取秒杀首页：") + indexPageFailure(m_indexFailure));
 }
 
 int CollectJob::discoverFeeds()
 {
+    m_feedsFailure = {};
+    m_listingPageRead = false;
     const FetchResult index = m_transfers.fetch(m_indexUrl);
     if (cancelled())
         return 0;
@@ -139,7 +145,7 @@ int CollectJob::discoverFeeds()
         ++feedCount;
     }
     // Feeds found explain themselves; an error page that names some is still read.
-    m_indexFailure = feedCount == 0 ? indexPageFailure(index) : QByteArray();
+    m_indexFailure = feedCount == 0 ? failureOf(index) : PageFailure{};
     return feedCount;
 }
 
@@ -153,9 +159,11 @@ void CollectJob::readFeeds(int feedCount)
         const QByteArray feedAddress = m_feeds.slot(slot);
         if (feedAddress.isEmpty())
             continue;
-        QByteArray body = bytesToText(m_transfers.fetch(feedAddress).body);
+        FetchResult feed = m_transfers.fetch(feedAddress);
         if (cancelled())
             return;
+        noteRead(feed, false);
+        QByteArray body = bytesToText(std::move(feed.body));
         m_window.setProgress(static_cast<long long>(double(slot) / double(feedCount) * 100.0));
         crawlListingPage(feedListingAddress(std::move(body)));
     }
@@ -174,7 +182,9 @@ void CollectJob::crawlListingPage(const QByteArray &address)
     const auto enter = [&](const QByteArray &pageAddress) {
         if (!read.add(pageAddress))
             return;
-        PageLines page(bytesToText(m_transfers.fetch(pageAddress).body));
+        const FetchResult fetched = m_transfers.fetch(pageAddress);
+        noteRead(fetched, true);
+        PageLines page(bytesToText(fetched.body));
         if (cancelled() || held + page.heldBytes() > m_bounds.maxHeldPageBytes)
             return;
         held += page.heldBytes();
@@ -213,6 +223,15 @@ ListingBlock CollectJob::sharedShortFields(ListingBlock block)
     for (QByteArray *field : {&block.startTime, &block.price, &block.regularPrice, &block.source})
         *field = m_shortTexts.share(*field);
     return block;
+}
+
+void CollectJob::noteRead(const FetchResult &page, bool listingPage)
+{
+    const PageFailure failure = failureOf(page);
+    if (!failure.failed())
+        m_listingPageRead = m_listingPageRead || listingPage;
+    else if (!m_feedsFailure.failed())
+        m_feedsFailure = failure;
 }
 
 bool CollectJob::roomForAnotherRow()

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QString>
+
+// Standard output and standard error as tessarine-collect writes them.
+namespace Console {
+// Text for people as it goes to the stream `fd`: in the locale's encoding and, on a terminal,
+// with its control characters made visible.
+QByteArray forStream(const QString &text, int fd);
+// "tessarine-collect: " and the text, as a line on standard error.
+void complain(const QString &text);
+// All of `chunks` on standard output, or false with errno telling why not.
+bool writeStandardOutput(const QByteArrayList &chunks);
+// The table as it goes out: from the encoding of its format into `to`, and made visible for a
+// terminal. The bytes stay as they are when neither asks for a change. The byte order mark of
+// the CSV file is kept in UTF-8 only.
+QByteArrayList recode(const QByteArrayList &chunks, const QByteArray &from, const QByteArray &to,
+                      bool terminal);
+} // namespace Console
