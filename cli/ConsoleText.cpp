@@ -54,9 +54,7 @@ QByteArray encode(QStringView text, const QByteArray &encoding)
         const int held = at < text.size() ? RawArguments::heldByteAt(text, at) : 0;
         if (held < 0)
             continue;
-        // A character the encoding cannot hold comes out as ICU's substitute, a control
-        // character in many encodings; a question mark reads better.
-        out += QByteArray(encoder.encode(text.sliced(start, at - start))).replace('\x1a', '?');
+        out += encoder.encode(text.sliced(start, at - start));
         if (at < text.size())
             out += char(held);
         start = at + 1;
