@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -98,9 +99,10 @@ std::unique_ptr<ProgressLine> progressFor(const CollectCommand &command, const I
     });
 }
 
-QString timeoutText(int seconds)
+int giveUp(int seconds)
 {
-    return CollectText::tr("gave up: the run took longer than %1 seconds (--timeout)").arg(seconds);
+    complain(CollectText::tr("gave up: the run took longer than %1 seconds (--timeout)").arg(seconds));
+    return TimedOut;
 }
 
 int collect(const CollectCommand &command)
@@ -110,19 +112,14 @@ int collect(const CollectCommand &command)
     ConsolePort window(command);
     CancelToken cancel;
     const int seconds = command.timeoutSeconds;
-    const RunDeadline deadline(seconds, cancel, [seconds] {
-        complain(timeoutText(seconds));
-        std::_Exit(TimedOut);
-    });
+    const RunDeadline deadline(seconds, cancel, [seconds] { std::_Exit(giveUp(seconds)); });
     CollectJob job(table, feeds, window, cancel, command.indexUrl);
     {
         const auto progress = progressFor(command, table);
         job.run();
     }
-    if (deadline.passed()) {
-        complain(timeoutText(seconds));
-        return TimedOut;
-    }
+    if (deadline.passed())
+        return giveUp(seconds);
     // What the window would say in its boxes, in the command's words.
     if (job.reachedBounds())
         complain(
@@ -138,13 +135,12 @@ int collect(const CollectCommand &command)
                      .arg(Reasons::ofFetch(job.feedsFailure())));
         return IndexUnreadable;
     }
-    const int status = writeOrComplain(forOutput(render(command.format, table, cancel), command),
-                                       command.outputPath, &cancel);
-    if (status == TimedOut) {
-        complain(timeoutText(seconds));
-        return TimedOut;
-    }
-    return status;
+    const QByteArrayList output = forOutput(render(command.format, table, cancel), command);
+    // A rendering cut short by the deadline is no table to write.
+    if (deadline.passed())
+        return giveUp(seconds);
+    const int status = writeOrComplain(output, command.outputPath, &cancel);
+    return status == TimedOut ? giveUp(seconds) : status;
 }
 
 } // namespace
@@ -155,7 +151,8 @@ int main(int argc, char *argv[])
     QByteArrayList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QByteArray(argv[i]));
-    // Reads the locale and holds the translations.
+    // The locale's encoding for what people read; the application object holds the translations.
+    std::setlocale(LC_ALL, "");
     const QCoreApplication application(argc, argv);
     useLocaleLanguage();
     const CollectCommand command = parseCollectCommand(arguments, TESSARINE_INDEX_URL);
