@@ -1,13 +1,6 @@
-#include "CollectFixtures.h"
+#include "CollectCliRuns.h"
 
-#include "collect/CollectJob.h"
-#include "collect/FeedTable.h"
-#include "core/CancelToken.h"
 #include "core/Gbk.h"
-#include "core/ItemTable.h"
-#include "export/ExportFlow.h"
-#include "export/ExportUi.h"
-#include "tools/sample-marketplace/SampleMarketplace.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -15,7 +8,6 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QScopeGuard>
-#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -47,22 +39,12 @@ private slots:
     void unreadableIndexPageWritesNoTable();
     void unwritableOutputLeavesNoFile_data();
     void unwritableOutputLeavesNoFile();
-    void progressOnlyOnATerminal_data();
-    void progressOnlyOnATerminal();
     void helpAndVersionGoToStandardOutput_data();
     void helpAndVersionGoToStandardOutput();
     void unreadableFeedsWriteNoTable_data();
     void unreadableFeedsWriteNoTable();
-    void terminalShowsNamesControlCharactersVisibly_data();
-    void terminalShowsNamesControlCharactersVisibly();
-    void terminalShowsMessagesControlCharactersVisibly_data();
-    void terminalShowsMessagesControlCharactersVisibly();
-    void tableGoesOutInTheChosenEncoding_data();
-    void tableGoesOutInTheChosenEncoding();
     void fileNamesAndAddressesKeepTheirBytes();
     void timeoutGivesUpWithoutWriting();
-    void messagesSpeakTheLocalesLanguage_data();
-    void messagesSpeakTheLocalesLanguage();
 
 private:
     QString indexUrl() const { return QString::fromLatin1(m_market->indexUrl()); }
@@ -73,93 +55,6 @@ private:
 
 namespace {
 
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out, err;
-};
-
-// The environment of a user in `locale` (English unless a test asks for another language).
-QProcessEnvironment localeEnvironment(const QStringList &locale = {})
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LC_CTYPE", "LANG"})
-        environment.remove(variable);
-    environment.insert("LANG", "C.UTF-8");
-    for (const QString &setting : locale)
-        environment.insert(setting.section('=', 0, 0), setting.section('=', 1));
-    return environment;
-}
-
-// The program's exit, awaited with a deadline that only a hang reaches.
-Run runCollect(const QStringList &arguments, const QString &standardOutputFile = {},
-               const QStringList &locale = {})
-{
-    QProcess process;
-    process.setProcessEnvironment(localeEnvironment(locale));
-    if (!standardOutputFile.isEmpty())
-        process.setStandardOutputFile(standardOutputFile);
-    process.start(QStringLiteral(TESSARINE_COLLECT_PROGRAM), arguments);
-    if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit)
-        return {};
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-}
-
-QString shellQuoted(const QString &text)
-{
-    return u'\'' + QString(text).replace(u'\'', QStringLiteral("'\\''")) + u'\'';
-}
-
-// `arguments` (already quoted for the shell) after the program's name, as a shell command.
-QString collectCommand(const QString &arguments)
-{
-    return shellQuoted(QStringLiteral(TESSARINE_COLLECT_PROGRAM)) + u' ' + arguments;
-}
-
-// What a terminal shows of a shell command run on it by script(1) (its standard output and
-// error, unless the command sends them elsewhere), with the command's exit status.
-Run runOnTerminal(const QString &shellCommand, const QStringList &locale = {})
-{
-    QProcess script;
-    script.setProcessEnvironment(localeEnvironment(locale));
-    script.start("script", {"-qec", shellCommand, "/dev/null"});
-    if (!script.waitForFinished(300000) || script.exitStatus() != QProcess::NormalExit)
-        return {};
-    return {script.exitCode(), script.readAllStandardOutput(), script.readAllStandardError()};
-}
-
-// A marketplace of one feed and one listing page with offers of these names (GBK), in stock.
-void serveOffers(LoopbackSite &site, const QList<QByteArray> &names)
-{
-    QList<QByteArray> listing;
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        const QByteArray item = "/item/" + QByteArray::number(i) + ".htm";
-        listing += offerBlockLines(offer(names[i], site.url(item)));
-        site.setPage(item, itemPage("5", "1", ""));
-    }
-    site.setPage("/", crlfLines({feedLine(site.url("/feed"))}));
-    site.setPage("/feed", feedBody(site.url("/list")));
-    site.setPage("/list", crlfLines(listing));
-}
-
-class SavePathUi : public ExportUi
-{
-public:
-    explicit SavePathUi(QString path) : m_path(std::move(path)) {}
-    std::optional<Choice> askSavePath(const QByteArrayList &) override { return Choice{m_path, 0}; }
-    void showMessage(const QByteArray &) override {}
-
-private:
-    QString m_path;
-};
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// The offers that the window's filter keeps, told from what the marketplace put on its pages.
 using OfferFilter = std::function<bool(const SampleOffer &)>;
 
 OfferFilter sourceIs(const char *source)
@@ -181,12 +76,7 @@ QString text(const QByteArray &gbk)
 
 void TestCollectCli::initTestCase()
 {
-    MarketplaceOptions options;
-    options.feeds = 2;
-    options.pagesPerFeed = 2;
-    options.offersPerPage = 5;
-    options.now = QDateTime(QDate(2014, 6, 6), QTime(9, 54, 40));
-    m_market = std::make_unique<SampleMarketplace>(options);
+    m_market = smallMarketplace();
     QVERIFY(m_market->start());
 }
 
@@ -233,21 +123,13 @@ void TestCollectCli::tableIsTheWindowsExport()
     QFETCH(bool, toFile);
 
     // The window's collection with its filter controls set alike, exported as the window does.
-    ItemTable table;
-    FeedTable feeds;
     FakeWindow window;
     window.sourceChecked = sourceChecked;
     window.source = source;
     window.priceChecked = !sourceChecked;
     window.price = price;
-    const CancelToken cancel;
-    CollectJob(table, feeds, window, cancel, m_market->indexUrl()).run();
-    QVERIFY(table.rowCount() > 2);
-    const QString exported = m_folder->filePath("window-export");
-    SavePathUi ui(exported);
-    ExportFlow flow(table, ui);
-    flow.run({format});
-    flow.waitUntilDone();
+    const QByteArray exported =
+        windowExport(window, m_market->indexUrl(), format, m_folder->filePath("window-export"));
 
     const QString output = m_folder->filePath("table");
     QStringList arguments = options;
@@ -265,7 +147,7 @@ void TestCollectCli::tableIsTheWindowsExport()
     const Run run = runCollect(arguments);
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.err, QByteArray());
-    QCOMPARE(toFile ? readFile(output) : run.out, readFile(exported));
+    QCOMPARE(toFile ? readFile(output) : run.out, exported);
     if (toFile)
         QCOMPARE(run.out, QByteArray());
 }
@@ -465,40 +347,6 @@ void TestCollectCli::unwritableOutputLeavesNoFile()
              QStringList());
 }
 
-void TestCollectCli::progressOnlyOnATerminal_data()
-{
-    QTest::addColumn<QString>("quiet");
-    QTest::addColumn<bool>("shown");
-
-    QTest::newRow("a terminal shows one line that ends with the figures") << "" << true;
-    QTest::newRow("--quiet shows nothing on a terminal") << "--quiet" << false;
-}
-
-void TestCollectCli::progressOnlyOnATerminal()
-{
-    QFETCH(QString, quiet);
-    QFETCH(bool, shown);
-
-    // script(1) gives the program a terminal; its standard output goes to a file, so what the
-    // terminal shows is standard error alone.
-    const QString output = m_folder->filePath("offers.json");
-    const Run run = runOnTerminal(collectCommand(
-        QStringLiteral("--index '%1' --format json %2 > '%3'").arg(indexUrl(), quiet, output)));
-    QCOMPARE(run.exitCode, 0);
-    const QByteArray terminal = run.out;
-    QCOMPARE(readFile(output).count('\n'), m_market->offerCount());
-    if (!shown) {
-        QCOMPARE(terminal, QByteArray());
-        return;
-    }
-    // Each redraw returns to the line's start; the last one keeps the final figures.
-    QVERIFY2(terminal.startsWith('\r') && terminal.endsWith('\n'), terminal.constData());
-    QCOMPARE(terminal.count('\n'), 1);
-    const QByteArray last = terminal.mid(terminal.lastIndexOf('\r', terminal.size() - 3) + 1);
-    const QByteArray found = " pages read, " + QByteArray::number(m_market->offerCount()) + " offers found, ";
-    QVERIFY2(last.contains(found) && last.contains(" elapsed"), last.constData());
-}
-
 void TestCollectCli::helpAndVersionGoToStandardOutput_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -582,151 +430,6 @@ void TestCollectCli::unreadableFeedsWriteNoTable()
     QVERIFY(!QFile::exists(output));
 }
 
-void TestCollectCli::terminalShowsNamesControlCharactersVisibly_data()
-{
-    QTest::addColumn<QByteArray>("name"); // as the marketplace sends it
-    QTest::addColumn<QString>("shown");   // as the terminal shows it
-
-    QTest::newRow("a colour sequence shows its escape as ^[")
-        << QByteArray("\x1b[31m") + GBK("红色") + "\x1b[0m"
-        << "^[[31m红色^[[0m";
-    QTest::newRow("a title sequence shows its escape and its bell")
-        << QByteArray("\x1b]0;owned\x07") + GBK("标题") << "^[]0;owned^G标题";
-    QTest::newRow("a clipboard sequence ended by ESC backslash")
-        << QByteArray("\x1b]52;c;ZWNobyBoaQ==\x1b\\") << "^[]52;c;ZWNobyBoaQ==^[\\";
-    QTest::newRow("a lone carriage return cannot rewrite the line") << QByteArray("abc\rdef") << "abc^Mdef";
-    QTest::newRow("backspace and delete are shown") << QByteArray("a\bb\x7f") << "a^Hb^?";
-    QTest::newRow("a tab stays a tab") << QByteArray("a\tb") << "a\tb";
-}
-
-void TestCollectCli::terminalShowsNamesControlCharactersVisibly()
-{
-    QFETCH(QByteArray, name);
-    QFETCH(QString, shown);
-
-    LoopbackSite site;
-    serveOffers(site, {name});
-    const QString index = shellQuoted(QString::fromLatin1(site.url("/")));
-    for (const char *format : {"txt", "html", "csv", "json"}) {
-        // Standard output is the terminal; what the program writes there is the table alone.
-        const Run terminal = runOnTerminal(
-            collectCommand("--quiet --format " + QString::fromLatin1(format) + " --index " + index));
-        QCOMPARE(terminal.exitCode, 0);
-        QVERIFY2(!terminal.out.contains('\x1b') && !terminal.out.contains('\x07'), terminal.out.constData());
-        const QString text = QString::fromUtf8(terminal.out);
-        if (QByteArrayView(format) == "json") // JSON escapes controls itself: \u001b
-            QVERIFY2(!text.contains(u'\x1b'), qPrintable(text));
-        else
-            QVERIFY2(text.contains(shown), qPrintable(text));
-    }
-    // To a pipe the table is the window's export, byte for byte.
-    const Run piped = runCollect({"--index", QString::fromLatin1(site.url("/"))});
-    QCOMPARE(piped.exitCode, 0);
-    QVERIFY(piped.out.contains(GBK("  名称：") + name + GBK("  秒杀价格：")));
-}
-
-void TestCollectCli::terminalShowsMessagesControlCharactersVisibly_data()
-{
-    QTest::addColumn<QString>("arguments"); // quoted for the shell, printf making the bytes; %1 the index
-    QTest::addColumn<QString>("shown");     // %1: the test's folder
-
-    QTest::newRow("an escape in an argument that is no option")
-        << "\"$(printf 'x\\033[2Jy')\""
-        << "tessarine-collect: unexpected argument 'x^[[2Jy'";
-    QTest::newRow("a C1 control character (CSI) in an argument")
-        << "\"$(printf 'x\\302\\233' )2J\""
-        << "tessarine-collect: unexpected argument 'x\\u009b2J'";
-    QTest::newRow("bytes that are no character are shown by their values")
-        << "\"$(printf 'x\\377\\233y')\""
-        << "tessarine-collect: unexpected argument 'x\\xff\\x9by'";
-    QTest::newRow("a file name with an escape in the reason of a failed write")
-        << "--index '%1' -o \"$(printf '%2/\\033]0;t\\007/offers.txt')\""
-        << "tessarine-collect: cannot write %1/^[]0;t^G/offers.txt: no such folder";
-}
-
-void TestCollectCli::terminalShowsMessagesControlCharactersVisibly()
-{
-    QFETCH(QString, arguments);
-    QFETCH(QString, shown);
-
-    // Standard output goes to a file: the terminal shows standard error alone.
-    const QString output = m_folder->filePath("out");
-    const Run terminal = runOnTerminal(
-        collectCommand(QString(arguments).replace("%1", indexUrl()).replace("%2", m_folder->path())) +
-        " --quiet > " + shellQuoted(output));
-    QVERIFY(terminal.exitCode == 2 || terminal.exitCode == 4);
-    const QByteArray firstLine = terminal.out.left(terminal.out.indexOf('\n'));
-    QCOMPARE(QString::fromUtf8(firstLine).remove(u'\r'), QString(shown).replace("%1", m_folder->path()));
-    QVERIFY(!terminal.out.contains('\x1b') && !terminal.out.contains('\x07') &&
-            !terminal.out.contains("\xc2\x9b"));
-}
-
-void TestCollectCli::tableGoesOutInTheChosenEncoding_data()
-{
-    QTest::addColumn<QString>("options");
-    QTest::addColumn<bool>("terminal");
-    QTest::addColumn<ExportFormat>("format");
-    QTest::addColumn<QByteArray>("encoding"); // of what comes out; the export's own is GBK for txt and html
-
-    const ExportFormat text = ExportFormat::Text;
-    QTest::newRow("a UTF-8 terminal gets the text in UTF-8") << "" << true << text << QByteArray("UTF-8");
-    QTest::newRow("a UTF-8 terminal gets the HTML in UTF-8")
-        << "--format html" << true << ExportFormat::Html << QByteArray("UTF-8");
-    QTest::newRow("--encoding gbk gives a terminal the window's GBK")
-        << "--encoding gbk" << true << text << QByteArray("GBK");
-    QTest::newRow("--encoding utf-8 gives a pipe UTF-8")
-        << "--encoding utf-8" << false << text << QByteArray("UTF-8");
-    QTest::newRow("--encoding UTF-8 gives a file UTF-8 HTML")
-        << "--encoding UTF-8 --format html -o" << false << ExportFormat::Html << QByteArray("UTF-8");
-    QTest::newRow("--encoding gbk gives a pipe CSV in GBK without the byte order mark")
-        << "--encoding gbk --format csv" << false << ExportFormat::Csv << QByteArray("GBK");
-}
-
-void TestCollectCli::tableGoesOutInTheChosenEncoding()
-{
-    QFETCH(QString, options);
-    QFETCH(bool, terminal);
-    QFETCH(ExportFormat, format);
-    QFETCH(QByteArray, encoding);
-
-    ItemTable table;
-    FeedTable feeds;
-    FakeWindow window;
-    const CancelToken cancel;
-    CollectJob(table, feeds, window, cancel, m_market->indexUrl()).run();
-    const QString exported = m_folder->filePath("window-export");
-    SavePathUi ui(exported);
-    ExportFlow flow(table, ui);
-    flow.run({format});
-    flow.waitUntilDone();
-    QString expected = format == ExportFormat::Csv ? QString::fromUtf8(readFile(exported))
-                                                   : gbkToUnicode(readFile(exported));
-    if (encoding != "UTF-8")
-        expected.remove(u'\xFEFF');
-
-    const QString output = m_folder->filePath("table");
-    QString arguments = options + " --quiet --index " + shellQuoted(indexUrl());
-    if (options.endsWith("-o"))
-        arguments.replace(" -o ", " -o " + shellQuoted(output) + u' ');
-    QByteArray out;
-    if (terminal) {
-        const Run run = runOnTerminal(collectCommand(arguments));
-        QCOMPARE(run.exitCode, 0);
-        // The terminal ends its lines with CR LF whatever was written.
-        out = QByteArray(run.out).replace("\r", "");
-        expected.remove(u'\r');
-    } else {
-        QProcess shell;
-        shell.setProcessEnvironment(localeEnvironment());
-        shell.start("/bin/sh", {"-c", collectCommand(arguments)});
-        QVERIFY(shell.waitForFinished(300000));
-        QCOMPARE(shell.exitCode(), 0);
-        out = options.endsWith("-o") ? readFile(output) : shell.readAllStandardOutput();
-    }
-    QStringEncoder encoder(encoding.constData());
-    QCOMPARE(out, QByteArray(encoder.encode(expected)));
-}
-
 void TestCollectCli::fileNamesAndAddressesKeepTheirBytes()
 {
     LoopbackSite site;
@@ -796,73 +499,6 @@ void TestCollectCli::timeoutGivesUpWithoutWriting()
         QCOMPARE(run.out, QByteArray());
     }
     QCOMPARE(readFile(output), QByteArray("earlier"));
-}
-
-void TestCollectCli::messagesSpeakTheLocalesLanguage_data()
-{
-    QTest::addColumn<QStringList>("locale");
-    QTest::addColumn<QStringList>("arguments");  // "%1": the test's folder; "%2": a refusing address
-    QTest::addColumn<QString>("standardOutput"); // "/dev/full" for a full one
-    QTest::addColumn<QString>("firstLine");      // of standard error, or of standard output for --help
-
-    const QStringList chinese{"LANG=zh_CN.UTF-8"};
-    const QStringList badSource{"--source", "京东"};
-    QTest::newRow("English without a locale") << QStringList{} << badSource << QString()
-                                              << "tessarine-collect: invalid value '京东' for --source (one "
-                                                 "of: 全部, 淘宝网, 天猫, 聚划算, 淘金币)";
-    QTest::newRow("Chinese under zh_CN")
-        << chinese << badSource << QString()
-        << "tessarine-collect: --source 的值“京东”无效（可选：全部, 淘宝网, 天猫, 聚划算, 淘金币）";
-    QTest::newRow("Chinese under zh_TW")
-        << QStringList{"LANG=zh_TW.UTF-8"} << badSource << QString()
-        << "tessarine-collect: --source 的值“京东”无效（可选：全部, 淘宝网, 天猫, 聚划算, 淘金币）";
-    QTest::newRow("LC_MESSAGES before LANG")
-        << QStringList{"LANG=en_US.UTF-8", "LC_MESSAGES=zh_CN.UTF-8"} << badSource << QString()
-        << "tessarine-collect: --source 的值“京东”无效（可选：全部, 淘宝网, 天猫, 聚划算, 淘金币）";
-    QTest::newRow("LC_ALL before LC_MESSAGES")
-        << QStringList{"LC_ALL=C.UTF-8", "LC_MESSAGES=zh_CN.UTF-8"} << badSource << QString()
-        << "tessarine-collect: invalid value '京东' for --source (one of: 全部, 淘宝网, 天猫, 聚划算, "
-           "淘金币)";
-    QTest::newRow("LANGUAGE before the others")
-        << QStringList{"LANG=zh_CN.UTF-8", "LANGUAGE=en_GB:zh_CN"} << badSource << QString()
-        << "tessarine-collect: invalid value '京东' for --source (one of: 全部, 淘宝网, 天猫, 聚划算, "
-           "淘金币)";
-    QTest::newRow("an unknown option in Chinese, in Qt's own words")
-        << chinese << QStringList{"--frmat"} << QString() << "tessarine-collect: 未知选项“frmat”。";
-    QTest::newRow("an unreadable index page in Chinese")
-        << chinese << QStringList{"--index", "%2"} << QString()
-        << "tessarine-collect: 无法读取秒杀首页：连接被拒绝";
-    QTest::newRow("a folder that does not exist in Chinese")
-        << chinese << QStringList{"-o", "%1/missing/offers.txt"} << QString()
-        << "tessarine-collect: 无法写入 %1/missing/offers.txt：文件夹不存在";
-    QTest::newRow("a full standard output in English")
-        << QStringList{} << QStringList{} << "/dev/full"
-        << "tessarine-collect: cannot write standard output: disk full";
-    QTest::newRow("a full standard output in Chinese") << chinese << QStringList{} << "/dev/full"
-                                                       << "tessarine-collect: 无法写入标准输出：磁盘已满";
-    QTest::newRow("the help in Chinese")
-        << chinese << QStringList{"--help"} << QString()
-        << "用法：tessarine-collect [--index URL] [--source 淘宝网|天猫|聚划算|淘金币 | --price "
-           "1元秒杀|非1元秒杀] "
-           "[--format txt|html|csv|json] [--encoding gbk|utf-8] [-o FILE] [--timeout SECONDS] [--quiet]";
-}
-
-void TestCollectCli::messagesSpeakTheLocalesLanguage()
-{
-    QFETCH(QStringList, locale);
-    QFETCH(QStringList, arguments);
-    QFETCH(QString, standardOutput);
-    QFETCH(QString, firstLine);
-
-    static const testing::RefusingPort refusing;
-    const QString refused = QString::fromLatin1(refusing.url());
-    QStringList filled{"--index", indexUrl()};
-    for (const QString &argument : arguments)
-        filled << QString(argument).replace("%1", m_folder->path()).replace("%2", refused);
-    const Run run = runCollect(filled, standardOutput, locale);
-    const QByteArray &shown = arguments.contains("--help") ? run.out : run.err;
-    QCOMPARE(QString::fromUtf8(shown).section(u'\n', 0, 0),
-             QString(firstLine).replace("%1", m_folder->path()));
 }
 
 QTEST_GUILESS_MAIN(TestCollectCli)
