@@ -4,8 +4,11 @@
 
 #include <QStringDecoder>
 
+#include <cerrno>
 #include <cstdio>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Console {
@@ -21,13 +24,35 @@ void complain(const QString &text)
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
 }
 
-bool writeStandardOutput(const QByteArrayList &chunks)
+bool writeAll(int fd, const QByteArrayList &chunks)
 {
-    for (const QByteArray &bytes : chunks) {
-        if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()))
-            return false;
+    for (const QByteArray &chunk : chunks) {
+        for (qsizetype written = 0; written < chunk.size();) {
+            const ssize_t count = write(fd, chunk.constData() + written, size_t(chunk.size() - written));
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count < 0)
+                return false;
+            written += count;
+        }
     }
-    return std::fflush(stdout) == 0;
+    return true;
+}
+
+int openTerminal(const QByteArray &path)
+{
+    struct stat target
+    {
+    };
+    // Only a character device can be a terminal; opening one is what writing to it does anyway.
+    if (path.isEmpty() || stat(path.constData(), &target) != 0 || !S_ISCHR(target.st_mode))
+        return -1;
+    const int fd = open(path.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0 && !isatty(fd)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 QByteArrayList recode(const QByteArrayList &chunks, const QByteArray &from, const QByteArray &to,

@@ -11,8 +11,12 @@ namespace Console {
 QByteArray forStream(const QString &text, int fd);
 // "tessarine-collect: " and the text, as a line on standard error.
 void complain(const QString &text);
-// All of `chunks` on standard output, or false with errno telling why not.
-bool writeStandardOutput(const QByteArrayList &chunks);
+// All of `chunks` on the open file `fd`, or false with errno telling why not.
+bool writeAll(int fd, const QByteArrayList &chunks);
+// The terminal that `path` names (/dev/tty, or /dev/stdout on a terminal), opened for writing;
+// -1 for any other path. A terminal is no file to replace: it gets the table as standard output
+// would.
+int openTerminal(const QByteArray &path);
 // The table as it goes out: from the encoding of its format into `to`, and made visible for a
 // terminal. The bytes stay as they are when neither asks for a change. The byte order mark of
 // the CSV file is kept in UTF-8 only.

@@ -19,6 +19,7 @@
 #include "export/TableRender.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <clocale>
@@ -34,12 +35,18 @@ enum ExitStatus { Done = 0, BadUsage = 2, IndexUnreadable = 3, NotWritten = 4, T
 
 using Console::complain;
 
-int writeOrComplain(const QByteArrayList &chunks, const QByteArray &path, const CancelToken *cancel)
+// Standard output (an empty path) or a terminal that the path names is written as it is; a file
+// goes through the writer, which replaces it whole or not at all.
+int writeOrComplain(const QByteArrayList &chunks, const QByteArray &path, int terminal = -1,
+                    const CancelToken *cancel = nullptr)
 {
-    if (path.isEmpty()) {
-        if (Console::writeStandardOutput(chunks))
+    if (path.isEmpty() || terminal >= 0) {
+        if (Console::writeAll(path.isEmpty() ? STDOUT_FILENO : terminal, chunks))
             return Done;
-        complain(CollectText::tr("cannot write standard output: %1").arg(Reasons::ofErrno(errno)));
+        const QString reason = Reasons::ofErrno(errno);
+        complain(path.isEmpty()
+                     ? CollectText::tr("cannot write standard output: %1").arg(reason)
+                     : CollectText::tr("cannot write %1: %2").arg(RawArguments::text(path), reason));
         return NotWritten;
     }
     QString reason;
@@ -75,9 +82,8 @@ QByteArray encodingOf(TableFormat format)
 }
 
 // A terminal shows text in the locale's encoding; a file or a pipe gets the window's bytes.
-QByteArrayList forOutput(const QByteArrayList &chunks, const CollectCommand &command)
+QByteArrayList forOutput(const QByteArrayList &chunks, const CollectCommand &command, bool terminal)
 {
-    const bool terminal = command.outputPath.isEmpty() && isatty(STDOUT_FILENO);
     const QByteArray own = encodingOf(command.format);
     const QByteArray wanted = !command.encoding.isEmpty() ? command.encoding
                               : terminal                  ? ConsoleText::localeEncoding()
@@ -135,11 +141,17 @@ int collect(const CollectCommand &command)
                      .arg(Reasons::ofFetch(job.feedsFailure())));
         return IndexUnreadable;
     }
-    const QByteArrayList output = forOutput(render(command.format, table, cancel), command);
+    const int terminal = Console::openTerminal(command.outputPath);
+    const auto closeTerminal = qScopeGuard([terminal] {
+        if (terminal >= 0)
+            close(terminal);
+    });
+    const bool toTerminal = terminal >= 0 || (command.outputPath.isEmpty() && isatty(STDOUT_FILENO));
+    const QByteArrayList output = forOutput(render(command.format, table, cancel), command, toTerminal);
     // A rendering cut short by the deadline is no table to write.
     if (deadline.passed())
         return giveUp(seconds);
-    const int status = writeOrComplain(output, command.outputPath, &cancel);
+    const int status = writeOrComplain(output, command.outputPath, terminal, &cancel);
     return status == TimedOut ? giveUp(seconds) : status;
 }
 
@@ -158,12 +170,10 @@ int main(int argc, char *argv[])
     const CollectCommand command = parseCollectCommand(arguments, TESSARINE_INDEX_URL);
     switch (command.action) {
     case CollectCommand::Action::Help:
-        return writeOrComplain({Console::forStream(collectHelp(TESSARINE_INDEX_URL), STDOUT_FILENO)}, {},
-                               nullptr);
+        return writeOrComplain({Console::forStream(collectHelp(TESSARINE_INDEX_URL), STDOUT_FILENO)}, {});
     case CollectCommand::Action::Version:
         return writeOrComplain(
-            {Console::forStream(collectVersion(QStringLiteral(TESSARINE_VERSION)), STDOUT_FILENO)}, {},
-            nullptr);
+            {Console::forStream(collectVersion(QStringLiteral(TESSARINE_VERSION)), STDOUT_FILENO)}, {});
     case CollectCommand::Action::BadUsage:
         complain(command.error);
         std::fputs(

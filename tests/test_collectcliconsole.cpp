@@ -106,17 +106,15 @@ void TestCollectCliConsole::terminalShowsNamesControlCharactersVisibly()
     LoopbackSite site;
     serveOffers(site, {name});
     const QString index = shellQuoted(QString::fromLatin1(site.url("/")));
-    for (const char *format : {"txt", "html", "csv", "json"}) {
-        // Standard output is the terminal; what the program writes there is the table alone.
-        const Run terminal = runOnTerminal(
-            collectCommand("--quiet --format " + QString::fromLatin1(format) + " --index " + index));
+    // The terminal is standard output, or what -o names; the program writes the table alone there.
+    for (const QString destination : {"--format txt", "--format html", "--format csv", "--format json",
+                                      "-o /dev/stdout", "-o /dev/tty"}) {
+        const Run terminal = runOnTerminal(collectCommand("--quiet " + destination + " --index " + index));
         QCOMPARE(terminal.exitCode, 0);
         QVERIFY2(!terminal.out.contains('\x1b') && !terminal.out.contains('\x07'), terminal.out.constData());
-        const QString text = QString::fromUtf8(terminal.out);
-        if (QByteArrayView(format) == "json") // JSON escapes controls itself: \u001b
-            QVERIFY2(!text.contains(u'\x1b'), qPrintable(text));
-        else
-            QVERIFY2(text.contains(shown), qPrintable(text));
+        // JSON escapes control characters itself (\u001b), but for DEL.
+        if (!destination.endsWith("json"))
+            QVERIFY2(QString::fromUtf8(terminal.out).contains(shown), terminal.out.constData());
     }
     // To a pipe the table is the window's export, byte for byte.
     const Run piped = runCollect({"--index", QString::fromLatin1(site.url("/"))});
