@@ -1,7 +1,9 @@
 #include "cli/CollectCommand.h"
 
+#include "cli/RawArguments.h"
+#include "cli/Translation.h"
+
 #include <QCommandLineParser>
-#include <QFile>
 
 namespace {
 
@@ -11,6 +13,7 @@ const QStringList SourceNames{QStringLiteral("全部"), QStringLiteral("淘宝�
 const QStringList PriceNames{QStringLiteral("全部"), QStringLiteral("1元秒杀"), QStringLiteral("非1元秒杀")};
 const QStringList FormatNames{QStringLiteral("txt"), QStringLiteral("html"), QStringLiteral("csv"),
                               QStringLiteral("json")};
+const QStringList EncodingNames{QStringLiteral("gbk"), QStringLiteral("utf-8")};
 
 CollectCommand badUsage(const QString &reason)
 {
@@ -22,25 +25,31 @@ CollectCommand badUsage(const QString &reason)
 
 QString choiceError(const QString &option, const QString &value, const QStringList &choices)
 {
-    return QStringLiteral("invalid value '%1' for --%2 (one of: %3)").arg(value, option, choices.join(u", "));
+    return CollectText::tr("invalid value '%1' for --%2 (one of: %3)")
+        .arg(value, option, choices.join(u", "));
 }
 
 } // namespace
 
-CollectCommand parseCollectCommand(const QStringList &arguments, const QByteArray &defaultIndexUrl)
+CollectCommand parseCollectCommand(const QByteArrayList &arguments, const QByteArray &defaultIndexUrl)
 {
     const QCommandLineOption index(QStringLiteral("index"), QString(), QStringLiteral("URL"));
     const QCommandLineOption source(QStringLiteral("source"), QString(), QStringLiteral("NAME"));
     const QCommandLineOption price(QStringLiteral("price"), QString(), QStringLiteral("KIND"));
     const QCommandLineOption format(QStringLiteral("format"), QString(), QStringLiteral("FORMAT"));
+    const QCommandLineOption encoding(QStringLiteral("encoding"), QString(), QStringLiteral("ENCODING"));
     const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")}, QString(),
                                     QStringLiteral("FILE"));
+    const QCommandLineOption timeout(QStringLiteral("timeout"), QString(), QStringLiteral("SECONDS"));
     const QCommandLineOption quiet(QStringList{QStringLiteral("q"), QStringLiteral("quiet")});
     const QCommandLineOption help(QStringLiteral("help"));
     const QCommandLineOption version(QStringLiteral("version"));
     QCommandLineParser parser;
-    parser.addOptions({index, source, price, format, output, quiet, help, version});
-    if (!parser.parse(arguments))
+    parser.addOptions({index, source, price, format, encoding, output, timeout, quiet, help, version});
+    QStringList texts;
+    for (const QByteArray &argument : arguments)
+        texts.append(RawArguments::text(argument));
+    if (!parser.parse(texts))
         return badUsage(parser.errorText());
 
     CollectCommand command;
@@ -53,11 +62,12 @@ CollectCommand parseCollectCommand(const QStringList &arguments, const QByteArra
         return command;
     }
     if (!parser.positionalArguments().isEmpty())
-        return badUsage(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+        return badUsage(
+            CollectText::tr("unexpected argument '%1'").arg(parser.positionalArguments().first()));
     if (parser.isSet(source) && parser.isSet(price))
-        return badUsage(QStringLiteral("--source and --price cannot be used together"));
+        return badUsage(CollectText::tr("--source and --price cannot be used together"));
 
-    command.indexUrl = parser.isSet(index) ? QFile::encodeName(parser.value(index)) : defaultIndexUrl;
+    command.indexUrl = parser.isSet(index) ? RawArguments::bytes(parser.value(index)) : defaultIndexUrl;
     if (parser.isSet(source)) {
         command.sourceIndex = int(SourceNames.indexOf(parser.value(source)));
         if (command.sourceIndex < 0)
@@ -76,10 +86,26 @@ CollectCommand parseCollectCommand(const QStringList &arguments, const QByteArra
             return badUsage(choiceError(QStringLiteral("format"), parser.value(format), FormatNames));
         command.format = TableFormat(chosen);
     }
+    if (parser.isSet(encoding)) {
+        const qsizetype chosen = EncodingNames.indexOf(parser.value(encoding).toLower());
+        if (chosen < 0)
+            return badUsage(choiceError(QStringLiteral("encoding"), parser.value(encoding), EncodingNames));
+        command.encoding = chosen == 0 ? QByteArrayLiteral("GBK") : QByteArrayLiteral("UTF-8");
+    }
     if (parser.isSet(output)) {
-        command.outputPath = parser.value(output);
+        command.outputPath = RawArguments::bytes(parser.value(output));
         if (command.outputPath.isEmpty())
-            return badUsage(QStringLiteral("the output file name is empty"));
+            return badUsage(CollectText::tr("the output file name is empty"));
+        if (command.outputPath == "-")
+            command.outputPath.clear();
+    }
+    if (parser.isSet(timeout)) {
+        bool number = false;
+        command.timeoutSeconds = parser.value(timeout).toInt(&number);
+        if (!number || command.timeoutSeconds < 1)
+            return badUsage(
+                CollectText::tr("invalid value '%1' for --timeout (a whole number of seconds, 1 or more)")
+                    .arg(parser.value(timeout)));
     }
     command.quiet = parser.isSet(quiet);
     return command;
@@ -87,14 +113,15 @@ CollectCommand parseCollectCommand(const QStringList &arguments, const QByteArra
 
 QString collectUsage()
 {
-    return QStringLiteral("Usage: tessarine-collect [--index URL] [--source 淘宝网|天猫|聚划算|淘金币 | "
-                          "--price 1元秒杀|非1元秒杀] [--format txt|html|csv|json] [-o FILE] [--quiet]\n");
+    return CollectText::tr("Usage: tessarine-collect [--index URL] [--source 淘宝网|天猫|聚划算|淘金币 | "
+                           "--price 1元秒杀|非1元秒杀] [--format txt|html|csv|json] [--encoding gbk|utf-8] "
+                           "[-o FILE] [--timeout SECONDS] [--quiet]\n");
 }
 
 QString collectHelp(const QByteArray &defaultIndexUrl)
 {
     return collectUsage() +
-           QStringLiteral(
+           CollectText::tr(
                R"(Collect the marketplace's current flash-sale (秒杀) offers, as 刷新 does in Tessarine's
 window, and write them as one table.
 
@@ -105,27 +132,35 @@ window, and write them as one table.
                          (without --source and --price every offer is kept)
       --format=FORMAT  txt (the default), html or csv, as the window exports them;
                          json: JSON Lines in UTF-8, one object per offer
+      --encoding=ENC   write the table's text in ENC, gbk or utf-8; without it, a
+                         terminal gets the locale's encoding, and a file or a pipe
+                         the format's own: GBK for txt and html, UTF-8 for csv and json
   -o, --output=FILE    write FILE, replacing it only once it is complete;
-                         without this option, write to standard output
+                         without this option, or with -o -, write to standard output
+      --timeout=SECONDS
+                       give up when the whole run takes longer than SECONDS:
+                         nothing is written, and the exit status is 5
   -q, --quiet          show no progress on standard error
       --help           display this help and exit
       --version        output version information and exit
 
 On a terminal, the pages read, the offers found and the time taken are shown on
-standard error while the collection runs.
+standard error while the collection runs, and control characters in the text are
+shown as ^[ or \u009b, so that a name cannot drive the terminal.
 
 Exit status:
  0  if the table was written,
  2  if the command line is wrong,
- 3  if the index page could not be read,
- 4  if the table could not be written.
+ 3  if the index page, or every feed it names, could not be read,
+ 4  if the table could not be written,
+ 5  if the run took longer than --timeout allows.
 )")
                .arg(QString::fromUtf8(defaultIndexUrl));
 }
 
 QString collectVersion(const QString &version)
 {
-    return QStringLiteral(R"(tessarine-collect (Tessarine) %1
+    return CollectText::tr(R"(tessarine-collect (Tessarine) %1
 Copyright (C) 2014 Velmo.
 License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.
 This is free software: you are free to change and redistribute it.

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
-#include <QStringList>
 
 enum class TableFormat { Text, Html, Csv, JsonLines };
 
@@ -12,8 +12,8 @@ struct CollectCommand
     enum class Action { Collect, Help, Version, BadUsage };
 
     Action action = Action::Collect;
-    QString error; // BadUsage: the reason, one line
-    QByteArray indexUrl;
+    QString error;       // BadUsage: the reason, one line (bytes of the command line kept, see RawArguments)
+    QByteArray indexUrl; // as typed, byte for byte
     // The window's filter controls as the command sets them. Without --source or --price they
     // stand as the window opens: the price filter checked at 全部, which keeps every offer.
     bool sourceFilter = false;
@@ -21,12 +21,14 @@ struct CollectCommand
     bool priceFilter = true;
     int priceIndex = 0;
     TableFormat format = TableFormat::Text;
-    QString outputPath; // empty: standard output
+    QByteArray encoding;    // "GBK" or "UTF-8" from --encoding; empty: as the output asks (see main)
+    QByteArray outputPath;  // as typed, byte for byte; empty: standard output (also for "-o -")
+    int timeoutSeconds = 0; // 0: no bound on the run
     bool quiet = false;
 };
 
-// `arguments` as main() got them, the program's name first.
-CollectCommand parseCollectCommand(const QStringList &arguments, const QByteArray &defaultIndexUrl);
+// `arguments` as main() got them in argv, the program's name first.
+CollectCommand parseCollectCommand(const QByteArrayList &arguments, const QByteArray &defaultIndexUrl);
 
 QString collectUsage();
 QString collectHelp(const QByteArray &defaultIndexUrl);

@@ -3,12 +3,9 @@
 #include "cli/CollectCommand.h"
 #include "core/WindowPort.h"
 
-#include <QByteArrayList>
-
-#include <mutex>
-
 // The window as the command line's collection sees it: the filter controls stand as the
-// command set them, and the boxes the window would show are kept for standard error.
+// command set them. The boxes the window would show are left to the command, which says the
+// same in its own words and language from what the job tells it.
 class ConsolePort : public WindowPort
 {
 public:
@@ -21,15 +18,11 @@ public:
 
     void setStatusLabel(const QByteArray &) override {}
     void setProgress(long long) override {}
-    void showClosingMessage(const QByteArray &text) override;
-
-    QByteArrayList messages() const;
+    void showClosingMessage(const QByteArray &) override {}
 
 private:
     const bool m_sourceFilter;
     const int m_sourceIndex;
     const bool m_priceFilter;
     const int m_priceIndex;
-    mutable std::mutex m_mutex;
-    QByteArrayList m_messages; // GBK, guarded by m_mutex
 };

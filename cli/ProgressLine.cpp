@@ -19,7 +19,7 @@ QByteArray elapsedText(qint64 milliseconds)
 
 } // namespace
 
-ProgressLine::ProgressLine(std::FILE *terminal, std::function<QByteArray()> describe)
+ProgressLine::ProgressLine(std::FILE *terminal, Describe describe)
     : m_terminal(terminal), m_describe(std::move(describe))
 {
     m_clock.start();
@@ -52,7 +52,7 @@ void ProgressLine::redrawUntilStopped()
 
 void ProgressLine::draw()
 {
-    const QByteArray line = m_describe() + ", " + elapsedText(m_clock.elapsed()) + " elapsed";
+    const QByteArray line = m_describe(elapsedText(m_clock.elapsed()));
     if (line == m_shown)
         return;
     m_shown = line;

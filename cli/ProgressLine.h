@@ -10,11 +10,13 @@
 #include <thread>
 
 // A running job's progress on a terminal: one line, redrawn a few times a second with what
-// `describe` says and the time taken so far, left standing with its last figures at the end.
+// `describe` says of it and of the time taken so far (m:ss), left standing with its last figures
+// at the end.
 class ProgressLine
 {
 public:
-    ProgressLine(std::FILE *terminal, std::function<QByteArray()> describe);
+    using Describe = std::function<QByteArray(const QByteArray &elapsed)>;
+    ProgressLine(std::FILE *terminal, Describe describe);
     ~ProgressLine();
     ProgressLine(const ProgressLine &) = delete;
     ProgressLine &operator=(const ProgressLine &) = delete;
@@ -24,7 +26,7 @@ private:
     void draw();
 
     std::FILE *const m_terminal;
-    const std::function<QByteArray()> m_describe;
+    const Describe m_describe;
     QElapsedTimer m_clock;
     QByteArray m_shown;
     std::mutex m_mutex;

@@ -1,61 +1,60 @@
 // tessarine-collect: the collection behind the window's 刷新, run from a shell, a script or a
 // schedule, with the table written to standard output or a file.
 #include "cli/CollectCommand.h"
+#include "cli/Console.h"
 #include "cli/ConsolePort.h"
+#include "cli/ConsoleText.h"
 #include "cli/JsonLines.h"
 #include "cli/ProgressLine.h"
+#include "cli/RawArguments.h"
+#include "cli/Reasons.h"
+#include "cli/RunDeadline.h"
+#include "cli/Translation.h"
 #include "collect/CollectJob.h"
 #include "collect/FeedTable.h"
 #include "core/CancelToken.h"
-#include "core/Gbk.h"
 #include "core/ItemTable.h"
 #include "core/PageFetcher.h"
 #include "export/AtomicFile.h"
 #include "export/TableRender.h"
 
-#include <QFile>
+#include <QCoreApplication>
+#include <QScopeGuard>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <memory>
 
 #include <unistd.h>
 
 namespace {
 
-enum ExitStatus { Done = 0, BadUsage = 2, IndexUnreadable = 3, NotWritten = 4 };
+enum ExitStatus { Done = 0, BadUsage = 2, IndexUnreadable = 3, NotWritten = 4, TimedOut = 5 };
 
-const char *const Program = "tessarine-collect";
+using Console::complain;
 
-void complain(const QString &text)
+// Standard output (an empty path) or a terminal that the path names is written as it is; a file
+// goes through the writer, which replaces it whole or not at all.
+int writeOrComplain(const QByteArrayList &chunks, const QByteArray &path, int terminal = -1,
+                    const CancelToken *cancel = nullptr)
 {
-    std::fprintf(stderr, "%s: %s\n", Program, text.toUtf8().constData());
-}
-
-// The whole of `chunks`, or false with errno telling why not.
-bool writeStandardOutput(const QByteArrayList &chunks)
-{
-    for (const QByteArray &bytes : chunks) {
-        if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()))
-            return false;
-    }
-    return std::fflush(stdout) == 0;
-}
-
-int writeOrComplain(const QByteArrayList &chunks, const QString &path)
-{
-    if (path.isEmpty()) {
-        if (writeStandardOutput(chunks))
+    if (path.isEmpty() || terminal >= 0) {
+        if (Console::writeAll(path.isEmpty() ? STDOUT_FILENO : terminal, chunks))
             return Done;
-        complain(QStringLiteral("cannot write standard output: %1")
-                     .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        const QString reason = Reasons::ofErrno(errno);
+        complain(path.isEmpty()
+                     ? CollectText::tr("cannot write standard output: %1").arg(reason)
+                     : CollectText::tr("cannot write %1: %2").arg(RawArguments::text(path), reason));
         return NotWritten;
     }
     QString reason;
-    if (writeFileAtomically(path, chunks, reason))
+    if (writeFileAtomically(path, chunks, reason, cancel))
         return Done;
-    complain(QStringLiteral("cannot write %1: %2").arg(path, reason));
+    if (cancel && cancel->isCancelled())
+        return TimedOut;
+    complain(CollectText::tr("cannot write %1: %2").arg(RawArguments::text(path), Reasons::ofWriter(reason)));
     return NotWritten;
 }
 
@@ -75,15 +74,41 @@ QByteArrayList render(TableFormat format, const ItemTable &table, const CancelTo
     return renderTable(table, ExportFormat::Text, cancel).chunks;
 }
 
+// Text and HTML are the window's GBK files; CSV and JSON Lines are UTF-8 by their nature.
+QByteArray encodingOf(TableFormat format)
+{
+    return format == TableFormat::Text || format == TableFormat::Html ? QByteArrayLiteral("GBK")
+                                                                      : QByteArrayLiteral("UTF-8");
+}
+
+// A terminal shows text in the locale's encoding; a file or a pipe gets the window's bytes.
+QByteArrayList forOutput(const QByteArrayList &chunks, const CollectCommand &command, bool terminal)
+{
+    const QByteArray own = encodingOf(command.format);
+    const QByteArray wanted = !command.encoding.isEmpty() ? command.encoding
+                              : terminal                  ? ConsoleText::localeEncoding()
+                                                          : own;
+    return Console::recode(chunks, own, wanted, terminal);
+}
+
 std::unique_ptr<ProgressLine> progressFor(const CollectCommand &command, const ItemTable &table)
 {
     if (command.quiet || !isatty(STDERR_FILENO))
         return {};
     const quint64 fetchesBefore = fetchesEnded();
-    return std::make_unique<ProgressLine>(stderr, [&table, fetchesBefore] {
-        return QByteArray::number(fetchesEnded() - fetchesBefore) + " pages read, " +
-               QByteArray::number(qMax(table.rowCount() - 1, 0)) + " offers found";
+    return std::make_unique<ProgressLine>(stderr, [&table, fetchesBefore](const QByteArray &elapsed) {
+        return Console::forStream(CollectText::tr("%1 pages read, %2 offers found, %3 elapsed")
+                                      .arg(fetchesEnded() - fetchesBefore)
+                                      .arg(qMax(table.rowCount() - 1, 0))
+                                      .arg(QString::fromLatin1(elapsed)),
+                                  STDERR_FILENO);
     });
+}
+
+int giveUp(int seconds)
+{
+    complain(CollectText::tr("gave up: the run took longer than %1 seconds (--timeout)").arg(seconds));
+    return TimedOut;
 }
 
 int collect(const CollectCommand &command)
@@ -91,37 +116,72 @@ int collect(const CollectCommand &command)
     ItemTable table;
     FeedTable feeds;
     ConsolePort window(command);
-    const CancelToken cancel;
+    CancelToken cancel;
+    const int seconds = command.timeoutSeconds;
+    const RunDeadline deadline(seconds, cancel, [seconds] { std::_Exit(giveUp(seconds)); });
     CollectJob job(table, feeds, window, cancel, command.indexUrl);
     {
         const auto progress = progressFor(command, table);
         job.run();
     }
-    // What the window would have shown in its boxes, the unreadable index page among them.
-    for (const QByteArray &message : window.messages())
-        complain(gbkToUnicode(message));
-    if (!job.indexFailure().isEmpty())
+    if (deadline.passed())
+        return giveUp(seconds);
+    // What the window would say in its boxes, in the command's words.
+    if (job.reachedBounds())
+        complain(
+            CollectText::tr("too many offers: only the first %1 were collected").arg(table.rowCount() - 1));
+    if (job.indexFailure().failed()) {
+        complain(CollectText::tr("cannot read the flash-sale index page: %1")
+                     .arg(Reasons::ofFetch(job.indexFailure())));
         return IndexUnreadable;
-    return writeOrComplain(render(command.format, table, cancel), command.outputPath);
+    }
+    // Without this a marketplace out of reach would look like a day without offers.
+    if (job.feedsFailure().failed()) {
+        complain(CollectText::tr("cannot read any of the feeds that the index page names: %1")
+                     .arg(Reasons::ofFetch(job.feedsFailure())));
+        return IndexUnreadable;
+    }
+    const int terminal = Console::openTerminal(command.outputPath);
+    const auto closeTerminal = qScopeGuard([terminal] {
+        if (terminal >= 0)
+            close(terminal);
+    });
+    const bool toTerminal = terminal >= 0 || (command.outputPath.isEmpty() && isatty(STDOUT_FILENO));
+    const QByteArrayList output = forOutput(render(command.format, table, cancel), command, toTerminal);
+    // A rendering cut short by the deadline is no table to write.
+    if (deadline.passed())
+        return giveUp(seconds);
+    const int status = writeOrComplain(output, command.outputPath, terminal, &cancel);
+    return status == TimedOut ? giveUp(seconds) : status;
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QStringList arguments;
+    // Names and addresses are taken as the bytes typed, before anything reads them as text.
+    QByteArrayList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments.append(QFile::decodeName(argv[i]));
+        arguments.append(QByteArray(argv[i]));
+    // The locale's encoding for what people read; the application object holds the translations.
+    std::setlocale(LC_ALL, "");
+    const QCoreApplication application(argc, argv);
+    useLocaleLanguage();
     const CollectCommand command = parseCollectCommand(arguments, TESSARINE_INDEX_URL);
     switch (command.action) {
     case CollectCommand::Action::Help:
-        return writeOrComplain({collectHelp(TESSARINE_INDEX_URL).toUtf8()}, {});
+        return writeOrComplain({Console::forStream(collectHelp(TESSARINE_INDEX_URL), STDOUT_FILENO)}, {});
     case CollectCommand::Action::Version:
-        return writeOrComplain({collectVersion(QStringLiteral(TESSARINE_VERSION)).toUtf8()}, {});
+        return writeOrComplain(
+            {Console::forStream(collectVersion(QStringLiteral(TESSARINE_VERSION)), STDOUT_FILENO)}, {});
     case CollectCommand::Action::BadUsage:
         complain(command.error);
-        std::fprintf(stderr, "%sTry '%s --help' for more information.\n", collectUsage().toUtf8().constData(),
-                     Program);
+        std::fputs(
+            Console::forStream(collectUsage() + CollectText::tr("Try '%1 --help' for more information.\n")
+                                                    .arg(QStringLiteral("tessarine-collect")),
+                               STDERR_FILENO)
+                .constData(),
+            stderr);
         return BadUsage;
     case CollectCommand::Action::Collect:
         break;

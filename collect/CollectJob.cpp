@@ -56,14 +56,18 @@ private:
     QSet<QByteArray> m_digests;
 };
 
-// Why the index page could not be read, in a few words; empty when it was read. An error
-// status counts: its body is the server's error page, not the index.
-QByteArray indexPageFailure(const FetchResult &result)
+// An error status counts as a failure: its body is the server's error page, not the page asked for.
+PageFailure failureOf(const FetchResult &result)
 {
-    switch (result.error) {
+    return {result.error, result.error == FetchError::None ? result.status : 0};
+}
+
+// Why the index page could not be read, in a few words.
+QByteArray indexPageFailure(const PageFailure &failure)
+{
+    switch (failure.error) {
     case FetchError::None:
-        return result.status >= 400 ? GBK("服务器返回错误 ") + numberToText(double(result.status))
-                                    : QByteArray();
+        return GBK("服务器返回错误 ") + numberToText(double(failure.status));
     case FetchError::InvalidAddress:
         return GBK("地址无效");
     case FetchError::HostNotFound:
@@ -123,9 +127,9 @@ bool CollectJob::run()
     else if (m_pagesCut)
         m_window.showClosingMessage(GBK("秒杀商品太多，本次只收集了 ") + rows + GBK(" 条。"));
     // Without this a marketplace out of reach would look like a day without offers.
-    else if (!m_indexFailure.isEmpty())
+    else if (m_indexFailure.failed())
         m_window.showClosingMessage(
-            GBK("无法读取秒杀首页：") + m_indexFailure +
+            GBK("无法读取秒杀首页：") + indexPageFailure(m_indexFailure) +
             (m_tableKept ? GBK("\n表格保留之前的 ") + rows + GBK(" 件商品。") : QByteArray()));
     return true;
 }
@@ -140,6 +144,8 @@ void CollectJob::showProgress(long long position)
 
 int CollectJob::discoverFeeds()
 {
+    m_feedsFailure = {};
+    m_listingPageRead = false;
     const FetchResult index = m_transfers.fetch(m_indexUrl);
     if (cancelled())
         return 0;
@@ -155,10 +161,10 @@ int CollectJob::discoverFeeds()
         ++feedCount;
     }
     // Feeds found explain themselves; an error page that names some is still read.
-    m_indexFailure = feedCount == 0 ? indexPageFailure(index) : QByteArray();
+    m_indexFailure = feedCount == 0 ? failureOf(index) : PageFailure{};
     // A passing network fault does not cost the shopper the rows of the last collection: the
     // table is emptied only for an index page that was read.
-    m_tableKept = !m_indexFailure.isEmpty() && m_table.rowCount() > 1;
+    m_tableKept = m_indexFailure.failed() && m_table.rowCount() > 1;
     if (m_tableKept)
         return 0;
     m_table.resetTable();
@@ -177,9 +183,11 @@ void CollectJob::readFeeds(int feedCount)
         const QByteArray feedAddress = m_feeds.slot(slot);
         if (feedAddress.isEmpty())
             continue;
-        QByteArray body = bytesToText(m_transfers.fetch(feedAddress).body);
+        FetchResult feed = m_transfers.fetch(feedAddress);
         if (cancelled())
             return;
+        noteRead(feed, false);
+        QByteArray body = bytesToText(std::move(feed.body));
         // The feeds before this one are done; the bar is full only once the label gives the count.
         showProgress(static_cast<long long>(double(slot - 1) / double(feedCount) * 100.0));
         crawlListingPage(feedListingAddress(std::move(body)));
@@ -201,7 +209,9 @@ void CollectJob::crawlListingPage(const QByteArray &address)
         m_pagesCut = m_pagesCut || verdict == PagesRead::OverBound;
         if (verdict != PagesRead::New)
             return;
-        PageLines page(bytesToText(m_transfers.fetch(pageAddress).body));
+        const FetchResult fetched = m_transfers.fetch(pageAddress);
+        noteRead(fetched, true);
+        PageLines page(bytesToText(fetched.body));
         if (cancelled())
             return;
         if (held + page.heldBytes() > m_bounds.maxHeldPageBytes) {
@@ -244,6 +254,15 @@ ListingBlock CollectJob::sharedShortFields(ListingBlock block)
     for (QByteArray *field : {&block.startTime, &block.price, &block.regularPrice, &block.source})
         *field = m_shortTexts.share(*field);
     return block;
+}
+
+void CollectJob::noteRead(const FetchResult &page, bool listingPage)
+{
+    const PageFailure failure = failureOf(page);
+    if (!failure.failed())
+        m_listingPageRead = m_listingPageRead || listingPage;
+    else if (!m_feedsFailure.failed())
+        m_feedsFailure = failure;
 }
 
 bool CollectJob::roomForAnotherRow()

@@ -11,6 +11,15 @@ class FeedTable;
 class ItemTable;
 class WindowPort;
 
+// A page that a run could not read, as its fetch ended: an error, or an error page (status 400
+// or more) in place of the page.
+struct PageFailure
+{
+    FetchError error = FetchError::None;
+    long status = 0;
+    bool failed() const { return error != FetchError::None || status >= 400; }
+};
+
 // What one collection may cost, whatever the marketplace sends. A shopper's marketplace has
 // thousands of offers on pages of a few hundred kilobytes; these bounds lie far above that.
 struct CollectBounds
@@ -49,8 +58,13 @@ public:
     void appendItem(const ListingBlock &block);
     // Returns when every item page started has been written to its row (or the run is cancelled).
     void completeItems();
-    // Why the last run found no feed on the index page, as its message names it; empty otherwise.
-    QByteArray indexFailure() const { return m_indexFailure; }
+    // Why the last run found no feed on the index page; none when it read the page.
+    PageFailure indexFailure() const { return m_indexFailure; }
+    // When the index page named feeds but the last run could read none of their listing pages:
+    // why the first could not be read (its feed, or the listing page itself); none otherwise.
+    PageFailure feedsFailure() const { return m_listingPageRead ? PageFailure{} : m_feedsFailure; }
+    // Whether the last run stopped at its bounds on rows or text.
+    bool reachedBounds() const { return m_full || m_pagesCut; }
 
 private:
     bool cancelled() const;
@@ -58,6 +72,7 @@ private:
     void completeRow(quint64 rowId, int rowHint, const QByteArray &page);
     bool stopped() const { return m_full || cancelled(); }
     bool roomForAnotherRow();
+    void noteRead(const FetchResult &page, bool listingPage);
     ListingBlock sharedShortFields(ListingBlock block);
 
     ItemTable &m_table;
@@ -66,10 +81,12 @@ private:
     const CancelToken &m_cancel;
     const QByteArray m_indexUrl;
     const CollectBounds m_bounds;
-    QByteArray m_indexFailure; // why the last discoverFeeds found no feed, when a failure explains it
-    bool m_full = false;       // the run reached the bound on its rows or their text
-    bool m_pagesCut = false;   // a walk left pages unread at its bounds
-    bool m_tableKept = false;  // the index page could not be read, and the earlier rows stay
+    PageFailure m_indexFailure; // why the last discoverFeeds found no feed, when a failure explains it
+    PageFailure m_feedsFailure; // the first feed or listing page of the run that could not be read
+    bool m_listingPageRead = false;
+    bool m_full = false;      // the run reached the bound on its rows or their text
+    bool m_pagesCut = false;  // a walk left pages unread at its bounds
+    bool m_tableKept = false; // the index page could not be read, and the earlier rows stay
     long long m_progressShown = -1;
     TextPool m_shortTexts;
     TransferLoop m_transfers; // the walk's pages and the item pages, side by side

@@ -3,10 +3,10 @@
 #include "core/CancelToken.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -180,16 +180,21 @@ bool rewriteInPlace(const QByteArray &target, const QByteArrayList &chunks, QStr
 
 } // namespace
 
-bool writeFileAtomically(const QString &path, const QByteArrayList &chunks, QString &reason,
+bool writeFileAtomically(const QByteArray &localPath, const QByteArrayList &chunks, QString &reason,
                          const CancelToken *cancel)
 {
     if (!withinSizeLimit(totalSize(chunks)))
         return fail(reason, EFBIG);
-    const QFileInfo info(path);
-    const QString resolved = info.isSymLink() ? info.canonicalFilePath() : QString();
-    const QByteArray target = QFile::encodeName(resolved.isEmpty() ? path : resolved);
+    struct stat link
+    {
+    }, file{};
+    const bool isLink = lstat(localPath.constData(), &link) == 0 && S_ISLNK(link.st_mode);
+    const bool exists = stat(localPath.constData(), &file) == 0;
+    char *const resolved = isLink ? realpath(localPath.constData(), nullptr) : nullptr;
+    const QByteArray target = resolved ? QByteArray(resolved) : localPath;
+    std::free(resolved);
     // A file the user made read-only is not replaced behind its back, though its folder would allow it.
-    if (info.exists() && access(target.constData(), W_OK) != 0)
+    if (exists && access(target.constData(), W_OK) != 0)
         return fail(reason, errno);
     int createError = 0;
     if (replaceByRename(target, chunks, cancel, reason, createError))
@@ -199,9 +204,15 @@ bool writeFileAtomically(const QString &path, const QByteArrayList &chunks, QStr
     const bool folderRefused = createError == EACCES || createError == EPERM;
     if (cancel && cancel->isCancelled())
         return fail(reason, ECANCELED);
-    if (!folderRefused || !info.isFile())
+    if (!folderRefused || !exists || !S_ISREG(file.st_mode))
         return false;
     return rewriteInPlace(target, chunks, reason);
+}
+
+bool writeFileAtomically(const QString &path, const QByteArrayList &chunks, QString &reason,
+                         const CancelToken *cancel)
+{
+    return writeFileAtomically(QFile::encodeName(path), chunks, reason, cancel);
 }
 
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString &reason)

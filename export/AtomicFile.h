@@ -17,4 +17,7 @@ class CancelToken;
 // stays); a file rewritten in place is always written to its end.
 bool writeFileAtomically(const QString &path, const QByteArrayList &chunks, QString &reason,
                          const CancelToken *cancel = nullptr);
+// The same for a path as the file system spells it, bytes that are no UTF-8 included.
+bool writeFileAtomically(const QByteArray &localPath, const QByteArrayList &chunks, QString &reason,
+                         const CancelToken *cancel = nullptr);
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString &reason);

@@ -31,14 +31,17 @@ void appendRow(QByteArray &out, size_t, const ItemTable::Cells &cells)
 
 QByteArray field(const QByteArray &utf8)
 {
+    // A spreadsheet runs a cell that starts like a formula; the apostrophe makes it text.
+    const bool formula = !utf8.isEmpty() && QByteArrayView("=+-@\t\r").contains(utf8.front());
+    const QByteArray cell = formula ? '\'' + utf8 : utf8;
     const bool quoted =
-        utf8.contains('"') || utf8.contains(',') || utf8.contains('\r') || utf8.contains('\n');
+        cell.contains('"') || cell.contains(',') || cell.contains('\r') || cell.contains('\n');
     if (!quoted)
-        return utf8;
+        return cell;
     QByteArray out;
-    out.reserve(utf8.size() + 2);
+    out.reserve(cell.size() + 2);
     out.append('"');
-    for (const char c : utf8) {
+    for (const char c : cell) {
         if (c == '"')
             out.append('"');
         out.append(c);

@@ -11,7 +11,9 @@ namespace CsvExport {
 // (so spreadsheet programs take it for UTF-8), CR LF line ends and RFC 4180 quoting. The first
 // line holds the column titles of rows[0].
 QByteArray render(const std::vector<ItemTable::Cells> &rows);
-// One field, quoted when it holds a quote, a comma, a CR or an LF (quotes doubled).
+// One field, quoted when it holds a quote, a comma, a CR or an LF (quotes doubled). A field
+// that starts with =, +, -, @, a tab or a CR gets a leading apostrophe, so that a spreadsheet
+// shows it as text instead of running it as a formula.
 QByteArray field(const QByteArray &utf8);
 // The file piece by piece: the byte-order mark, then the line of each row, the header row's first.
 const QByteArray &head();

@@ -9,6 +9,8 @@ packages=(
   build-essential cmake pkg-config ninja-build dpkg-dev
   qt6-base-dev qt6-multimedia-dev libqt6multimedia6 libgl-dev
   qt6-image-formats-plugins qt6-translations-l10n
+  # tessarine-collect's messages: lrelease and the CMake functions that run it
+  qt6-tools-dev qt6-l10n-tools
   libcurl4-openssl-dev libjson-c-dev libcpp-httplib-dev libssl-dev openssl
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   fonts-noto-cjk fonts-wqy-microhei

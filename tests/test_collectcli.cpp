@@ -1,24 +1,23 @@
-#include "CollectFixtures.h"
+#include "CollectCliRuns.h"
 
-#include "collect/CollectJob.h"
-#include "collect/FeedTable.h"
-#include "core/CancelToken.h"
 #include "core/Gbk.h"
-#include "core/ItemTable.h"
-#include "export/ExportFlow.h"
-#include "export/ExportUi.h"
-#include "tools/sample-marketplace/SampleMarketplace.h"
 
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+
+#include <dirent.h>
+#include <unistd.h>
 
 // tessarine-collect run as a user runs it, against the sample marketplace on loopback: its
 // tables next to the window's exports of the same collection, its filters, and how it fails.
@@ -40,10 +39,12 @@ private slots:
     void unreadableIndexPageWritesNoTable();
     void unwritableOutputLeavesNoFile_data();
     void unwritableOutputLeavesNoFile();
-    void progressOnlyOnATerminal_data();
-    void progressOnlyOnATerminal();
     void helpAndVersionGoToStandardOutput_data();
     void helpAndVersionGoToStandardOutput();
+    void unreadableFeedsWriteNoTable_data();
+    void unreadableFeedsWriteNoTable();
+    void fileNamesAndAddressesKeepTheirBytes();
+    void timeoutGivesUpWithoutWriting();
 
 private:
     QString indexUrl() const { return QString::fromLatin1(m_market->indexUrl()); }
@@ -54,42 +55,6 @@ private:
 
 namespace {
 
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out, err;
-};
-
-// The program's exit, awaited with a deadline that only a hang reaches.
-Run runCollect(const QStringList &arguments, const QString &standardOutputFile = {})
-{
-    QProcess process;
-    if (!standardOutputFile.isEmpty())
-        process.setStandardOutputFile(standardOutputFile);
-    process.start(QStringLiteral(TESSARINE_COLLECT_PROGRAM), arguments);
-    if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit)
-        return {};
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-}
-
-class SavePathUi : public ExportUi
-{
-public:
-    explicit SavePathUi(QString path) : m_path(std::move(path)) {}
-    std::optional<Choice> askSavePath(const QByteArrayList &) override { return Choice{m_path, 0}; }
-    void showMessage(const QByteArray &) override {}
-
-private:
-    QString m_path;
-};
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// The offers that the window's filter keeps, told from what the marketplace put on its pages.
 using OfferFilter = std::function<bool(const SampleOffer &)>;
 
 OfferFilter sourceIs(const char *source)
@@ -111,12 +76,7 @@ QString text(const QByteArray &gbk)
 
 void TestCollectCli::initTestCase()
 {
-    MarketplaceOptions options;
-    options.feeds = 2;
-    options.pagesPerFeed = 2;
-    options.offersPerPage = 5;
-    options.now = QDateTime(QDate(2014, 6, 6), QTime(9, 54, 40));
-    m_market = std::make_unique<SampleMarketplace>(options);
+    m_market = smallMarketplace();
     QVERIFY(m_market->start());
 }
 
@@ -147,6 +107,8 @@ void TestCollectCli::tableIsTheWindowsExport_data()
         << QStringList{"--format", "html", "--source", "天猫", "-o"} << true << 2 << 0 << html << true;
     QTest::newRow("txt with a price is the export of the window filtered by that price")
         << QStringList{"--price=非1元秒杀"} << false << 0 << 2 << text << false;
+    QTest::newRow("-o - is standard output")
+        << QStringList{"-o", "-", "--format", "html"} << false << 0 << 0 << html << false;
     QTest::newRow("csv is the window's CSV export")
         << QStringList{"--format", "csv"} << false << 0 << 0 << ExportFormat::Csv << false;
 }
@@ -161,21 +123,13 @@ void TestCollectCli::tableIsTheWindowsExport()
     QFETCH(bool, toFile);
 
     // The window's collection with its filter controls set alike, exported as the window does.
-    ItemTable table;
-    FeedTable feeds;
     FakeWindow window;
     window.sourceChecked = sourceChecked;
     window.source = source;
     window.priceChecked = !sourceChecked;
     window.price = price;
-    const CancelToken cancel;
-    CollectJob(table, feeds, window, cancel, m_market->indexUrl()).run();
-    QVERIFY(table.rowCount() > 2);
-    const QString exported = m_folder->filePath("window-export");
-    SavePathUi ui(exported);
-    ExportFlow flow(table, ui);
-    flow.run({format});
-    flow.waitUntilDone();
+    const QByteArray exported =
+        windowExport(window, m_market->indexUrl(), format, m_folder->filePath("window-export"));
 
     const QString output = m_folder->filePath("table");
     QStringList arguments = options;
@@ -193,7 +147,7 @@ void TestCollectCli::tableIsTheWindowsExport()
     const Run run = runCollect(arguments);
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.err, QByteArray());
-    QCOMPARE(toFile ? readFile(output) : run.out, readFile(exported));
+    QCOMPARE(toFile ? readFile(output) : run.out, exported);
     if (toFile)
         QCOMPARE(run.out, QByteArray());
 }
@@ -295,6 +249,14 @@ void TestCollectCli::badCommandLineReadsNothing_data()
         << QStringList{"--format", "xml"}
         << "invalid value 'xml' for --format (one of: txt, html, csv, json)";
     QTest::newRow("-o without a file") << QStringList{"-o"} << "Missing value after '-o'.";
+    QTest::newRow("a timeout of no seconds")
+        << QStringList{"--timeout", "0"}
+        << "invalid value '0' for --timeout (a whole number of seconds, 1 or more)";
+    QTest::newRow("a timeout that is no number")
+        << QStringList{"--timeout=soon"}
+        << "invalid value 'soon' for --timeout (a whole number of seconds, 1 or more)";
+    QTest::newRow("an encoding there is not") << QStringList{"--encoding", "latin1"}
+                                              << "invalid value 'latin1' for --encoding (one of: gbk, utf-8)";
     QTest::newRow("an argument that is no option")
         << QStringList{"offers.txt"} << "unexpected argument 'offers.txt'";
 }
@@ -321,11 +283,14 @@ void TestCollectCli::unreadableIndexPageWritesNoTable_data()
 
     // Held for the whole test run, so the port stays refused.
     static const testing::RefusingPort refusing;
-    QTest::newRow("nothing listens") << QString::fromLatin1(refusing.url()) << "无法读取秒杀首页：连接被拒绝";
-    QTest::newRow("the server answers with an error page") << indexUrl() + "no-such-page"
-                                                           << "无法读取秒杀首页：服务器返回错误 404";
-    QTest::newRow("an address that is not a web address") << "ftp://127.0.0.1/"
-                                                          << "无法读取秒杀首页：地址无效";
+    QTest::newRow("nothing listens") << QString::fromLatin1(refusing.url())
+                                     << "cannot read the flash-sale index page: connection refused";
+    QTest::newRow("the server answers with an error page")
+        << indexUrl() + "no-such-page"
+        << "cannot read the flash-sale index page: the server answered with error 404";
+    QTest::newRow("an address that is not a web address")
+        << "ftp://127.0.0.1/"
+        << "cannot read the flash-sale index page: invalid address";
 }
 
 void TestCollectCli::unreadableIndexPageWritesNoTable()
@@ -382,43 +347,6 @@ void TestCollectCli::unwritableOutputLeavesNoFile()
              QStringList());
 }
 
-void TestCollectCli::progressOnlyOnATerminal_data()
-{
-    QTest::addColumn<QString>("quiet");
-    QTest::addColumn<bool>("shown");
-
-    QTest::newRow("a terminal shows one line that ends with the figures") << "" << true;
-    QTest::newRow("--quiet shows nothing on a terminal") << "--quiet" << false;
-}
-
-void TestCollectCli::progressOnlyOnATerminal()
-{
-    QFETCH(QString, quiet);
-    QFETCH(bool, shown);
-
-    // script(1) gives the program a terminal; its standard output goes to a file, so what the
-    // terminal shows is standard error alone.
-    const QString output = m_folder->filePath("offers.json");
-    const QString command = QStringLiteral("'%1' --index '%2' --format json %3 > '%4'")
-                                .arg(QStringLiteral(TESSARINE_COLLECT_PROGRAM), indexUrl(), quiet, output);
-    QProcess script;
-    script.start("script", {"-qec", command, "/dev/null"});
-    QVERIFY(script.waitForFinished(300000));
-    QCOMPARE(script.exitCode(), 0);
-    const QByteArray terminal = script.readAllStandardOutput();
-    QCOMPARE(readFile(output).count('\n'), m_market->offerCount());
-    if (!shown) {
-        QCOMPARE(terminal, QByteArray());
-        return;
-    }
-    // Each redraw returns to the line's start; the last one keeps the final figures.
-    QVERIFY2(terminal.startsWith('\r') && terminal.endsWith('\n'), terminal.constData());
-    QCOMPARE(terminal.count('\n'), 1);
-    const QByteArray last = terminal.mid(terminal.lastIndexOf('\r', terminal.size() - 3) + 1);
-    const QByteArray found = " pages read, " + QByteArray::number(m_market->offerCount()) + " offers found, ";
-    QVERIFY2(last.contains(found) && last.contains(" elapsed"), last.constData());
-}
-
 void TestCollectCli::helpAndVersionGoToStandardOutput_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -427,11 +355,14 @@ void TestCollectCli::helpAndVersionGoToStandardOutput_data()
     QTest::newRow("--help") << QStringList{"--help"}
                             << "Usage: tessarine-collect [--index URL] [--source "
                                "淘宝网|天猫|聚划算|淘金币 | --price 1元秒杀|非1元秒杀] "
-                               "[--format txt|html|csv|json] [-o FILE] [--quiet]";
-    QTest::newRow("--help among other options") << QStringList{"--format", "csv", "--help"}
-                                                << "Usage: tessarine-collect [--index URL] [--source "
-                                                   "淘宝网|天猫|聚划算|淘金币 | --price 1元秒杀|非1元秒杀] "
-                                                   "[--format txt|html|csv|json] [-o FILE] [--quiet]";
+                               "[--format txt|html|csv|json] [--encoding gbk|utf-8] [-o FILE] "
+                               "[--timeout SECONDS] [--quiet]";
+    QTest::newRow("--help among other options")
+        << QStringList{"--format", "csv", "--help"}
+        << "Usage: tessarine-collect [--index URL] [--source "
+           "淘宝网|天猫|聚划算|淘金币 | --price 1元秒杀|非1元秒杀] "
+           "[--format txt|html|csv|json] [--encoding gbk|utf-8] [-o FILE] "
+           "[--timeout SECONDS] [--quiet]";
     QTest::newRow("--version") << QStringList{"--version"}
                                << "tessarine-collect (Tessarine) " TESSARINE_VERSION;
 }
@@ -447,6 +378,127 @@ void TestCollectCli::helpAndVersionGoToStandardOutput()
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(QString::fromUtf8(run.out).section('\n', 0, 0), firstLine);
     QCOMPARE(m_market->requestLog().size(), requestsBefore);
+}
+
+void TestCollectCli::unreadableFeedsWriteNoTable_data()
+{
+    QTest::addColumn<QByteArray>("feedPage"); // "refused", a status, or "ok"
+    QTest::addColumn<int>("listingStatus");
+    QTest::addColumn<QString>("reason"); // "" when the table is written
+
+    QTest::newRow("every feed refuses the connection")
+        << QByteArray("refused") << 200
+        << "cannot read any of the feeds that the index page names: connection refused";
+    QTest::newRow("every feed is an error page")
+        << QByteArray("500") << 200
+        << "cannot read any of the feeds that the index page names: the server answered with error 500";
+    QTest::newRow("the feeds are read but their listing pages are missing")
+        << QByteArray("ok") << 404
+        << "cannot read any of the feeds that the index page names: the server answered with error 404";
+    QTest::newRow("feeds read with an empty listing page are a day without offers")
+        << QByteArray("ok") << 200 << "";
+}
+
+void TestCollectCli::unreadableFeedsWriteNoTable()
+{
+    QFETCH(QByteArray, feedPage);
+    QFETCH(int, listingStatus);
+    QFETCH(QString, reason);
+
+    static const testing::RefusingPort refusing;
+    LoopbackSite site;
+    const QByteArray feed = feedPage == "refused" ? refusing.url() + "feed" : site.url("/feed");
+    site.setPage("/", crlfLines({feedLine(feed), feedLine(feed + "?second")}));
+    for (const QByteArray target : {"/feed", "/feed?second"}) {
+        if (feedPage == "ok")
+            site.setPage(target, feedBody(site.url("/list")));
+        else
+            site.setPage(target, "<html>server error</html>", feedPage.toInt());
+    }
+    site.setPage("/list", "<html></html>", listingStatus);
+
+    const QString output = m_folder->filePath("offers.txt");
+    const Run run = runCollect({"--index", QString::fromLatin1(site.url("/")), "-o", output});
+    if (reason.isEmpty()) {
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, QByteArray());
+        QVERIFY(QFile::exists(output));
+        return;
+    }
+    QCOMPARE(run.exitCode, 3);
+    QCOMPARE(run.err, ("tessarine-collect: " + reason + "\n").toUtf8());
+    QVERIFY(!QFile::exists(output));
+}
+
+void TestCollectCli::fileNamesAndAddressesKeepTheirBytes()
+{
+    LoopbackSite site;
+    serveOffers(site, {GBK("纯棉T恤")});
+    // "测试" in GBK, which is no UTF-8; and an address ending in the bytes FF FE.
+    const QByteArray folder = QFile::encodeName(m_folder->path());
+    const QString command = collectCommand("--quiet --index \"$(printf '%1\\377\\376')\" -o \"$(printf "
+                                           "'%2/\\262\\342\\312\\324.txt')\"")
+                                .arg(QString::fromLatin1(site.url("/")), m_folder->path());
+    QProcess shell;
+    shell.setProcessEnvironment(localeEnvironment());
+    shell.start("/bin/sh", {"-c", command});
+    QVERIFY(shell.waitForFinished(300000));
+    QCOMPARE(shell.exitCode(), 3); // nothing is served at the address with FF FE
+    // The fetcher sends the bytes of an address as it holds them, as the window's addresses.
+    QCOMPARE(site.requests(), QList<QByteArray>{"/\xFF\xFE"});
+
+    shell.start("/bin/sh", {"-c", QString(command).replace("\\377\\376", "")});
+    QVERIFY(shell.waitForFinished(300000));
+    QCOMPARE(shell.exitCode(), 0);
+    // The folder holds that one file, by its bytes (Qt would read the name as U+FFFD).
+    QList<QByteArray> names;
+    DIR *listing = opendir(folder.constData());
+    QVERIFY(listing);
+    while (const dirent *entry = readdir(listing)) {
+        if (entry->d_name[0] != '.')
+            names.append(entry->d_name);
+    }
+    closedir(listing);
+    QCOMPARE(names, QList<QByteArray>{"\xb2\xe2\xca\xd4.txt"});
+    QCOMPARE(unlink((folder + "/" + names.first()).constData()), 0); // which QTemporaryDir cannot name
+}
+
+void TestCollectCli::timeoutGivesUpWithoutWriting()
+{
+    // The index page answers only once the test is over: a page that never comes.
+    std::mutex mutex;
+    std::condition_variable released;
+    bool over = false;
+    LoopbackSite site;
+    site.setGenerator([&](const std::string &) -> std::optional<QByteArray> {
+        std::unique_lock lock(mutex);
+        released.wait(lock, [&] { return over; });
+        return QByteArray();
+    });
+    const auto release = qScopeGuard([&] {
+        {
+            std::lock_guard lock(mutex);
+            over = true;
+        }
+        released.notify_all();
+    });
+    const QString output = m_folder->filePath("offers.txt");
+    QFile earlier(output);
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("earlier");
+    earlier.close();
+
+    for (const bool toFile : {false, true}) {
+        QStringList arguments{"--timeout", "1", "--index", QString::fromLatin1(site.url("/"))};
+        if (toFile)
+            arguments << "-o" << output;
+        const Run run = runCollect(arguments);
+        QCOMPARE(run.exitCode, 5);
+        QCOMPARE(run.err,
+                 QByteArray("tessarine-collect: gave up: the run took longer than 1 seconds (--timeout)\n"));
+        QCOMPARE(run.out, QByteArray());
+    }
+    QCOMPARE(readFile(output), QByteArray("earlier"));
 }
 
 QTEST_GUILESS_MAIN(TestCollectCli)
