@@ -63,7 +63,7 @@ public:
     // When the index page named feeds but the last run could read none of their listing pages:
     // why the first could not be read (its feed, or the listing page itself); none otherwise.
     PageFailure feedsFailure() const { return m_listingPageRead ? PageFailure{} : m_feedsFailure; }
-    // Whether the last run stopped at its bounds on rows or text.
+    // Whether the last run stopped at its bounds on rows or text, or a walk left pages unread at its own.
     bool reachedBounds() const { return m_full || m_pagesCut; }
 
 private:
