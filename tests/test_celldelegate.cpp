@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QImage>
+#include <QPainter>
 #include <QTest>
 #include <QTextDocumentFragment>
 #include <QToolTip>
@@ -34,6 +35,25 @@ Drawn drawnCells(ItemGrid &grid, int column)
     return {grid.viewport()->grab(cell).toImage(), grid.viewport()->grab(right).toImage()};
 }
 
+// The pixel columns of `image` that hold any ink: where a text stands along its line, whatever its
+// height on it.
+QList<bool> inkedColumns(const QImage &image)
+{
+    QList<bool> inked(image.width(), false);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            inked[x] = inked[x] || image.pixel(x, y) != qRgb(255, 255, 255);
+    }
+    return inked;
+}
+
+QImage whiteCanvas(QSize size)
+{
+    QImage canvas(size, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    return canvas;
+}
+
 } // namespace
 
 // Prices, stock counts and names in the grid's cells at their widths: a number keeps every digit
@@ -48,6 +68,8 @@ private slots:
     void cleanup();
     void aCellShowsWhatItsWidthAllows_data();
     void aCellShowsWhatItsWidthAllows();
+    void aCellPlacesItsTextAsTheTextLayoutDoes_data();
+    void aCellPlacesItsTextAsTheTextLayoutDoes();
 
 private:
     std::unique_ptr<ItemTable> m_table;
@@ -143,6 +165,58 @@ void TestCellDelegate::aCellShowsWhatItsWidthAllows()
     }
     QTRY_VERIFY(QToolTip::isVisible());
     QCOMPARE(QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText(), text);
+}
+
+void TestCellDelegate::aCellPlacesItsTextAsTheTextLayoutDoes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Qt::LayoutDirection>("direction");
+    QTest::addColumn<Qt::Alignment>("alignment");
+    QTest::newRow("a price") << "￥1,299.50" << Qt::LeftToRight << Qt::Alignment(Qt::AlignLeft);
+    QTest::newRow("Latin letters the font kerns")
+        << "AVATAR To Ty P.Yo" << Qt::LeftToRight << Qt::Alignment(Qt::AlignLeft);
+    QTest::newRow("a name of ideographs and Latin letters")
+        << "纯棉T恤 Wa, Ye." << Qt::LeftToRight << Qt::Alignment(Qt::AlignLeft);
+    QTest::newRow("a price right to left") << "￥159.00" << Qt::RightToLeft << Qt::Alignment(Qt::AlignLeft);
+    QTest::newRow("a channel right to left") << "聚划算" << Qt::RightToLeft << Qt::Alignment(Qt::AlignLeft);
+    QTest::newRow("a price aligned right") << "￥159.00" << Qt::LeftToRight << Qt::Alignment(Qt::AlignRight);
+    QTest::newRow("a stock count centred") << "12345" << Qt::LeftToRight << Qt::Alignment(Qt::AlignHCenter);
+}
+
+// Along its line, a cell's text stands where the text layout puts it, kerning and direction
+// included.
+void TestCellDelegate::aCellPlacesItsTextAsTheTextLayoutDoes()
+{
+    QFETCH(QString, text);
+    QFETCH(Qt::LayoutDirection, direction);
+    QFETCH(Qt::Alignment, alignment);
+    QStyleOptionViewItem option;
+    option.initFrom(m_grid->viewport());
+    option.font = m_grid->font();
+    option.fontMetrics = QFontMetrics(option.font);
+    option.rect = QRect(0, 0, 200, 24);
+    option.direction = direction;
+    option.displayAlignment = alignment | Qt::AlignVCenter;
+    option.state = QStyle::State_Enabled;
+    option.palette.setColor(QPalette::Text, Qt::black);
+    m_table->setCell(1, NameColumn, unicodeToGbk(text));
+    QTRY_VERIFY(!m_grid->itemModel()->hasPendingChanges());
+
+    QImage drawn = whiteCanvas(option.rect.size());
+    {
+        QPainter painter(&drawn);
+        m_grid->itemDelegate()->paint(&painter, option, m_grid->model()->index(0, NameColumn));
+    }
+    QImage laidOut = whiteCanvas(option.rect.size());
+    {
+        QPainter painter(&laidOut);
+        painter.setFont(option.font);
+        painter.setLayoutDirection(direction);
+        // Less the padding on both sides and the grid line.
+        painter.drawText(option.rect.adjusted(2, 0, -3, -1),
+                         int(QStyle::visualAlignment(direction, alignment) | Qt::AlignVCenter), text);
+    }
+    QCOMPARE(inkedColumns(drawn), inkedColumns(laidOut));
 }
 
 QTEST_MAIN(TestCellDelegate)
