@@ -11,8 +11,9 @@ QUIET_BUILD = -- --quiet
 .PHONY: run test soak deps configure build build-programs build-asan build-demo fuzz tsan bench clean
 
 # What building and running need; the targets that run tests add what only the tests use
-# (X servers, a browser, a debugger, clang, lintian ...). Make hands the setting on to `deps`.
-test soak fuzz tsan: DEPS_OPTIONS = --tests
+# (X servers, a browser, a debugger, clang, lintian ...); the benchmarks draw on an X server too.
+# Make hands the setting on to `deps`.
+test soak fuzz tsan bench: DEPS_OPTIONS = --tests
 deps:
 	@bash scripts/install-deps.sh $(DEPS_OPTIONS)
 

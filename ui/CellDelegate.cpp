@@ -1,23 +1,58 @@
 #include "ui/CellDelegate.h"
 
-#include "ui/TextAntialiasing.h"
+#include "ui/CellText.h"
 
+#include <QAbstractItemView>
+#include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QTextDocument>
+#include <QToolTip>
 
 namespace {
 
 // Pixels between a cell's text and its left and right edges.
 constexpr int CellPadding = 2;
 
-// Characters drawn one glyph each, in order, with no shaping: Latin, general punctuation, and
-// the CJK ideographs, symbols and full-width forms.
-bool needsNoShaping(QChar c)
+// The characters of prices, stock counts and times.
+const QString NumberCharacters = QStringLiteral("0123456789,.:-/ ");
+
+// Characters drawn one glyph each, in order, with no shaping and no kerning: the CJK ideographs,
+// symbols and full-width forms (a CJK font spaces them evenly).
+bool isEvenlySpaced(QChar c)
 {
     const char16_t u = c.unicode();
-    return (u >= 0x20 && u < 0x7F) || (u >= 0xA0 && u < 0x300) || (u >= 0x2000 && u < 0x2070) ||
-           (u >= 0x2E80 && u < 0xA000) || (u >= 0xF900 && u < 0xFB00) || (u >= 0xFE30 && u < 0xFE50) ||
+    return (u >= 0x2E80 && u < 0xA000) || (u >= 0xF900 && u < 0xFB00) || (u >= 0xFE30 && u < 0xFE50) ||
            (u >= 0xFF00 && u < 0xFFF0);
+}
+
+// Whether kerning moves any pair of `characters` in `font`: a text of them laid out is then not
+// the sum of its glyphs' advances.
+bool kernsAnyPair(const QFont &font, const QString &characters)
+{
+    const QFontMetricsF metrics(font);
+    for (const QChar a : characters) {
+        for (const QChar b : characters) {
+            const QString pair = QString(a) + b;
+            if (metrics.horizontalAdvance(pair) !=
+                metrics.horizontalAdvance(a) + metrics.horizontalAdvance(b))
+                return true;
+        }
+    }
+    return false;
+}
+
+// The text area of a cell: its last pixels are the grid's, then the padding.
+QRect textArea(const QStyleOptionViewItem &option)
+{
+    return option.rect.adjusted(CellPadding, 0, -1 - CellPadding, -1);
+}
+
+// Where a line of text in `metrics`' font starts, left in `area` and centred in its height.
+QPoint baselineIn(const QRect &area, const QFontMetrics &metrics)
+{
+    return {area.left(), area.top() + (area.height() + metrics.ascent() - metrics.descent()) / 2};
 }
 
 } // namespace
@@ -26,41 +61,58 @@ void CellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                          const QModelIndex &index) const
 {
     const bool selected = option.state & QStyle::State_Selected;
-    const QRect cell = option.rect.adjusted(0, 0, -1, -1); // the last pixels are the grid's
     if (selected)
-        painter->fillRect(cell, option.palette.brush(QPalette::Highlight));
+        painter->fillRect(option.rect.adjusted(0, 0, -1, -1), option.palette.brush(QPalette::Highlight));
     const QString text = index.data().toString();
     if (text.isEmpty())
         return;
-    const QRect area = cell.adjusted(CellPadding, 0, -CellPadding, 0);
-    const QFontMetrics &metrics = option.fontMetrics;
+    const QRect area = textArea(option);
     painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-    const QPoint baseline(area.left(),
-                          area.top() + (area.height() + metrics.ascent() - metrics.descent()) / 2);
-    const QBrush &background = option.palette.brush(selected ? QPalette::Highlight : QPalette::Base);
-    const Ground ground{cell, background.style() == Qt::SolidPattern ? background.color().rgba() : 0};
-    if (drawGlyphs(painter, baseline, text, option.font, area.width(), ground))
+    const Qt::Alignment alignment = QStyle::visualAlignment(option.direction, option.displayAlignment);
+    // The glyphs are placed from the left on the cell's middle line; any other placing is the
+    // text layout's.
+    const bool fromLeft =
+        option.direction == Qt::LeftToRight && (alignment & Qt::AlignLeft) && (alignment & Qt::AlignVCenter);
+    if (fromLeft &&
+        drawGlyphs(painter, baselineIn(area, option.fontMetrics), text, option.font, area.width()))
         return;
-    const QString shown = metrics.horizontalAdvance(text) <= area.width()
-                              ? text
-                              : metrics.elidedText(text, Qt::ElideRight, area.width());
-    painter->drawText(baseline, shown);
+    const CellText shown = fitCellText(text, option.font, area.width());
+    painter->save();
+    painter->setFont(shown.font);
+    if (fromLeft) {
+        painter->drawText(baselineIn(area, QFontMetrics(shown.font)), shown.text);
+    } else {
+        painter->setLayoutDirection(option.direction);
+        painter->drawText(area, int(alignment) | Qt::TextSingleLine, shown.text);
+    }
+    painter->restore();
+}
+
+// A cell not shown whole has its whole text as a tooltip, plain whatever it holds.
+bool CellDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                             const QModelIndex &index)
+{
+    if (event->type() != QEvent::ToolTip || !index.isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const QString text = index.data().toString();
+    if (text.isEmpty() || fitCellText(text, option.font, textArea(option).width()).whole) {
+        QToolTip::hideText();
+        return true;
+    }
+    QToolTip::showText(event->globalPos(), Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap), view,
+                       option.rect);
+    return true;
 }
 
 // Draws a text that fits from its characters' glyphs, each looked up once: laying out and
 // shaping every cell of a page anew made up most of its painting. False, having drawn
-// nothing, for a text that does not fit or holds a character that needs shaping or another
-// font.
+// nothing, for a text that does not fit or holds a character that needs shaping, kerning or
+// another font.
 bool CellDelegate::drawGlyphs(QPainter *painter, QPoint baseline, const QString &text, const QFont &font,
-                              int width, const Ground &ground) const
+                              int width) const
 {
-    if (m_glyphs.empty() || font != m_font) {
-        m_font = font;
-        m_rawFont = QRawFont::fromFont(font);
-        m_glyphs.assign(0x10000, {});
-        m_pictures.clear();
-        m_greyText = !drawsColouredText(font);
-    }
+    if (m_glyphs.empty() || font != m_font)
+        useFont(font);
     QList<quint32> indexes;
     QList<QPointF> positions;
     indexes.reserve(text.size());
@@ -82,20 +134,26 @@ bool CellDelegate::drawGlyphs(QPainter *painter, QPoint baseline, const QString 
     run.setRawFont(m_rawFont);
     run.setGlyphIndexes(indexes);
     run.setPositions(positions);
-    // A copy of the same pixels, where the cell's ground is plain and text is grey.
-    if (m_greyText && m_pictures.draw(painter, baseline, text, run, painter->pen().color().rgba(),
-                                      ground.colour, ground.area))
-        return true;
     painter->drawGlyphRun(baseline, run);
     return true;
+}
+
+void CellDelegate::useFont(const QFont &font) const
+{
+    m_font = font;
+    m_rawFont = QRawFont::fromFont(font);
+    m_glyphs.assign(0x10000, {});
+    m_numbersUnkerned = !font.kerning() || !kernsAnyPair(font, NumberCharacters);
 }
 
 CellDelegate::Glyph CellDelegate::lookUp(QChar c) const
 {
     Glyph glyph{0, 0.0};
+    const bool plain = isEvenlySpaced(c) || (m_numbersUnkerned && NumberCharacters.contains(c)) ||
+                       (!m_font.kerning() && c.unicode() >= 0x20 && c.unicode() < 0x7F);
     quint32 index = 0;
     int count = 1;
-    if (!needsNoShaping(c) || !m_rawFont.glyphIndexesForChars(&c, 1, &index, &count) || index == 0)
+    if (!plain || !m_rawFont.glyphIndexesForChars(&c, 1, &index, &count) || index == 0)
         return glyph;
     QPointF advance;
     if (m_rawFont.advancesForGlyphIndexes(&index, &advance, 1))

@@ -1,16 +1,14 @@
 #pragma once
 
-#include "ui/TextPictures.h"
-
 #include <QFont>
 #include <QRawFont>
 #include <QStyledItemDelegate>
 
 #include <vector>
 
-// The grid's cells drawn plainly: the selection colour, then one line of text cut with an
-// ellipsis. The style's own item drawing lays every cell's text out in full and costs several
-// times more.
+// The grid's cells drawn plainly: the selection colour, then one line of text, narrower or cut
+// where it does not fit (see CellText), with its whole text as a tooltip then. The style's own
+// item drawing lays every cell's text out in full and costs several times more.
 class CellDelegate : public QStyledItemDelegate
 {
 public:
@@ -18,6 +16,8 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
 
 private:
     struct Glyph
@@ -26,20 +26,14 @@ private:
         qreal advance = -1.0; // below 0: not looked up yet
     };
 
-    // Where a cell's text is drawn: its area, and the colour that alone fills it (0 if none does).
-    struct Ground
-    {
-        QRect area;
-        QRgb colour;
-    };
-
-    bool drawGlyphs(QPainter *painter, QPoint baseline, const QString &text, const QFont &font, int width,
-                    const Ground &ground) const;
+    bool drawGlyphs(QPainter *painter, QPoint baseline, const QString &text, const QFont &font,
+                    int width) const;
+    void useFont(const QFont &font) const;
     Glyph lookUp(QChar c) const;
 
     mutable QFont m_font;
     mutable QRawFont m_rawFont;
     mutable std::vector<Glyph> m_glyphs;
-    mutable TextPictures m_pictures;
-    mutable bool m_greyText = false;
+    // The font moves no pair of the characters of numbers against each other.
+    mutable bool m_numbersUnkerned = false;
 };

@@ -3,7 +3,6 @@
 #include "ui/CellDelegate.h"
 #include "ui/HeaderEdgeDrag.h"
 #include "ui/ItemTableModel.h"
-#include "ui/RowHeader.h"
 #include "ui/SteadyScrollBar.h"
 
 #include <QAbstractButton>
@@ -40,7 +39,6 @@ public:
 ItemGrid::ItemGrid(ItemTable &table, QWidget *parent)
     : QTableView(parent), m_model(new ItemTableModel(table, this))
 {
-    setVerticalHeader(new RowHeader(this));
     setVerticalScrollBar(new SteadyScrollBar(Qt::Vertical, this));
     setHorizontalScrollBar(new SteadyScrollBar(Qt::Horizontal, this));
     setModel(m_model);

@@ -11,8 +11,6 @@
 #include "reminder/ReminderClock.h"
 #include "ui/AccessibleNames.h"
 #include "ui/AlertCenter.h"
-#include "ui/BandedPainting.h"
-#include "ui/GroupBoxPicture.h"
 #include "ui/BrowserOpener.h"
 #include "ui/DetailPanel.h"
 #include "ui/ItemGrid.h"
@@ -113,8 +111,6 @@ MainWindow::MainWindow(FeedTable &feeds, Addresses addresses, QWidget *parent)
     buildFilterRow(client);
     buildPanel(client);
     buildStatusBar();
-    BandedPainting::applyTo(this);
-    GroupBoxPicture::applyTo(this);
     setTabOrders();
     nameControlsForScreenReaders(this);
     m_port = std::make_unique<MainWindowPort>(this, findChild<QLabel *>("标签秒杀统计"),
