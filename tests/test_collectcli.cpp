@@ -1,4 +1,5 @@
 #include "CollectFixtures.h"
+#include "ExportTargets.h"
 
 #include "collect/CollectJob.h"
 #include "collect/FeedTable.h"
@@ -20,6 +21,13 @@
 #include <functional>
 #include <memory>
 
+#include <grp.h>
+#include <pwd.h>
+
+using testing::TargetKind;
+
+Q_DECLARE_METATYPE(TargetKind)
+
 // tessarine-collect run as a user runs it, against the sample marketplace on loopback: its
 // tables next to the window's exports of the same collection, its filters, and how it fails.
 class TestCollectCli : public QObject
@@ -40,6 +48,8 @@ private slots:
     void unreadableIndexPageWritesNoTable();
     void unwritableOutputLeavesNoFile_data();
     void unwritableOutputLeavesNoFile();
+    void outputGoesWhereEachKindOfTargetLeads_data();
+    void outputGoesWhereEachKindOfTargetLeads();
     void progressOnlyOnATerminal_data();
     void progressOnlyOnATerminal();
     void helpAndVersionGoToStandardOutput_data();
@@ -61,11 +71,14 @@ struct Run
 };
 
 // The program's exit, awaited with a deadline that only a hang reaches.
-Run runCollect(const QStringList &arguments, const QString &standardOutputFile = {})
+Run runCollect(const QStringList &arguments, const QString &standardOutputFile = {},
+               const std::function<void()> &asUser = {})
 {
     QProcess process;
     if (!standardOutputFile.isEmpty())
         process.setStandardOutputFile(standardOutputFile);
+    if (asUser)
+        process.setChildProcessModifier(asUser);
     process.start(QStringLiteral(TESSARINE_COLLECT_PROGRAM), arguments);
     if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit)
         return {};
@@ -380,6 +393,59 @@ void TestCollectCli::unwritableOutputLeavesNoFile()
     QCOMPARE(QDir(m_folder->path()).entryList(QDir::AllEntries | QDir::Hidden), before);
     QCOMPARE(QDir(m_folder->filePath("folder")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList());
+}
+
+void TestCollectCli::outputGoesWhereEachKindOfTargetLeads_data()
+{
+    QTest::addColumn<TargetKind>("kind");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("readBack"); // the table can be read where it went
+
+    QTest::newRow("a regular file is replaced by the table") << TargetKind::RegularFile << 0 << true;
+    QTest::newRow("a read-only file is kept") << TargetKind::ReadOnlyFile << 4 << false;
+    QTest::newRow("a link's file is replaced and the link stays") << TargetKind::LinkToFile << 0 << true;
+    QTest::newRow("a dangling link creates its target") << TargetKind::DanglingLink << 0 << true;
+    QTest::newRow("a FIFO's reader gets the table") << TargetKind::FifoWithReader << 0 << true;
+    QTest::newRow("a copy of /dev/null takes the table and stays a device")
+        << TargetKind::NullDeviceCopy << 0 << false;
+    QTest::newRow("a copy of /dev/full fails and stays a device") << TargetKind::FullDeviceCopy << 4 << false;
+    QTest::newRow("/dev/stdout sends the table through the pipe") << TargetKind::PipeDescriptor << 0 << true;
+    QTest::newRow("/proc/version is not written") << TargetKind::ProcFile << 4 << false;
+}
+
+void TestCollectCli::outputGoesWhereEachKindOfTargetLeads()
+{
+    QFETCH(TargetKind, kind);
+    QFETCH(int, exitCode);
+    QFETCH(bool, readBack);
+
+    const Run reference = runCollect({"--index", indexUrl()});
+    QCOMPARE(reference.exitCode, 0);
+    testing::ExportTarget target(kind, m_folder->path());
+    if (!target.failure.isEmpty())
+        QSKIP(target.failure.constData());
+    // Standard output is the pipe QProcess reads.
+    const bool toStandardOutput = kind == TargetKind::PipeDescriptor;
+    std::function<void()> asNobody;
+    if (kind == TargetKind::ReadOnlyFile && geteuid() == 0) {
+        const passwd *nobody = getpwnam("nobody");
+        if (!nobody)
+            QSKIP("there is no user nobody to become");
+        asNobody = [uid = nobody->pw_uid, gid = nobody->pw_gid] {
+            if (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0 || setresuid(uid, uid, uid) != 0)
+                _exit(126);
+        };
+    }
+
+    const Run run = runCollect({"--index", indexUrl(), "-o", toStandardOutput ? "/dev/stdout" : target.path},
+                               {}, asNobody);
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(run.err.isEmpty(), exitCode == 0);
+    if (readBack)
+        QCOMPARE(toStandardOutput ? run.out : target.arrived(), reference.out);
+    if (!toStandardOutput)
+        QCOMPARE(run.out, QByteArray());
+    QVERIFY(target.keptItsKind());
 }
 
 void TestCollectCli::progressOnlyOnATerminal_data()
