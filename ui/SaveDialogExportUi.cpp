@@ -48,7 +48,11 @@ public:
             if (!chosen.isDir() && !chosen.dir().exists()) {
                 const QString message = QFileDialog::tr("%1\nDirectory not found.\nPlease verify the "
                                                         "correct directory name was given.");
-                QMessageBox::warning(this, windowTitle(), message.arg(chosen.absolutePath()));
+                // A folder's name is shown as it is, never as markup.
+                QMessageBox box(QMessageBox::Warning, windowTitle(), message.arg(chosen.absolutePath()),
+                                QMessageBox::Ok, this);
+                box.setTextFormat(Qt::PlainText);
+                box.exec();
                 return;
             }
         }
