@@ -4,6 +4,7 @@
 #include "collect/FeedTable.h"
 #include "core/Gbk.h"
 #include "ui/MainWindow.h"
+#include "ui/QtChineseTranslator.h"
 #include "ui/SettingsFiles.h"
 
 #include <QAbstractItemView>
@@ -12,13 +13,16 @@
 #include <QCompleter>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 
 namespace {
 
@@ -77,6 +81,7 @@ private slots:
     void aTextExportWritesTheFileAndTheDialogKeepsThePath();
     void aFolderThatDoesNotExistIsRefusedByTheDialog();
     void aCancelledExportWritesNothing();
+    void theSaveDialogIsChineseAndShowsWholeDates();
     void theLinkButtonOpensTheInformationPage();
 
 private:
@@ -233,6 +238,46 @@ void TestWindowActions::aFolderThatDoesNotExistIsRefusedByTheDialog()
     QVERIFY(stayedOpen);
     QVERIFY2(message.contains(missing), qPrintable(message));
     QVERIFY(!QFileInfo::exists(missing));
+}
+
+// With Qt's Chinese texts installed, as the program installs them: the detail view's sizes,
+// types and dates are Chinese too, and a date is not cut.
+void TestWindowActions::theSaveDialogIsChineseAndShowsWholeDates()
+{
+    QtChineseTranslator qtTexts;
+    if (qtTexts.isEmpty())
+        QSKIP("Qt's Chinese translations are not installed (qt6-translations-l10n)");
+    QApplication::installTranslator(&qtTexts);
+    const auto removeTexts = qScopeGuard([&qtTexts] { QApplication::removeTranslator(&qtTexts); });
+    fillTable();
+    const QTemporaryDir folder;
+    QVERIFY(QDir(folder.path()).mkdir("folder"));
+    QFile file(folder.filePath("offers.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
+    file.close();
+
+    QStringList shown;
+    whenShown<QFileDialog>(m_window.get(), [&](QFileDialog *dialog) {
+        dialog->setDirectory(folder.path());
+        dialog->setViewMode(QFileDialog::Detail);
+        auto *view = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        QVERIFY(view);
+        QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 2);
+        const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        for (int column = 1; column < 4; ++column) {
+            shown << view->model()->headerData(column, Qt::Horizontal).toString();
+            for (int row = 0; row < 2; ++row)
+                shown << view->model()->index(row, column, view->rootIndex()).data().toString();
+        }
+        const QString date = view->model()->index(0, 3, view->rootIndex()).data().toString();
+        QVERIFY2(view->header()->sectionSize(3) >= view->fontMetrics().horizontalAdvance(date) + 2 * margin,
+                 qPrintable(date));
+        dialog->reject();
+    });
+    button("按钮导出")->click();
+    QCOMPARE(shown.size(), 9);
+    QVERIFY2(shown.filter(QRegularExpression("[a-z]")).isEmpty(), qPrintable(shown.join(" | ")));
+    QVERIFY2(shown.contains(QString::fromUtf8("文件夹")), qPrintable(shown.join(" | ")));
 }
 
 void TestWindowActions::aCancelledExportWritesNothing()

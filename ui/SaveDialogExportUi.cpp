@@ -4,7 +4,12 @@
 #include "ui/InfoMessageBox.h"
 
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QMessageBox>
+#include <QStyle>
+#include <QTreeView>
 
 #include <algorithm>
 
@@ -60,6 +65,56 @@ public:
     }
 };
 
+// The columns of the dialog's detail view in Chinese. Qt's file list writes sizes and dates in
+// the host's locale and names a folder's type "Folder" in any language (its catalogue has no
+// Chinese for it); a file's type is named by its suffix, as the file managers of Chinese
+// desktops do for files they do not know.
+class ChineseFileColumns : public QIdentityProxyModel
+{
+public:
+    enum Column { Name, Size, Type, Modified };
+
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (role != Qt::DisplayRole || !files || index.column() == Name)
+            return QIdentityProxyModel::data(index, role);
+        const QFileInfo info = files->fileInfo(mapToSource(index));
+        switch (index.column()) {
+        case Size:
+            return info.isDir() ? QString() : chinese().formattedDataSize(info.size());
+        case Type:
+            if (info.isDir())
+                return QStringLiteral("文件夹");
+            return info.suffix().isEmpty() ? QStringLiteral("文件")
+                                           : QStringLiteral("%1 文件").arg(info.suffix().toUpper());
+        case Modified:
+            return chinese().toString(info.lastModified(), QLocale::ShortFormat);
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+
+    // Wide enough for any date, which Qt's default width for an English date is not.
+    static void fitDates(QFileDialog &dialog)
+    {
+        auto *view = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+        if (!view)
+            return;
+        const QString widest =
+            chinese().toString(QDateTime(QDate(2088, 12, 28), QTime(20, 58)), QLocale::ShortFormat);
+        const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        const int width = view->fontMetrics().horizontalAdvance(widest) + 2 * margin +
+                          view->fontMetrics().averageCharWidth();
+        if (view->header()->sectionSize(Modified) < width)
+            view->header()->resizeSection(Modified, width);
+    }
+
+private:
+    static QLocale chinese() { return QLocale(QLocale::Chinese, QLocale::China); }
+};
+
 } // namespace
 
 SaveDialogExportUi::SaveDialogExportUi(QWidget *parent) : m_parent(parent) {}
@@ -82,6 +137,8 @@ std::optional<ExportUi::Choice> SaveDialogExportUi::askSavePath(const QByteArray
                      });
     // Qt's own dialog behaves the same on every desktop, and tests can drive it.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setProxyModel(new ChineseFileColumns(&dialog));
+    ChineseFileColumns::fitDates(dialog);
     if (!m_lastPath.isEmpty())
         dialog.selectFile(withSuffix(m_lastPath, suffixOf(fileTypes.value(0))));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
