@@ -398,24 +398,31 @@ void TestCollectCli::unwritableOutputLeavesNoFile()
 void TestCollectCli::outputGoesWhereEachKindOfTargetLeads_data()
 {
     QTest::addColumn<TargetKind>("kind");
+    QTest::addColumn<bool>("viaStandardOutput"); // -o /dev/stdout, standard output being the target
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<bool>("readBack"); // the table can be read where it went
 
-    QTest::newRow("a regular file is replaced by the table") << TargetKind::RegularFile << 0 << true;
-    QTest::newRow("a read-only file is kept") << TargetKind::ReadOnlyFile << 4 << false;
-    QTest::newRow("a link's file is replaced and the link stays") << TargetKind::LinkToFile << 0 << true;
-    QTest::newRow("a dangling link creates its target") << TargetKind::DanglingLink << 0 << true;
-    QTest::newRow("a FIFO's reader gets the table") << TargetKind::FifoWithReader << 0 << true;
+    QTest::newRow("a regular file is replaced by the table") << TargetKind::RegularFile << false << 0 << true;
+    QTest::newRow("a read-only file is kept") << TargetKind::ReadOnlyFile << false << 4 << false;
+    QTest::newRow("a link's file is replaced and the link stays")
+        << TargetKind::LinkToFile << false << 0 << true;
+    QTest::newRow("a dangling link creates its target") << TargetKind::DanglingLink << false << 0 << true;
+    QTest::newRow("a FIFO's reader gets the table") << TargetKind::FifoWithReader << false << 0 << true;
     QTest::newRow("a copy of /dev/null takes the table and stays a device")
-        << TargetKind::NullDeviceCopy << 0 << false;
-    QTest::newRow("a copy of /dev/full fails and stays a device") << TargetKind::FullDeviceCopy << 4 << false;
-    QTest::newRow("/dev/stdout sends the table through the pipe") << TargetKind::PipeDescriptor << 0 << true;
-    QTest::newRow("/proc/version is not written") << TargetKind::ProcFile << 4 << false;
+        << TargetKind::NullDeviceCopy << false << 0 << false;
+    QTest::newRow("a copy of /dev/full fails and stays a device")
+        << TargetKind::FullDeviceCopy << false << 4 << false;
+    QTest::newRow("/dev/stdout sends the table through the pipe")
+        << TargetKind::PipeDescriptor << true << 0 << true;
+    QTest::newRow("/dev/stdout redirected to a file writes that file")
+        << TargetKind::RegularFile << true << 0 << true;
+    QTest::newRow("/proc/version is not written") << TargetKind::ProcFile << false << 4 << false;
 }
 
 void TestCollectCli::outputGoesWhereEachKindOfTargetLeads()
 {
     QFETCH(TargetKind, kind);
+    QFETCH(bool, viaStandardOutput);
     QFETCH(int, exitCode);
     QFETCH(bool, readBack);
 
@@ -424,8 +431,6 @@ void TestCollectCli::outputGoesWhereEachKindOfTargetLeads()
     testing::ExportTarget target(kind, m_folder->path());
     if (!target.failure.isEmpty())
         QSKIP(target.failure.constData());
-    // Standard output is the pipe QProcess reads.
-    const bool toStandardOutput = kind == TargetKind::PipeDescriptor;
     std::function<void()> asNobody;
     if (kind == TargetKind::ReadOnlyFile && geteuid() == 0) {
         const passwd *nobody = getpwnam("nobody");
@@ -437,13 +442,15 @@ void TestCollectCli::outputGoesWhereEachKindOfTargetLeads()
         };
     }
 
-    const Run run = runCollect({"--index", indexUrl(), "-o", toStandardOutput ? "/dev/stdout" : target.path},
-                               {}, asNobody);
+    // Standard output is the pipe QProcess reads, or the target file.
+    const bool toPipe = kind == TargetKind::PipeDescriptor;
+    const Run run = runCollect({"--index", indexUrl(), "-o", viaStandardOutput ? "/dev/stdout" : target.path},
+                               viaStandardOutput && !toPipe ? target.path : QString(), asNobody);
     QCOMPARE(run.exitCode, exitCode);
     QCOMPARE(run.err.isEmpty(), exitCode == 0);
     if (readBack)
-        QCOMPARE(toStandardOutput ? run.out : target.arrived(), reference.out);
-    if (!toStandardOutput)
+        QCOMPARE(toPipe ? run.out : target.arrived(), reference.out);
+    if (!toPipe)
         QCOMPARE(run.out, QByteArray());
     QVERIFY(target.keptItsKind());
 }
