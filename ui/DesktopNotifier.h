@@ -18,8 +18,8 @@ struct Notice
     QString title;
     QStringList lines; // the body, one line each
     // The offer the actions lead to: 查看 opens `address` in the browser (no such action unless
-    // it is an http or https address); the notification itself brings the window back with row `rowId` as the
-    // cursor row.
+    // it is an http or https address); the notification itself brings the window back with row
+    // `rowId` as the cursor row.
     QString address;
     quint64 rowId = 0;
 };
@@ -30,9 +30,9 @@ struct Notice
 // A notice sent with a replace key takes the place of the last notice sent with the same key
 // (the reminder sends one key per minute, so its notifications of one minute do not stack).
 // The service is asked once for what it can do: a service without actions gets none, and one
-// that reads markup gets the texts escaped. 查看 is offered only for a web address. Calls go out without
-// waiting for the answer; without a session bus or a notification service nothing happens and nothing is
-// reported.
+// that reads markup gets the texts escaped. 查看 is offered only for a web address. Calls go
+// out without waiting for the answer; without a session bus or a notification service nothing
+// happens and nothing is reported.
 class DesktopNotifier : public QObject
 {
     Q_OBJECT
