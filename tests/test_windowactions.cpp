@@ -82,6 +82,8 @@ private slots:
     void aFolderThatDoesNotExistIsRefusedByTheDialog();
     void aCancelledExportWritesNothing();
     void theSaveDialogIsChineseAndShowsWholeDates();
+    void replacingAFileAsksWithItsNameAsItIs_data();
+    void replacingAFileAsksWithItsNameAsItIs();
     void theLinkButtonOpensTheInformationPage();
 
 private:
@@ -278,6 +280,53 @@ void TestWindowActions::theSaveDialogIsChineseAndShowsWholeDates()
     QCOMPARE(shown.size(), 9);
     QVERIFY2(shown.filter(QRegularExpression("[a-z]")).isEmpty(), qPrintable(shown.join(" | ")));
     QVERIFY2(shown.contains(QString::fromUtf8("文件夹")), qPrintable(shown.join(" | ")));
+}
+
+void TestWindowActions::replacingAFileAsksWithItsNameAsItIs_data()
+{
+    QTest::addColumn<bool>("replace");
+    QTest::newRow("No keeps the file") << false;
+    QTest::newRow("Yes replaces it") << true;
+}
+
+// A file whose name looks like markup (a file name is anybody's text): the question names it
+// as it is, and its answer decides.
+void TestWindowActions::replacingAFileAsksWithItsNameAsItIs()
+{
+    QFETCH(bool, replace);
+    fillTable();
+    const QTemporaryDir folder;
+    const QString name = QStringLiteral("<h1>BIG<img src=logo.png><a href=x>y.txt");
+    QFile file(folder.filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("earlier") == 7);
+    file.close();
+
+    QString asked;
+    Qt::TextFormat format = Qt::AutoText;
+    whenShown<QFileDialog>(m_window.get(), [&](QFileDialog *dialog) {
+        // Set, not typed: the completion list of a typed name would take the Return.
+        fileNameField(dialog)->setText(folder.filePath(name));
+        QCOMPARE(dialog->selectedFiles(), QStringList{folder.filePath(name)});
+        QTRY_VERIFY(fileNameField(dialog)->hasFocus());
+        whenShown<QMessageBox>(dialog, [&](QMessageBox *box) {
+            asked = box->text();
+            format = box->textFormat();
+            box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+        });
+        QTest::keyClick(fileNameField(dialog), Qt::Key_Return);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    QString message;
+    if (replace)
+        whenShown<QMessageBox>(m_window.get(), [&](QMessageBox *box) { message = messageOf(box); });
+    button("按钮导出")->click();
+    QVERIFY2(asked.startsWith(name), qPrintable(asked));
+    QCOMPARE(format, Qt::PlainText);
+    if (replace)
+        QTRY_COMPARE(message, gbkToUnicode(GBK("数据导出成功！")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll() == "earlier", !replace);
 }
 
 void TestWindowActions::aCancelledExportWritesNothing()

@@ -39,11 +39,13 @@ QString withSuffix(const QString &path, const QString &suffix)
 }
 
 // Qt's save dialog accepts a name in a folder that does not exist; this one refuses it and stays
-// open, with the message Qt's own dialog gives for a missing folder.
+// open, with the message Qt's own dialog gives for a missing folder. It asks before a file is
+// replaced itself, as Qt's would: Qt's question shows a file's name as markup where it looks like
+// some, and a name is anybody's text.
 class SaveFileDialog : public QFileDialog
 {
 public:
-    using QFileDialog::QFileDialog;
+    explicit SaveFileDialog(QWidget *parent) : QFileDialog(parent) { setOption(DontConfirmOverwrite); }
 
     void accept() override
     {
@@ -53,15 +55,25 @@ public:
             if (!chosen.isDir() && !chosen.dir().exists()) {
                 const QString message = QFileDialog::tr("%1\nDirectory not found.\nPlease verify the "
                                                         "correct directory name was given.");
-                // A folder's name is shown as it is, never as markup.
-                QMessageBox box(QMessageBox::Warning, windowTitle(), message.arg(chosen.absolutePath()),
-                                QMessageBox::Ok, this);
-                box.setTextFormat(Qt::PlainText);
-                box.exec();
+                ask(QMessageBox::Ok, message.arg(chosen.absolutePath()));
                 return;
             }
+            const QString replace = QFileDialog::tr("%1 already exists.\nDo you want to replace it?");
+            if (chosen.exists() && !chosen.isDir() &&
+                ask(QMessageBox::Yes | QMessageBox::No, replace.arg(chosen.fileName())) != QMessageBox::Yes)
+                return;
         }
         QFileDialog::accept();
+    }
+
+private:
+    // A warning that shows names as they are, never as markup; No is the default where offered.
+    int ask(QMessageBox::StandardButtons buttons, const QString &text)
+    {
+        QMessageBox box(QMessageBox::Warning, windowTitle(), text, buttons, this);
+        box.setTextFormat(Qt::PlainText);
+        box.setDefaultButton(buttons.testFlag(QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok);
+        return box.exec();
     }
 };
 
