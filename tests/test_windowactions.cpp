@@ -301,7 +301,7 @@ void TestWindowActions::replacingAFileAsksWithItsNameAsItIs()
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write("earlier") == 7);
     file.close();
 
-    QString asked;
+    QString asked, message;
     Qt::TextFormat format = Qt::AutoText;
     whenShown<QFileDialog>(m_window.get(), [&](QFileDialog *dialog) {
         // Set, not typed: the completion list of a typed name would take the Return.
@@ -316,10 +316,10 @@ void TestWindowActions::replacingAFileAsksWithItsNameAsItIs()
         QTest::keyClick(fileNameField(dialog), Qt::Key_Return);
         if (dialog->isVisible())
             dialog->reject();
+        // Watched only now, so that the export's box is not mistaken for the question.
+        if (replace)
+            whenShown<QMessageBox>(m_window.get(), [&](QMessageBox *box) { message = messageOf(box); });
     });
-    QString message;
-    if (replace)
-        whenShown<QMessageBox>(m_window.get(), [&](QMessageBox *box) { message = messageOf(box); });
     button("按钮导出")->click();
     QVERIFY2(asked.startsWith(name), qPrintable(asked));
     QCOMPARE(format, Qt::PlainText);
