@@ -14,6 +14,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <thread>
 #include <utility>
 
@@ -81,6 +82,7 @@ public:
                 const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
                 if (fd >= 0)
                     m_bytes = readToEnd(fd);
+                m_readerDone = true;
             });
             break;
         case TargetKind::NullDeviceCopy:
@@ -123,11 +125,13 @@ public:
         case TargetKind::ProcFile:
             return readFile(m_file);
         case TargetKind::FifoWithReader:
-            if (m_reader.joinable()) {
-                // A writer that never came: one of our own lets the reader's open return.
+            // A writer that never came: one of our own lets the reader's open return, once the
+            // reader is waiting there.
+            while (m_reader.joinable() && !m_readerDone) {
                 const int fd = open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
                 if (fd >= 0)
                     close(fd);
+                std::this_thread::yield();
             }
             break;
         case TargetKind::PipeDescriptor:
@@ -200,6 +204,7 @@ private:
     QString m_file;     // the file a link leads to
     QByteArray m_bytes; // what the reader got; /proc/version's text before the write
     std::thread m_reader;
+    std::atomic<bool> m_readerDone{false};
     int m_pipeEnd = -1;
 };
 
