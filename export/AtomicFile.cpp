@@ -1,19 +1,29 @@
 #include "export/AtomicFile.h"
 
 #include "core/CancelToken.h"
+#include "export/LeftoverGuard.h"
 
 #include <QFile>
 #include <QRandomGenerator>
 
 #include <cerrno>
-#include <cstdlib>
+#include <climits>
+#include <ctime>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <optional>
+#include <utility>
+
 namespace {
+
+// Not an errno: the file system takes no new file in a folder that exists (/proc, /sys).
+constexpr int NotWritable = -1;
 
 QString reasonFor(int error)
 {
@@ -29,6 +39,8 @@ QString reasonFor(int error)
         return QStringLiteral("没有权限");
     case EROFS:
         return QStringLiteral("磁盘只读");
+    case NotWritable:
+        return QStringLiteral("不可写入");
     case ENOENT:
     case ENOTDIR:
         return QStringLiteral("文件夹不存在");
@@ -39,6 +51,13 @@ QString reasonFor(int error)
         return QStringLiteral("文件正被使用");
     case ENAMETOOLONG:
         return QStringLiteral("文件名太长");
+    case ELOOP:
+        return QStringLiteral("链接层数太多");
+    case ENXIO:
+    case ENODEV:
+        return QStringLiteral("设备不可用");
+    case EPIPE:
+        return QStringLiteral("读取的一方已关闭");
     case EIO:
         return QStringLiteral("磁盘读写错误");
     case ECANCELED:
@@ -71,7 +90,7 @@ bool withinSizeLimit(qint64 size)
            rlim_t(size) <= limit.rlim_cur;
 }
 
-bool writeAll(int fd, const QByteArrayList &chunks, off_t offset, const CancelToken *cancel)
+bool writeAll(int fd, const QByteArrayList &chunks, const CancelToken *cancel)
 {
     for (const QByteArray &chunk : chunks) {
         if (cancel && cancel->isCancelled()) {
@@ -79,8 +98,7 @@ bool writeAll(int fd, const QByteArrayList &chunks, off_t offset, const CancelTo
             return false;
         }
         for (qsizetype written = 0; written < chunk.size();) {
-            const ssize_t count =
-                pwrite(fd, chunk.constData() + written, size_t(chunk.size() - written), offset);
+            const ssize_t count = write(fd, chunk.constData() + written, size_t(chunk.size() - written));
             if (count < 0 && errno == EINTR)
                 continue;
             if (count <= 0) {
@@ -89,56 +107,207 @@ bool writeAll(int fd, const QByteArrayList &chunks, off_t offset, const CancelTo
                 return false;
             }
             written += count;
-            offset += count;
         }
     }
     return true;
 }
 
-// A new file beside `target`, opened for writing, with the permissions of the file it replaces
-// (or those the user's umask gives a new file); -1 with errno set when none can be made.
-int createTemporary(const QByteArray &target, QByteArray &name)
+QByteArray folderOf(const QByteArray &path)
 {
-    const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray folder = target.left(slash + 1);
-    const QByteArray base = target.mid(slash + 1);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = folder + '.' + base + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
-        const int fd = open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            struct stat old
-            {
-            };
-            if (stat(target.constData(), &old) == 0)
-                fchmod(fd, old.st_mode & 07777);
-            return fd;
-        }
-        if (errno != EEXIST)
-            return -1;
-    }
-    return -1;
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
 }
 
-bool replaceByRename(const QByteArray &target, const QByteArrayList &chunks, const CancelToken *cancel,
-                     QString &reason, int &createError)
+bool isFolder(const QByteArray &path)
 {
-    QByteArray temporary;
-    const int fd = createTemporary(target, temporary);
-    if (fd < 0) {
-        createError = errno;
+    struct stat info
+    {
+    };
+    return stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// What a path names once its links are followed.
+struct Target
+{
+    enum Kind { Missing, Regular, Folder, Other };
+    QByteArray path;      // the end of the links, or the link through which it is written
+    Kind kind = Missing;  // Other: a device, a FIFO, a socket
+    bool through = false; // reached through a link that names an open file, not a path
+};
+
+Target::Kind kindOf(mode_t mode)
+{
+    return S_ISREG(mode) ? Target::Regular : S_ISDIR(mode) ? Target::Folder : Target::Other;
+}
+
+// The links in /proc (/dev/stdout leads to /proc/self/fd/1) name open files: what they seem
+// to lead to may be a pipe or a deleted file, so the file is written through the link.
+bool namesOpenFile(const QByteArray &link)
+{
+    struct statfs folder
+    {
+    };
+    return statfs(folderOf(link).constData(), &folder) == 0 && folder.f_type == PROC_SUPER_MAGIC;
+}
+
+// Follows the links of `path` as open() would, keeping where they end; false with errno set.
+bool resolve(const QByteArray &path, Target &target)
+{
+    QByteArray current = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat info
+        {
+        };
+        if (lstat(current.constData(), &info) != 0) {
+            if (errno != ENOENT)
+                return false;
+            target = {current, Target::Missing, false};
+            return true;
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            target = {current, kindOf(info.st_mode), false};
+            return true;
+        }
+        if (namesOpenFile(current)) {
+            if (stat(current.constData(), &info) != 0)
+                return false;
+            target = {current, kindOf(info.st_mode), true};
+            return true;
+        }
+        QByteArray link(qsizetype(info.st_size > 0 ? info.st_size : PATH_MAX), '\0');
+        const ssize_t size = readlink(current.constData(), link.data(), size_t(link.size()));
+        if (size < 0)
+            return false;
+        link.truncate(size);
+        current = link.startsWith('/') ? link : folderOf(current) + '/' + link;
+    }
+    errno = ELOOP;
+    return false;
+}
+
+// An unnamed file in `folder`, which the file system drops by itself if the program ends
+// before it is linked in; -1 with errno set where the file system has none.
+int createUnnamed(const QByteArray &folder)
+{
+    // Linking it in later goes through /proc/self/fd.
+    if (access("/proc/self/fd", X_OK) != 0) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+}
+
+QByteArray hiddenName(const QByteArray &target)
+{
+    const QByteArray folder = folderOf(target);
+    const QByteArray base = target.mid(target.lastIndexOf('/') + 1);
+    return folder + "/." + base + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+}
+
+// The file being written beside its target, renamed over it once it is whole. Unnamed where
+// the file system allows; else hidden and guarded, so that neither a failure nor a signal
+// that ends the program leaves it behind.
+class Temporary
+{
+public:
+    explicit Temporary(const QByteArray &target) : m_target(target)
+    {
+        m_fd = createUnnamed(folderOf(target));
+        if (m_fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
+            createNamed();
+        if (m_fd < 0) {
+            m_error = errno;
+            // A folder that is there but takes no file: /proc, /sys.
+            if (m_error == ENOENT && isFolder(folderOf(target)))
+                m_error = NotWritable;
+            return;
+        }
+        struct stat old
+        {
+        };
+        if (stat(target.constData(), &old) == 0)
+            fchmod(m_fd, old.st_mode & 07777);
+    }
+    ~Temporary()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+        if (!m_name.isEmpty())
+            unlink(m_name.constData());
+    }
+    Temporary(const Temporary &) = delete;
+    Temporary &operator=(const Temporary &) = delete;
+
+    int fd() const { return m_fd; }
+    // Why no file could be made (an errno or NotWritable); 0 when it was.
+    int error() const { return m_error; }
+
+    // Puts the written file in the target's place; false with errno set.
+    bool commit()
+    {
+        if (fsync(m_fd) != 0)
+            return false;
+        if (m_name.isEmpty() && !linkUnnamed())
+            return false;
+        const int fd = std::exchange(m_fd, -1);
+        if (close(fd) != 0 || rename(m_name.constData(), m_target.constData()) != 0)
+            return false;
+        m_guard.reset();
+        m_name.clear();
+        return true;
+    }
+
+private:
+    void createNamed()
+    {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const QByteArray name = hiddenName(m_target);
+            m_guard.emplace(name);
+            m_fd = open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (m_fd >= 0) {
+                m_name = name;
+                return;
+            }
+            m_guard.reset();
+            if (errno != EEXIST)
+                return;
+        }
+    }
+
+    bool linkUnnamed()
+    {
+        const QByteArray descriptor = "/proc/self/fd/" + QByteArray::number(m_fd);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const QByteArray name = hiddenName(m_target);
+            m_guard.emplace(name);
+            if (linkat(AT_FDCWD, descriptor.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) ==
+                0) {
+                m_name = name;
+                return true;
+            }
+            m_guard.reset();
+            if (errno != EEXIST)
+                return false;
+        }
+        return false;
+    }
+
+    QByteArray m_target;
+    QByteArray m_name; // empty while the file is unnamed
+    std::optional<LeftoverGuard> m_guard;
+    int m_fd = -1;
+    int m_error = 0;
+};
+
+bool replace(const QByteArray &target, const QByteArrayList &chunks, const CancelToken *cancel,
+             QString &reason, int &createError)
+{
+    Temporary temporary(target);
+    createError = temporary.error();
+    if (createError != 0)
         return fail(reason, createError);
-    }
-    if (!writeAll(fd, chunks, 0, cancel) || fsync(fd) != 0) {
-        const int error = errno;
-        close(fd);
-        unlink(temporary.constData());
-        return fail(reason, error);
-    }
-    if (close(fd) != 0 || rename(temporary.constData(), target.constData()) != 0) {
-        const int error = errno;
-        unlink(temporary.constData());
-        return fail(reason, error);
-    }
+    if (!writeAll(temporary.fd(), chunks, cancel) || !temporary.commit())
+        return fail(reason, errno);
     return true;
 }
 
@@ -171,8 +340,49 @@ bool rewriteInPlace(const QByteArray &target, const QByteArrayList &chunks, QStr
         return fail(reason, errno);
     const qint64 size = totalSize(chunks);
     int error = reserveRoom(fd, size);
-    if (error == 0 && !(writeAll(fd, chunks, 0, nullptr) && ftruncate(fd, size) == 0 && fsync(fd) == 0))
+    if (error == 0 && !(writeAll(fd, chunks, nullptr) && ftruncate(fd, size) == 0 && fsync(fd) == 0))
         error = errno;
+    if (close(fd) != 0 && error == 0)
+        error = errno;
+    return error == 0 || fail(reason, error);
+}
+
+// A FIFO opened for writing waits for a reader; the wait ends with a cancel.
+int openFifo(const QByteArray &path, const CancelToken *cancel)
+{
+    if (!cancel)
+        return open(path.constData(), O_WRONLY | O_CLOEXEC);
+    for (;;) {
+        const int fd = open(path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            return fd;
+        }
+        if (errno != ENXIO)
+            return -1;
+        if (cancel->isCancelled()) {
+            errno = ECANCELED;
+            return -1;
+        }
+        const timespec pause{0, 20'000'000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
+// A device, a FIFO or a pipe is written as it is, from its start, as cp or a shell's `>` would:
+// it cannot be replaced, and a new file in its place would take it away from its readers.
+bool writeThrough(const QByteArray &target, const QByteArrayList &chunks, const CancelToken *cancel,
+                  QString &reason)
+{
+    struct stat info
+    {
+    };
+    const bool fifo = stat(target.constData(), &info) == 0 && S_ISFIFO(info.st_mode);
+    const int fd =
+        fifo ? openFifo(target, cancel) : open(target.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return fail(reason, errno);
+    int error = writeAll(fd, chunks, nullptr) ? 0 : errno;
     if (close(fd) != 0 && error == 0)
         error = errno;
     return error == 0 || fail(reason, error);
@@ -183,30 +393,37 @@ bool rewriteInPlace(const QByteArray &target, const QByteArrayList &chunks, QStr
 bool writeFileAtomically(const QByteArray &localPath, const QByteArrayList &chunks, QString &reason,
                          const CancelToken *cancel)
 {
+    Target target;
+    if (!resolve(localPath, target))
+        return fail(reason, errno);
+    switch (target.kind) {
+    case Target::Folder:
+        return fail(reason, EISDIR);
+    case Target::Other:
+        return writeThrough(target.path, chunks, cancel, reason);
+    case Target::Regular:
+        // A file the user made read-only is not replaced behind its back, though its folder would allow it.
+        if (access(target.path.constData(), W_OK) != 0)
+            return fail(reason, errno);
+        break;
+    case Target::Missing:
+        break;
+    }
     if (!withinSizeLimit(totalSize(chunks)))
         return fail(reason, EFBIG);
-    struct stat link
-    {
-    }, file{};
-    const bool isLink = lstat(localPath.constData(), &link) == 0 && S_ISLNK(link.st_mode);
-    const bool exists = stat(localPath.constData(), &file) == 0;
-    char *const resolved = isLink ? realpath(localPath.constData(), nullptr) : nullptr;
-    const QByteArray target = resolved ? QByteArray(resolved) : localPath;
-    std::free(resolved);
-    // A file the user made read-only is not replaced behind its back, though its folder would allow it.
-    if (exists && access(target.constData(), W_OK) != 0)
-        return fail(reason, errno);
+    if (target.through)
+        return rewriteInPlace(target.path, chunks, reason);
     int createError = 0;
-    if (replaceByRename(target, chunks, cancel, reason, createError))
+    if (replace(target.path, chunks, cancel, reason, createError))
         return true;
+    if (cancel && cancel->isCancelled())
+        return fail(reason, ECANCELED);
     // Where the folder refuses the temporary file but the file itself may be written, it is
     // rewritten in place, as the user could do with any editor.
     const bool folderRefused = createError == EACCES || createError == EPERM;
-    if (cancel && cancel->isCancelled())
-        return fail(reason, ECANCELED);
-    if (!folderRefused || !exists || !S_ISREG(file.st_mode))
+    if (!folderRefused || target.kind != Target::Regular)
         return false;
-    return rewriteInPlace(target, chunks, reason);
+    return rewriteInPlace(target.path, chunks, reason);
 }
 
 bool writeFileAtomically(const QString &path, const QByteArrayList &chunks, QString &reason,

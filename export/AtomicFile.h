@@ -6,15 +6,23 @@
 
 class CancelToken;
 
-// Writes the bytes to a temporary file beside `path` and renames it over `path` only once
-// everything is on disk, so that a failure leaves any earlier file as it was. A path that is a
-// link replaces the file it leads to. On failure returns false with the reason, in the user's
-// words (磁盘已满, 没有权限, ...), in `reason`; nothing new is left behind.
+// Writes the bytes to `path` as cp, sort -o and editors do:
+// - a regular file (or none yet) gets a temporary file beside it, renamed over it only once
+//   everything is on disk, so that a failure leaves any earlier file as it was; the temporary
+//   is unnamed where the file system allows, and one a signal interrupts is removed;
+// - a link is followed: the file it leads to is replaced (or made, for a dangling link) and
+//   the link stays;
+// - a device, a FIFO or a link to an open file (/dev/stdout, /proc/self/fd/N) is opened and
+//   written as it is, nothing made beside it; a FIFO waits for its reader (a cancel ends the
+//   wait);
+// - a folder, or a file the user may not write, is refused.
+// On failure returns false with the reason, in the user's words (磁盘已满, 没有权限, ...), in
+// `reason`; nothing new is left behind.
 // In a folder where no new file may be made, an existing file that may be written is rewritten
 // in place instead, but only once the room for the new content is set aside: a file that would
 // not fit keeps its old content.
 // A cancel stops the write between chunks while the temporary file is written (the earlier file
-// stays); a file rewritten in place is always written to its end.
+// stays); a file written in place is always written to its end.
 bool writeFileAtomically(const QString &path, const QByteArrayList &chunks, QString &reason,
                          const CancelToken *cancel = nullptr);
 // The same for a path as the file system spells it, bytes that are no UTF-8 included.

@@ -17,6 +17,7 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 struct Run
@@ -39,12 +40,14 @@ inline QProcessEnvironment localeEnvironment(const QStringList &locale = {})
 
 // The program's exit, awaited with a deadline that only a hang reaches.
 inline Run runCollect(const QStringList &arguments, const QString &standardOutputFile = {},
-                      const QStringList &locale = {})
+                      const QStringList &locale = {}, const std::function<void()> &asUser = {})
 {
     QProcess process;
     process.setProcessEnvironment(localeEnvironment(locale));
     if (!standardOutputFile.isEmpty())
         process.setStandardOutputFile(standardOutputFile);
+    if (asUser)
+        process.setChildProcessModifier(asUser);
     process.start(QStringLiteral(TESSARINE_COLLECT_PROGRAM), arguments);
     if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit)
         return {};

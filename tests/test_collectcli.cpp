@@ -1,4 +1,5 @@
 #include "CollectCliRuns.h"
+#include "ExportTargets.h"
 
 #include "core/Gbk.h"
 
@@ -17,7 +18,13 @@
 #include <mutex>
 
 #include <dirent.h>
+#include <grp.h>
+#include <pwd.h>
 #include <unistd.h>
+
+using testing::TargetKind;
+
+Q_DECLARE_METATYPE(TargetKind)
 
 // tessarine-collect run as a user runs it, against the sample marketplace on loopback: its
 // tables next to the window's exports of the same collection, its filters, and how it fails.
@@ -39,6 +46,8 @@ private slots:
     void unreadableIndexPageWritesNoTable();
     void unwritableOutputLeavesNoFile_data();
     void unwritableOutputLeavesNoFile();
+    void outputGoesWhereEachKindOfTargetLeads_data();
+    void outputGoesWhereEachKindOfTargetLeads();
     void helpAndVersionGoToStandardOutput_data();
     void helpAndVersionGoToStandardOutput();
     void unreadableFeedsWriteNoTable_data();
@@ -345,6 +354,75 @@ void TestCollectCli::unwritableOutputLeavesNoFile()
     QCOMPARE(QDir(m_folder->path()).entryList(QDir::AllEntries | QDir::Hidden), before);
     QCOMPARE(QDir(m_folder->filePath("folder")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList());
+}
+
+void TestCollectCli::outputGoesWhereEachKindOfTargetLeads_data()
+{
+    QTest::addColumn<TargetKind>("kind");
+    QTest::addColumn<bool>("viaStandardOutput"); // -o /dev/stdout, standard output being the target
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("readBack");     // the table can be read where it went
+    QTest::addColumn<QByteArray>("reason"); // what standard error names, when the run fails
+
+    QTest::newRow("a regular file is replaced by the table")
+        << TargetKind::RegularFile << false << 0 << true << QByteArray();
+    QTest::newRow("a read-only file is kept")
+        << TargetKind::ReadOnlyFile << false << 4 << false << QByteArray("permission denied");
+    QTest::newRow("a link's file is replaced and the link stays")
+        << TargetKind::LinkToFile << false << 0 << true << QByteArray();
+    QTest::newRow("a dangling link creates its target")
+        << TargetKind::DanglingLink << false << 0 << true << QByteArray();
+    QTest::newRow("a FIFO's reader gets the table")
+        << TargetKind::FifoWithReader << false << 0 << true << QByteArray();
+    QTest::newRow("a copy of /dev/null takes the table and stays a device")
+        << TargetKind::NullDeviceCopy << false << 0 << false << QByteArray();
+    QTest::newRow("a copy of /dev/full fails and stays a device")
+        << TargetKind::FullDeviceCopy << false << 4 << false << QByteArray("disk full");
+    QTest::newRow("/dev/stdout sends the table through the pipe")
+        << TargetKind::PipeDescriptor << true << 0 << true << QByteArray();
+    QTest::newRow("/dev/stdout redirected to a file writes that file")
+        << TargetKind::RegularFile << true << 0 << true << QByteArray();
+    QTest::newRow("/proc/version is not written")
+        << TargetKind::ProcFile << false << 4 << false
+        << QByteArray((geteuid() == 0 ? "not writable" : "permission denied"));
+}
+
+void TestCollectCli::outputGoesWhereEachKindOfTargetLeads()
+{
+    QFETCH(TargetKind, kind);
+    QFETCH(bool, viaStandardOutput);
+    QFETCH(int, exitCode);
+    QFETCH(bool, readBack);
+    QFETCH(QByteArray, reason);
+
+    const Run reference = runCollect({"--index", indexUrl()});
+    QCOMPARE(reference.exitCode, 0);
+    testing::ExportTarget target(kind, m_folder->path());
+    if (!target.failure.isEmpty())
+        QSKIP(target.failure.constData());
+    std::function<void()> asNobody;
+    if (kind == TargetKind::ReadOnlyFile && geteuid() == 0) {
+        const passwd *nobody = getpwnam("nobody");
+        if (!nobody)
+            QSKIP("there is no user nobody to become");
+        asNobody = [uid = nobody->pw_uid, gid = nobody->pw_gid] {
+            if (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0 || setresuid(uid, uid, uid) != 0)
+                _exit(126);
+        };
+    }
+
+    // Standard output is the pipe QProcess reads, or the target file.
+    const bool toPipe = kind == TargetKind::PipeDescriptor;
+    const Run run = runCollect({"--index", indexUrl(), "-o", viaStandardOutput ? "/dev/stdout" : target.path},
+                               viaStandardOutput && !toPipe ? target.path : QString(), {}, asNobody);
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(run.err.isEmpty(), exitCode == 0);
+    QVERIFY2(run.err.contains(reason), run.err.constData());
+    if (readBack)
+        QCOMPARE(toPipe ? run.out : target.arrived(), reference.out);
+    if (!toPipe)
+        QCOMPARE(run.out, QByteArray());
+    QVERIFY(target.keptItsKind());
 }
 
 void TestCollectCli::helpAndVersionGoToStandardOutput_data()

@@ -1,13 +1,14 @@
 #include "MainWindowFixtures.h"
 #include "OpenedUrls.h"
 #include "core/Gbk.h"
-#include "reminder/ReminderClock.h"
 #include "reminder/Clock.h"
+#include "reminder/ReminderClock.h"
 #include "ui/AlertCenter.h"
 #include "ui/BalloonTip.h"
 #include "ui/DesktopNotifier.h"
 #include "ui/ItemGrid.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDesktopServices>
@@ -81,6 +82,8 @@ private slots:
     void aNoticeWithTheSameKeyReplacesTheLast();
     void theWindowOpensTheAddressAndSelectsTheRow();
     void aRemindersNotificationNamesItsOffers();
+    void theWindowsNotificationsCarryTheProgramsIcon();
+    void aRestockNotificationNamesItsOfferOnce();
     void withoutAServiceNothingIsReported();
     void withoutASessionBusNothingIsReported();
 
@@ -158,6 +161,13 @@ void TestDesktopNotifier::theActionsFollowWhatTheServiceCanDo_data()
     QTest::newRow("an offer without an address has no 查看")
         << QStringList{"actions"} << QString() << QStringList{"default", QString::fromUtf8("显示窗口")}
         << plain;
+    const QStringList showWindow{"default", QString::fromUtf8("显示窗口")};
+    QTest::newRow("an offer whose address is a local file has no 查看")
+        << QStringList{"actions"} << "file:///etc/passwd" << showWindow << plain;
+    QTest::newRow("an offer whose address is a script has no 查看")
+        << QStringList{"actions"} << "javascript:alert(1)" << showWindow << plain;
+    QTest::newRow("an https address in capitals gets 查看")
+        << QStringList{"actions", "body"} << "HTTPS://127.0.0.1/1" << both << plain;
     QTest::newRow("a service that reads markup gets the names escaped")
         << QStringList{"actions", "body", "body-markup"} << Offer.address << both
         << QString::fromUtf8("10:00  &lt;b&gt;水杯&lt;/b&gt; &amp; 盖  ￥1.00");
@@ -312,8 +322,9 @@ void TestDesktopNotifier::aRemindersNotificationNamesItsOffers()
     QCOMPARE(m_service->received.size(), 2);
     const Notification &first = m_service->received[0];
     QCOMPARE(first.summary, QString::fromUtf8("秒杀提醒"));
-    QCOMPARE(first.body, QString::fromUtf8("10:00  商品1  ￥1.00\n10:00  商品2  ￥2.00\n10:00  商品3  ￥3.00\n"
-                                           "10:00  商品4  ￥4.00\n10:00  商品5  ￥5.00\n等 7 件"));
+    QCOMPARE(first.body,
+             QString::fromUtf8("10:00  商品1  ￥1.00\n10:00  商品2  ￥2.00\n10:00  商品3  ￥3.00\n"
+                               "10:00  商品4  ￥4.00\n10:00  商品5  ￥5.00\n等 7 件"));
     QCOMPARE(first.actions.mid(2), (QStringList{"view", QString::fromUtf8("查看")}));
     const Notification &second = m_service->received[1];
     QCOMPARE(second.replacesId, 41u);
@@ -325,6 +336,49 @@ void TestDesktopNotifier::aRemindersNotificationNamesItsOffers()
     emit m_service->ActionInvoked(41, "view");
     QTRY_COMPARE(opened.urls, QStringList{"http://127.0.0.1/item/1.htm"});
     QDesktopServices::unsetUrlHandler("http");
+}
+
+// Also from the build tree, where the desktop's icon theme has no icon "tessarine": the pixels go
+// with the notice.
+void TestDesktopNotifier::theWindowsNotificationsCarryTheProgramsIcon()
+{
+    MainWindow &window = openWindow();
+    notifyAndWait(*window.alerts()->notifier(), Offer);
+    QCOMPARE(m_service->received.size(), 1);
+    const QVariant hint = m_service->received[0].hints.value("image-data");
+    QVERIFY(hint.canConvert<QDBusArgument>());
+    const QDBusArgument image = hint.value<QDBusArgument>();
+    QCOMPARE(image.currentSignature(), QString("(iiibiiay)"));
+    int width = 0, height = 0, stride = 0, bits = 0, channels = 0;
+    bool alpha = false;
+    QByteArray pixels;
+    image.beginStructure();
+    image >> width >> height >> stride >> alpha >> bits >> channels >> pixels;
+    image.endStructure();
+    const QImage expected = MainWindow::programIcon()
+                                .pixmap(QSize(64, 64), 1.0)
+                                .toImage()
+                                .convertToFormat(QImage::Format_RGBA8888);
+    QCOMPARE(QList<int>({width, height, stride, bits, channels}), QList<int>({64, 64, 256, 8, 4}));
+    QVERIFY(alpha);
+    QCOMPARE(pixels,
+             QByteArray(reinterpret_cast<const char *>(expected.constBits()), expected.sizeInBytes()));
+}
+
+void TestDesktopNotifier::aRestockNotificationNamesItsOfferOnce()
+{
+    MainWindow &window = openWindow();
+    ItemTable::Cells cells;
+    cells[0] = "10:00";
+    cells[1] = GBK("电饭煲");
+    cells[2] = GBK("￥9.90");
+    cells[AlertCenter::AddressColumn] = Offer.address.toLatin1();
+    notifyAndWait(*window.alerts()->notifier(), AlertCenter::restockNotice({cells}, 7));
+    QCOMPARE(m_service->received.size(), 1);
+    const Notification &shown = m_service->received[0];
+    QCOMPARE(shown.summary, QString::fromUtf8("补货提醒"));
+    QCOMPARE(shown.body, QString::fromUtf8("10:00  电饭煲  ￥9.90"));
+    QCOMPARE(shown.actions.mid(2), (QStringList{"view", QString::fromUtf8("查看")}));
 }
 
 void TestDesktopNotifier::withoutAServiceNothingIsReported()

@@ -1,4 +1,5 @@
 #include "ExportSampleTable.h"
+#include "ExportTargets.h"
 #include "UnprivilegedUser.h"
 #include "core/Gbk.h"
 #include "core/ItemTable.h"
@@ -153,7 +154,10 @@ void fillLargeTable(ItemTable &table)
 
 } // namespace
 
+using testing::TargetKind;
+
 Q_DECLARE_METATYPE(Failure)
+Q_DECLARE_METATYPE(TargetKind)
 Q_DECLARE_METATYPE(std::vector<ExportFormat>)
 
 class TestExportFlow : public QObject
@@ -174,6 +178,8 @@ private slots:
     void aFailedWriteKeepsTheOldFileAndSaysWhy();
     void closingFinishesAConfirmedExport_data();
     void closingFinishesAConfirmedExport();
+    void eachKindOfTargetGetsTheExportAsCpWouldWriteIt_data();
+    void eachKindOfTargetGetsTheExportAsCpWouldWriteIt();
 };
 
 void TestExportFlow::headerRowAloneShowsNoDataWithoutADialog_data()
@@ -419,6 +425,53 @@ void TestExportFlow::closingFinishesAConfirmedExport()
         QVERIFY(written == whole || written == "earlier");
     }
     QCOMPARE(filesIn(folder.path()), (QStringList{"export.txt", "reference.txt"}));
+}
+
+void TestExportFlow::eachKindOfTargetGetsTheExportAsCpWouldWriteIt_data()
+{
+    QTest::addColumn<TargetKind>("kind");
+    QTest::addColumn<QByteArray>("reason"); // empty when the export succeeds
+    QTest::addColumn<bool>("readBack");     // the export can be read where it went
+
+    QTest::newRow("a regular file is replaced") << TargetKind::RegularFile << QByteArray() << true;
+    QTest::newRow("a link's file is replaced and the link stays")
+        << TargetKind::LinkToFile << QByteArray() << true;
+    QTest::newRow("a dangling link creates its target") << TargetKind::DanglingLink << QByteArray() << true;
+    QTest::newRow("a FIFO's reader gets the export") << TargetKind::FifoWithReader << QByteArray() << true;
+    QTest::newRow("a copy of /dev/null stays a device")
+        << TargetKind::NullDeviceCopy << QByteArray() << false;
+    QTest::newRow("a copy of /dev/full says the disk is full")
+        << TargetKind::FullDeviceCopy << GBK("磁盘已满") << false;
+    QTest::newRow("a pipe's descriptor passes the export on")
+        << TargetKind::PipeDescriptor << QByteArray() << true;
+    QTest::newRow("/proc/version is not writable")
+        << TargetKind::ProcFile << (geteuid() == 0 ? GBK("不可写入") : GBK("没有权限")) << false;
+}
+
+// The path confirmed in the save dialog names something other than a plain file.
+void TestExportFlow::eachKindOfTargetGetsTheExportAsCpWouldWriteIt()
+{
+    QFETCH(TargetKind, kind);
+    QFETCH(QByteArray, reason);
+    QFETCH(bool, readBack);
+
+    QTemporaryDir folder;
+    testing::ExportTarget target(kind, folder.path());
+    if (!target.failure.isEmpty())
+        QSKIP(target.failure.constData());
+    ItemTable table;
+    fillSampleTable(table);
+    FakeExportUi ui;
+    ui.answer = target.path;
+    runExport(table, ui, TextButton);
+
+    const QByteArray said = reason.isEmpty()
+                                ? GBK("数据导出成功！")
+                                : GBK("导出失败：") + unicodeToGbk(target.path) + GBK("：") + reason;
+    QCOMPARE(ui.messages(), QByteArrayList{said});
+    if (readBack)
+        QCOMPARE(target.arrived(), readTestData("export_small.txt"));
+    QVERIFY(target.keptItsKind());
 }
 
 QTEST_GUILESS_MAIN(TestExportFlow)

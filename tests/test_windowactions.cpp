@@ -4,6 +4,7 @@
 #include "collect/FeedTable.h"
 #include "core/Gbk.h"
 #include "ui/MainWindow.h"
+#include "ui/QtChineseTranslator.h"
 #include "ui/SettingsFiles.h"
 
 #include <QAbstractItemView>
@@ -12,13 +13,16 @@
 #include <QCompleter>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 
 namespace {
 
@@ -77,6 +81,9 @@ private slots:
     void aTextExportWritesTheFileAndTheDialogKeepsThePath();
     void aFolderThatDoesNotExistIsRefusedByTheDialog();
     void aCancelledExportWritesNothing();
+    void theSaveDialogIsChineseAndShowsWholeDates();
+    void replacingAFileAsksWithItsNameAsItIs_data();
+    void replacingAFileAsksWithItsNameAsItIs();
     void theLinkButtonOpensTheInformationPage();
 
 private:
@@ -233,6 +240,93 @@ void TestWindowActions::aFolderThatDoesNotExistIsRefusedByTheDialog()
     QVERIFY(stayedOpen);
     QVERIFY2(message.contains(missing), qPrintable(message));
     QVERIFY(!QFileInfo::exists(missing));
+}
+
+// With Qt's Chinese texts installed, as the program installs them: the detail view's sizes,
+// types and dates are Chinese too, and a date is not cut.
+void TestWindowActions::theSaveDialogIsChineseAndShowsWholeDates()
+{
+    QtChineseTranslator qtTexts;
+    if (qtTexts.isEmpty())
+        QSKIP("Qt's Chinese translations are not installed (qt6-translations-l10n)");
+    QApplication::installTranslator(&qtTexts);
+    const auto removeTexts = qScopeGuard([&qtTexts] { QApplication::removeTranslator(&qtTexts); });
+    fillTable();
+    const QTemporaryDir folder;
+    QVERIFY(QDir(folder.path()).mkdir("folder"));
+    QFile file(folder.filePath("offers.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
+    file.close();
+
+    QStringList shown;
+    whenShown<QFileDialog>(m_window.get(), [&](QFileDialog *dialog) {
+        dialog->setDirectory(folder.path());
+        dialog->setViewMode(QFileDialog::Detail);
+        auto *view = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        QVERIFY(view);
+        QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 2);
+        const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        for (int column = 1; column < 4; ++column) {
+            shown << view->model()->headerData(column, Qt::Horizontal).toString();
+            for (int row = 0; row < 2; ++row)
+                shown << view->model()->index(row, column, view->rootIndex()).data().toString();
+        }
+        const QString date = view->model()->index(0, 3, view->rootIndex()).data().toString();
+        QVERIFY2(view->header()->sectionSize(3) >= view->fontMetrics().horizontalAdvance(date) + 2 * margin,
+                 qPrintable(date));
+        dialog->reject();
+    });
+    button("按钮导出")->click();
+    QCOMPARE(shown.size(), 9);
+    QVERIFY2(shown.filter(QRegularExpression("[a-z]")).isEmpty(), qPrintable(shown.join(" | ")));
+    QVERIFY2(shown.contains(QString::fromUtf8("文件夹")), qPrintable(shown.join(" | ")));
+}
+
+void TestWindowActions::replacingAFileAsksWithItsNameAsItIs_data()
+{
+    QTest::addColumn<bool>("replace");
+    QTest::newRow("No keeps the file") << false;
+    QTest::newRow("Yes replaces it") << true;
+}
+
+// A file whose name looks like markup (a file name is anybody's text): the question names it
+// as it is, and its answer decides.
+void TestWindowActions::replacingAFileAsksWithItsNameAsItIs()
+{
+    QFETCH(bool, replace);
+    fillTable();
+    const QTemporaryDir folder;
+    const QString name = QStringLiteral("<h1>BIG<img src=logo.png><a href=x>y.txt");
+    QFile file(folder.filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("earlier") == 7);
+    file.close();
+
+    QString asked, message;
+    Qt::TextFormat format = Qt::AutoText;
+    whenShown<QFileDialog>(m_window.get(), [&](QFileDialog *dialog) {
+        // Set, not typed: the completion list of a typed name would take the Return.
+        fileNameField(dialog)->setText(folder.filePath(name));
+        QCOMPARE(dialog->selectedFiles(), QStringList{folder.filePath(name)});
+        QTRY_VERIFY(fileNameField(dialog)->hasFocus());
+        whenShown<QMessageBox>(dialog, [&](QMessageBox *box) {
+            asked = box->text();
+            format = box->textFormat();
+            box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+        });
+        QTest::keyClick(fileNameField(dialog), Qt::Key_Return);
+        if (dialog->isVisible())
+            dialog->reject();
+        // Watched only now, so that the export's box is not mistaken for the question.
+        if (replace)
+            whenShown<QMessageBox>(m_window.get(), [&](QMessageBox *box) { message = messageOf(box); });
+    });
+    button("按钮导出")->click();
+    QVERIFY2(asked.startsWith(name), qPrintable(asked));
+    QCOMPARE(format, Qt::PlainText);
+    if (replace)
+        QTRY_COMPARE(message, gbkToUnicode(GBK("数据导出成功！")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll() == "earlier", !replace);
 }
 
 void TestWindowActions::aCancelledExportWritesNothing()

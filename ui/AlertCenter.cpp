@@ -18,6 +18,7 @@ AlertCenter::AlertCenter(QWidget *window, ItemTable &table, ItemGrid *grid, QStr
       m_balloon(new BalloonTip(window)), m_notifier(new DesktopNotifier(this))
 {
     m_balloon->setObjectName("气球提示框1");
+    m_notifier->setImage(window->windowIcon().pixmap(QSize(64, 64), 1.0).toImage());
     connect(m_notifier, &DesktopNotifier::viewRequested, this,
             [](const QString &address) { openInBrowser(address); });
     connect(m_notifier, &DesktopNotifier::rowRequested, this, &AlertCenter::showRow);
@@ -74,6 +75,12 @@ QStringList AlertCenter::offerLines(const std::vector<ItemTable::Cells> &offers,
     if (total > ListedOffers)
         lines.append(QString::fromUtf8("等 %1 件").arg(total));
     return lines;
+}
+
+Notice AlertCenter::restockNotice(const std::vector<ItemTable::Cells> &offers, quint64 firstRowId)
+{
+    return {QString::fromUtf8("补货提醒"), offerLines(offers), gbkToUnicode(offers.front()[AddressColumn]),
+            firstRowId};
 }
 
 void AlertCenter::showRow(quint64 rowId)

@@ -51,6 +51,10 @@ public:
     // "等 N 件" with the number of all offers, `total` (offers.size() when not given).
     static QStringList offerLines(const std::vector<ItemTable::Cells> &offers, qsizetype total = -1);
 
+    // The notification of a restock round: its title says what happened, its lines name the
+    // offers (each once); 查看 opens the first offer, of row identity `firstRowId`.
+    static Notice restockNotice(const std::vector<ItemTable::Cells> &offers, quint64 firstRowId);
+
     // Brings the window back with the row of identity `rowId` as the cursor row; a row no longer
     // in the table leaves the cursor where it is.
     void showRow(quint64 rowId);

@@ -26,15 +26,18 @@ void sayNoBrowser(const QString &address)
 
 } // namespace
 
-void openInBrowser(const QString &address)
+bool isWebAddress(const QString &address)
 {
     const qsizetype colon = address.indexOf(u':');
     if (colon < 0)
-        return;
+        return false;
     const QString scheme = address.left(colon);
-    if (scheme.compare(u"http", Qt::CaseInsensitive) != 0 &&
-        scheme.compare(u"https", Qt::CaseInsensitive) != 0)
-        return;
-    if (!QDesktopServices::openUrl(QUrl(address, QUrl::TolerantMode)))
+    return scheme.compare(u"http", Qt::CaseInsensitive) == 0 ||
+           scheme.compare(u"https", Qt::CaseInsensitive) == 0;
+}
+
+void openInBrowser(const QString &address)
+{
+    if (isWebAddress(address) && !QDesktopServices::openUrl(QUrl(address, QUrl::TolerantMode)))
         sayNoBrowser(address);
 }

@@ -7,3 +7,5 @@
 // taken from a page or typed into the panel must not start a program. When the desktop can
 // start no browser, a box says so and names the address, since nothing else would happen.
 void openInBrowser(const QString &address);
+// Whether `address` is one that openInBrowser opens.
+bool isWebAddress(const QString &address);

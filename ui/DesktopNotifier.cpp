@@ -1,5 +1,8 @@
 #include "ui/DesktopNotifier.h"
 
+#include "ui/BrowserOpener.h"
+
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -38,6 +41,19 @@ QString oneLine(const QString &text)
 } // namespace
 
 DesktopNotifier::DesktopNotifier(QObject *parent) : QObject(parent) {}
+
+// The notification protocol's raw image: width, height, row stride, alpha, bits per sample,
+// channels and the RGBA bytes.
+void DesktopNotifier::setImage(const QImage &image)
+{
+    const QImage pixels = image.convertToFormat(QImage::Format_RGBA8888);
+    QDBusArgument data;
+    data.beginStructure();
+    data << pixels.width() << pixels.height() << int(pixels.bytesPerLine()) << true << 8 << 4
+         << QByteArray(reinterpret_cast<const char *>(pixels.constBits()), pixels.sizeInBytes());
+    data.endStructure();
+    m_image = pixels.isNull() ? QVariant() : QVariant::fromValue(data);
+}
 
 void DesktopNotifier::notify(const Notice &notice, const QString &replaceKey)
 {
@@ -111,12 +127,15 @@ void DesktopNotifier::send(const Notice &notice, bool keyed)
     QStringList actions;
     if (m_actions) {
         actions << DefaultAction << QString::fromUtf8("显示窗口");
-        if (!notice.address.isEmpty())
+        // Only a web address opens: 查看 on any other would do nothing.
+        if (isWebAddress(notice.address))
             actions << QString::fromLatin1(ViewAction) << QString::fromUtf8("查看");
     }
     QVariantMap hints;
     if (!QGuiApplication::desktopFileName().isEmpty())
         hints.insert(QStringLiteral("desktop-entry"), QGuiApplication::desktopFileName());
+    if (m_image.isValid())
+        hints.insert(QStringLiteral("image-data"), m_image);
     QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Service, QStringLiteral("Notify"));
     call << QStringLiteral("Tessarine") << (keyed ? m_keyed.id : 0u) << QString::fromLatin1(IconName)
          << oneLine(notice.title) << body.join(QLatin1Char('\n')) << actions << hints << -1;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QHash>
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <deque>
 #include <optional>
@@ -15,8 +17,9 @@ struct Notice
 {
     QString title;
     QStringList lines; // the body, one line each
-    // The offer the actions lead to: 查看 opens `address` in the browser (no such action when it
-    // is empty); the notification itself brings the window back with row `rowId` as the cursor row.
+    // The offer the actions lead to: 查看 opens `address` in the browser (no such action unless
+    // it is an http or https address); the notification itself brings the window back with row
+    // `rowId` as the cursor row.
     QString address;
     quint64 rowId = 0;
 };
@@ -27,8 +30,9 @@ struct Notice
 // A notice sent with a replace key takes the place of the last notice sent with the same key
 // (the reminder sends one key per minute, so its notifications of one minute do not stack).
 // The service is asked once for what it can do: a service without actions gets none, and one
-// that reads markup gets the texts escaped. Calls go out without waiting for the answer; without
-// a session bus or a notification service nothing happens and nothing is reported.
+// that reads markup gets the texts escaped. 查看 is offered only for a web address. Calls go
+// out without waiting for the answer; without a session bus or a notification service nothing
+// happens and nothing is reported.
 class DesktopNotifier : public QObject
 {
     Q_OBJECT
@@ -38,6 +42,10 @@ public:
     static constexpr const char *ViewAction = "view";
 
     explicit DesktopNotifier(QObject *parent = nullptr);
+
+    // The program's icon, sent with each notice as pixels: the theme's icon `IconName` exists
+    // only once the program is installed.
+    void setImage(const QImage &image);
 
     void notify(const Notice &notice, const QString &replaceKey = {});
 
@@ -72,6 +80,7 @@ private:
     void onAnswer(const QString &key, bool keyed, const Target &target, uint id);
     void remember(uint id, const Target &target);
 
+    QVariant m_image; // the "image-data" hint; empty without an image
     Capabilities m_capabilities = Capabilities::Unknown;
     bool m_actions = false;
     bool m_markup = false;

@@ -2,10 +2,40 @@
 
 #include "core/Gbk.h"
 
+#include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QStyle>
+
+namespace {
+
+// Qt sizes a box for its title's text and 50 pixels more, less than the title bar's buttons and
+// icon take on common desktops: a box of a short text was 127 pixels wide, and its title showed
+// as "…". A spacer across the box's grid keeps room for the title's text and four buttons of
+// the title bar's height (the window menu, minimise, maximise, close).
+void keepTitleWhole(QMessageBox *box)
+{
+    auto *grid = qobject_cast<QGridLayout *>(box->layout());
+    if (!grid)
+        return;
+    const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
+    const int buttons = 4 * box->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, box);
+    const QMargins margins = grid->contentsMargins();
+    const int width =
+        title.horizontalAdvance(box->windowTitle()) + buttons - margins.left() - margins.right();
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
+} // namespace
 
 QMessageBox *makeInfoBox(const QByteArray &text, QWidget *parent)
 {
-    return new QMessageBox(QMessageBox::NoIcon, gbkToUnicode(GBK("信息：")), gbkToUnicode(text),
-                           QMessageBox::Ok, parent);
+    auto *box = new QMessageBox(QMessageBox::NoIcon, gbkToUnicode(GBK("信息：")), gbkToUnicode(text),
+                                QMessageBox::Ok, parent);
+    // Its texts carry names, addresses and reasons from outside: shown as they are, never as
+    // markup (a link there would open whatever it names).
+    box->setTextFormat(Qt::PlainText);
+    keepTitleWhole(box);
+    return box;
 }

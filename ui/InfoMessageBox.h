@@ -5,5 +5,6 @@
 class QMessageBox;
 class QWidget;
 
-// The program's message box: title "信息：", the text, one OK button and no icon.
+// The program's message box: title "信息：", the text as plain text, one OK button and no icon,
+// wide enough for its title.
 QMessageBox *makeInfoBox(const QByteArray &text, QWidget *parent);

@@ -113,6 +113,10 @@ MainWindow::MainWindow(FeedTable &feeds, Addresses addresses, QWidget *parent)
     buildStatusBar();
     setTabOrders();
     nameControlsForScreenReaders(this);
+    // The status texts carry names, addresses and reasons from outside; no label of the window
+    // shows markup of its own.
+    for (QLabel *label : findChildren<QLabel *>())
+        label->setTextFormat(Qt::PlainText);
     m_port = std::make_unique<MainWindowPort>(this, findChild<QLabel *>("标签秒杀统计"),
                                               findChild<QProgressBar *>("进度条1"));
     connectPort();

@@ -74,7 +74,6 @@ void MainWindow::restockAlert(const std::vector<RestockWatch::Restock> &restocks
         text += gbkToUnicode(GBK(" 等 ")) + QString::number(names.size()) + gbkToUnicode(GBK(" 件"));
     m_alerts->ring(text);
     const RestockWatch::Restock &first = restocks.front();
-    m_alerts->notify({text, AlertCenter::offerLines(offers),
-                      gbkToUnicode(first.cells[AlertCenter::AddressColumn]), first.rowId});
+    m_alerts->notify(AlertCenter::restockNotice(offers, first.rowId));
     emit restockAlerted(names);
 }

@@ -4,7 +4,12 @@
 #include "ui/InfoMessageBox.h"
 
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QMessageBox>
+#include <QStyle>
+#include <QTreeView>
 
 #include <algorithm>
 
@@ -34,11 +39,13 @@ QString withSuffix(const QString &path, const QString &suffix)
 }
 
 // Qt's save dialog accepts a name in a folder that does not exist; this one refuses it and stays
-// open, with the message Qt's own dialog gives for a missing folder.
+// open, with the message Qt's own dialog gives for a missing folder. It asks before a file is
+// replaced itself, as Qt's would: Qt's question shows a file's name as markup where it looks like
+// some, and a name is anybody's text.
 class SaveFileDialog : public QFileDialog
 {
 public:
-    using QFileDialog::QFileDialog;
+    explicit SaveFileDialog(QWidget *parent) : QFileDialog(parent) { setOption(DontConfirmOverwrite); }
 
     void accept() override
     {
@@ -48,12 +55,76 @@ public:
             if (!chosen.isDir() && !chosen.dir().exists()) {
                 const QString message = QFileDialog::tr("%1\nDirectory not found.\nPlease verify the "
                                                         "correct directory name was given.");
-                QMessageBox::warning(this, windowTitle(), message.arg(chosen.absolutePath()));
+                ask(QMessageBox::Ok, message.arg(chosen.absolutePath()));
                 return;
             }
+            const QString replace = QFileDialog::tr("%1 already exists.\nDo you want to replace it?");
+            if (chosen.exists() && !chosen.isDir() &&
+                ask(QMessageBox::Yes | QMessageBox::No, replace.arg(chosen.fileName())) != QMessageBox::Yes)
+                return;
         }
         QFileDialog::accept();
     }
+
+private:
+    // A warning that shows names as they are, never as markup; No is the default where offered.
+    int ask(QMessageBox::StandardButtons buttons, const QString &text)
+    {
+        QMessageBox box(QMessageBox::Warning, windowTitle(), text, buttons, this);
+        box.setTextFormat(Qt::PlainText);
+        box.setDefaultButton(buttons.testFlag(QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok);
+        return box.exec();
+    }
+};
+
+// The columns of the dialog's detail view in Chinese. Qt's file list writes sizes and dates in
+// the host's locale and names a folder's type "Folder" in any language (its catalogue has no
+// Chinese for it); a file's type is named by its suffix, as the file managers of Chinese
+// desktops do for files they do not know.
+class ChineseFileColumns : public QIdentityProxyModel
+{
+public:
+    enum Column { Name, Size, Type, Modified };
+
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (role != Qt::DisplayRole || !files || index.column() == Name)
+            return QIdentityProxyModel::data(index, role);
+        const QFileInfo info = files->fileInfo(mapToSource(index));
+        switch (index.column()) {
+        case Size:
+            return info.isDir() ? QString() : chinese().formattedDataSize(info.size());
+        case Type:
+            if (info.isDir())
+                return QStringLiteral("文件夹");
+            return info.suffix().isEmpty() ? QStringLiteral("文件")
+                                           : QStringLiteral("%1 文件").arg(info.suffix().toUpper());
+        case Modified:
+            return chinese().toString(info.lastModified(), QLocale::ShortFormat);
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+
+    // Wide enough for any date, which Qt's default width for an English date is not.
+    static void fitDates(QFileDialog &dialog)
+    {
+        auto *view = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+        if (!view)
+            return;
+        const QString widest =
+            chinese().toString(QDateTime(QDate(2088, 12, 28), QTime(20, 58)), QLocale::ShortFormat);
+        const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        const int width = view->fontMetrics().horizontalAdvance(widest) + 2 * margin +
+                          view->fontMetrics().averageCharWidth();
+        if (view->header()->sectionSize(Modified) < width)
+            view->header()->resizeSection(Modified, width);
+    }
+
+private:
+    static QLocale chinese() { return QLocale(QLocale::Chinese, QLocale::China); }
 };
 
 } // namespace
@@ -78,6 +149,8 @@ std::optional<ExportUi::Choice> SaveDialogExportUi::askSavePath(const QByteArray
                      });
     // Qt's own dialog behaves the same on every desktop, and tests can drive it.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setProxyModel(new ChineseFileColumns(&dialog));
+    ChineseFileColumns::fitDates(dialog);
     if (!m_lastPath.isEmpty())
         dialog.selectFile(withSuffix(m_lastPath, suffixOf(fileTypes.value(0))));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -192,6 +192,22 @@ There is NO WARRANTY, to the extent permitted by law.
         <translation>超出磁盘配额</translation>
     </message>
     <message>
+        <source>not writable</source>
+        <translation>不可写入</translation>
+    </message>
+    <message>
+        <source>too many levels of symbolic links</source>
+        <translation>链接层数太多</translation>
+    </message>
+    <message>
+        <source>device not available</source>
+        <translation>设备不可用</translation>
+    </message>
+    <message>
+        <source>the reader has gone</source>
+        <translation>读取的一方已关闭</translation>
+    </message>
+    <message>
         <source>file too large</source>
         <translation>文件超过允许的大小</translation>
     </message>

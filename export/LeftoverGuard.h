@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+
+// Holds the name of a temporary file for its scope: a SIGINT, SIGTERM or SIGHUP that ends the
+// program meanwhile removes the file first, so no half-written temporary outlives an
+// interrupted run. Signals the program handles or ignores itself are left to it.
+class LeftoverGuard
+{
+public:
+    explicit LeftoverGuard(const QByteArray &name);
+    ~LeftoverGuard();
+    LeftoverGuard(const LeftoverGuard &) = delete;
+    LeftoverGuard &operator=(const LeftoverGuard &) = delete;
+
+private:
+    int m_slot = -1; // -1 when every slot was taken: the file is then not guarded
+};
