@@ -6,7 +6,9 @@
 
 #include <QApplication>
 
+#include <csignal>
 #include <memory>
+#include <optional>
 
 int main(int argc, char *argv[])
 {
@@ -17,7 +19,11 @@ int main(int argc, char *argv[])
     const QByteArray platform = preferredPlatform(environment);
     if (!platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", platform);
+    // An export written into a FIFO whose reader went away fails with its reason instead.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::optional<NoDisplayGuard> noDisplay(std::in_place);
     QApplication app(argc, argv);
+    noDisplay.reset();
     if (!platform.isEmpty())
         qunsetenv("QT_QPA_PLATFORM"); // the browser it starts makes its own choice
     QApplication::setApplicationName(QStringLiteral("Tessarine"));

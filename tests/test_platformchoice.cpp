@@ -173,14 +173,20 @@ void TestPlatformChoice::theProgramWithoutADisplaySaysSo_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("output");
     QTest::addColumn<QByteArray>("error");
+    QTest::addColumn<QByteArray>("display"); // DISPLAY, when one is named
 
     QTest::newRow("without arguments it says there is no display")
         << QStringList{} << 2 << QByteArray()
-        << QByteArray("tessarine: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\n");
+        << QByteArray("tessarine: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\n") << QByteArray();
+    QTest::newRow("a display named but not running is no display either")
+        << QStringList{} << 2 << QByteArray()
+        << QByteArray("tessarine: no display (the display named in DISPLAY does not answer)\n")
+        << QByteArray(":4093");
     QTest::newRow("--version prints the version")
-        << QStringList{"--version"} << 0 << QByteArray("tessarine " TESSARINE_VERSION "\n") << QByteArray();
+        << QStringList{"--version"} << 0 << QByteArray("tessarine " TESSARINE_VERSION "\n") << QByteArray()
+        << QByteArray();
     QTest::newRow("--help prints the usage")
-        << QStringList{"--help"} << 0 << QByteArray("Usage: tessarine [--help | --version]\n")
+        << QStringList{"--help"} << 0 << QByteArray("Usage: tessarine [--help | --version]\n") << QByteArray()
         << QByteArray();
 }
 
@@ -191,9 +197,12 @@ void TestPlatformChoice::theProgramWithoutADisplaySaysSo()
     QFETCH(int, status);
     QFETCH(QByteArray, output);
     QFETCH(QByteArray, error);
+    QFETCH(QByteArray, display);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
         environment.remove(QString::fromLatin1(name));
+    if (!display.isEmpty())
+        environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
     QProcess program;
     program.setProcessEnvironment(environment);
     program.start(QStringLiteral(TESSARINE_PROGRAM), arguments);

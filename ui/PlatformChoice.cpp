@@ -1,9 +1,13 @@
 #include "ui/PlatformChoice.h"
 
+#include <QList>
 #include <QtGlobal>
 
 #include <cstdio>
 #include <cstring>
+#include <tuple>
+
+#include <unistd.h>
 
 DisplayEnvironment DisplayEnvironment::current(int argc, char **argv)
 {
@@ -69,4 +73,41 @@ std::optional<EarlyExit> exitBeforeWindow(int argc, char **argv, const DisplayEn
         return EarlyExit{
             NoDisplayStatus, {}, "tessarine: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\n"};
     return std::nullopt;
+}
+
+namespace {
+
+QtMessageHandler g_previousHandler = nullptr;
+// Qt's messages about its platform while it opens: the window's own start says nothing more.
+QList<std::tuple<QtMsgType, QByteArray, QString>> g_heldMessages;
+
+void sayNoDisplayInsteadOfAborting(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtFatalMsg && message.contains(QLatin1String("no Qt platform plugin could be initialized"))) {
+        static const char line[] = "tessarine: no display (the display named in DISPLAY does not answer)\n";
+        std::ignore = write(STDERR_FILENO, line, sizeof line - 1);
+        _exit(NoDisplayStatus);
+    }
+    const QByteArray category(context.category ? context.category : "");
+    if (category.startsWith("qt.qpa"))
+        g_heldMessages.append({type, category, message});
+    else
+        g_previousHandler(type, context, message);
+}
+
+} // namespace
+
+NoDisplayGuard::NoDisplayGuard()
+{
+    g_previousHandler = qInstallMessageHandler(sayNoDisplayInsteadOfAborting);
+}
+
+NoDisplayGuard::~NoDisplayGuard()
+{
+    qInstallMessageHandler(g_previousHandler);
+    for (const auto &[type, category, message] : std::as_const(g_heldMessages)) {
+        const QMessageLogContext context(nullptr, 0, nullptr, category.constData());
+        g_previousHandler(type, context, message);
+    }
+    g_heldMessages.clear();
 }

@@ -48,3 +48,15 @@ bool hasDisplay(const DisplayEnvironment &environment);
 // may open.
 std::optional<EarlyExit> exitBeforeWindow(int argc, char **argv, const DisplayEnvironment &environment,
                                           const QByteArray &version);
+
+// While Qt opens its platform: a display that is named but does not answer (DISPLAY names no
+// running X server) ends the program with one line and NoDisplayStatus rather than Qt's abort.
+// Qt's own words about the platform wait until it has opened, and are said then.
+class NoDisplayGuard
+{
+public:
+    NoDisplayGuard();
+    ~NoDisplayGuard();
+    NoDisplayGuard(const NoDisplayGuard &) = delete;
+    NoDisplayGuard &operator=(const NoDisplayGuard &) = delete;
+};
