@@ -36,10 +36,11 @@ CollectCommand parseCollectCommand(const QStringList &arguments, const QByteArra
     const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")}, QString(),
                                     QStringLiteral("FILE"));
     const QCommandLineOption quiet(QStringList{QStringLiteral("q"), QStringLiteral("quiet")});
+    const QCommandLineOption chosen(QStringLiteral("chosen"));
     const QCommandLineOption help(QStringLiteral("help"));
     const QCommandLineOption version(QStringLiteral("version"));
     QCommandLineParser parser;
-    parser.addOptions({index, source, price, format, output, quiet, help, version});
+    parser.addOptions({index, source, price, format, output, quiet, chosen, help, version});
     if (!parser.parse(arguments))
         return badUsage(parser.errorText());
 
@@ -82,13 +83,15 @@ CollectCommand parseCollectCommand(const QStringList &arguments, const QByteArra
             return badUsage(QStringLiteral("the output file name is empty"));
     }
     command.quiet = parser.isSet(quiet);
+    command.chosenOnly = parser.isSet(chosen);
     return command;
 }
 
 QString collectUsage()
 {
-    return QStringLiteral("Usage: tessarine-collect [--index URL] [--source 淘宝网|天猫|聚划算|淘金币 | "
-                          "--price 1元秒杀|非1元秒杀] [--format txt|html|csv|json] [-o FILE] [--quiet]\n");
+    return QStringLiteral(
+        "Usage: tessarine-collect [--index URL] [--source 淘宝网|天猫|聚划算|淘金币 | "
+        "--price 1元秒杀|非1元秒杀] [--format txt|html|csv|json] [-o FILE] [--quiet] [--chosen]\n");
 }
 
 QString collectHelp(const QByteArray &defaultIndexUrl)
@@ -108,6 +111,9 @@ window, and write them as one table.
   -o, --output=FILE    write FILE, replacing it only once it is complete;
                          without this option, write to standard output
   -q, --quiet          show no progress on standard error
+      --chosen         keep only the offers chosen with 提醒我 or 关注补货 in the
+                         window (the list in $XDG_DATA_HOME/tessarine/list.json,
+                         only read)
       --help           display this help and exit
       --version        output version information and exit
 
@@ -118,7 +124,8 @@ Exit status:
  0  if the table was written,
  2  if the command line is wrong,
  3  if the index page could not be read,
- 4  if the table could not be written.
+ 4  if the table could not be written,
+ 5  if --chosen was given and the shopper's list could not be read.
 )")
                .arg(QString::fromUtf8(defaultIndexUrl));
 }

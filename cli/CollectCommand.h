@@ -23,6 +23,7 @@ struct CollectCommand
     TableFormat format = TableFormat::Text;
     QString outputPath; // empty: standard output
     bool quiet = false;
+    bool chosenOnly = false; // --chosen: only the offers on the shopper's list
 };
 
 // `arguments` as main() got them, the program's name first.

@@ -1,5 +1,6 @@
 // tessarine-collect: the collection behind the window's 刷新, run from a shell, a script or a
 // schedule, with the table written to standard output or a file.
+#include "cli/ChosenOffers.h"
 #include "cli/CollectCommand.h"
 #include "cli/ConsolePort.h"
 #include "cli/JsonLines.h"
@@ -12,6 +13,7 @@
 #include "core/PageFetcher.h"
 #include "export/AtomicFile.h"
 #include "export/TableRender.h"
+#include "maintain/ShopperList.h"
 
 #include <QFile>
 
@@ -24,7 +26,7 @@
 
 namespace {
 
-enum ExitStatus { Done = 0, BadUsage = 2, IndexUnreadable = 3, NotWritten = 4 };
+enum ExitStatus { Done = 0, BadUsage = 2, IndexUnreadable = 3, NotWritten = 4, ListUnreadable = 5 };
 
 const char *const Program = "tessarine-collect";
 
@@ -88,6 +90,17 @@ std::unique_ptr<ProgressLine> progressFor(const CollectCommand &command, const I
 
 int collect(const CollectCommand &command)
 {
+    // The list is read before the marketplace, so that a list that cannot be read costs no collection.
+    std::optional<QSet<QByteArray>> chosen;
+    if (command.chosenOnly) {
+        QString reason;
+        chosen = ChosenOffers::read(ShopperList::defaultPath(), reason);
+        if (!chosen) {
+            complain(QStringLiteral("cannot read the shopper's list %1: %2")
+                         .arg(ShopperList::defaultPath(), reason));
+            return ListUnreadable;
+        }
+    }
     ItemTable table;
     FeedTable feeds;
     ConsolePort window(command);
@@ -102,6 +115,8 @@ int collect(const CollectCommand &command)
         complain(gbkToUnicode(message));
     if (!job.indexFailure().isEmpty())
         return IndexUnreadable;
+    if (chosen)
+        ChosenOffers::keepOnly(table, *chosen);
     return writeOrComplain(render(command.format, table, cancel), command.outputPath);
 }
 

@@ -427,11 +427,12 @@ void TestCollectCli::helpAndVersionGoToStandardOutput_data()
     QTest::newRow("--help") << QStringList{"--help"}
                             << "Usage: tessarine-collect [--index URL] [--source "
                                "淘宝网|天猫|聚划算|淘金币 | --price 1元秒杀|非1元秒杀] "
-                               "[--format txt|html|csv|json] [-o FILE] [--quiet]";
-    QTest::newRow("--help among other options") << QStringList{"--format", "csv", "--help"}
-                                                << "Usage: tessarine-collect [--index URL] [--source "
-                                                   "淘宝网|天猫|聚划算|淘金币 | --price 1元秒杀|非1元秒杀] "
-                                                   "[--format txt|html|csv|json] [-o FILE] [--quiet]";
+                               "[--format txt|html|csv|json] [-o FILE] [--quiet] [--chosen]";
+    QTest::newRow("--help among other options")
+        << QStringList{"--format", "csv", "--help"}
+        << "Usage: tessarine-collect [--index URL] [--source "
+           "淘宝网|天猫|聚划算|淘金币 | --price 1元秒杀|非1元秒杀] "
+           "[--format txt|html|csv|json] [-o FILE] [--quiet] [--chosen]";
     QTest::newRow("--version") << QStringList{"--version"}
                                << "tessarine-collect (Tessarine) " TESSARINE_VERSION;
 }

@@ -150,7 +150,8 @@ void TestRowMenu::theMenuActsOnTheRowItWasOpenedFor()
 
     chooseWhenOpen(QStringLiteral("复制商品链接"));
     open(grid, opening, 1);
-    QCOMPARE(m_offered, QStringList({"打开商品页", "复制商品链接", "复制此行", "关注补货", "[停止]"}));
+    QCOMPARE(m_offered,
+             QStringList({"打开商品页", "复制商品链接", "复制此行", "关注补货", "提醒我", "[停止]"}));
     QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromLatin1(copied));
     // Only the left button moves the cursor.
     QCOMPARE(grid->currentIndex().row(), 0);
@@ -207,7 +208,8 @@ void TestRowMenu::aRowWithoutAddressOffersNothingToOpenCopyOrWatch()
     grid->setCurrentIndex(grid->model()->index(0, 1));
     chooseWhenOpen(QStringLiteral("关注补货"));
     QTest::keyClick(grid, Qt::Key_Menu);
-    QCOMPARE(m_offered, QStringList({"[打开商品页]", "[复制商品链接]", "复制此行", "[关注补货]", "[停止]"}));
+    QCOMPARE(m_offered,
+             QStringList({"[打开商品页]", "[复制商品链接]", "复制此行", "[关注补货]", "[提醒我]", "[停止]"}));
 }
 
 void TestRowMenu::aWatchedOfferIsMarkedOnEveryRowWithItsAddress()

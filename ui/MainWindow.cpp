@@ -12,9 +12,9 @@
 #include "ui/AccessibleNames.h"
 #include "ui/AlertCenter.h"
 #include "ui/BandedPainting.h"
-#include "ui/GroupBoxPicture.h"
 #include "ui/BrowserOpener.h"
 #include "ui/DetailPanel.h"
+#include "ui/GroupBoxPicture.h"
 #include "ui/ItemGrid.h"
 #include "ui/MainWindowPort.h"
 #include "ui/SaveDialogExportUi.h"
@@ -361,13 +361,20 @@ void MainWindow::onClockTick()
     const bool remind = findChild<QCheckBox *>("提醒选择框")->isChecked();
     const ReminderClock::Tick tick = m_reminder->tick(remind);
     setPaneText(0, tick.statusText);
-    if (tick.alerts.empty())
-        return;
-    m_alerts->remind(tick.alerts, tick.now);
-    QByteArrayList startTimes;
-    for (const ReminderClock::Offer &offer : tick.alerts)
-        startTimes.append(offer.time);
-    emit alerted(startTimes);
+    if (!tick.alerts.empty()) {
+        m_alerts->remind(tick.alerts, tick.now);
+        QByteArrayList startTimes;
+        for (const ReminderClock::Offer &offer : tick.alerts)
+            startTimes.append(offer.time);
+        emit alerted(startTimes);
+    }
+    if (!tick.starts.empty()) {
+        m_alerts->announceStart(tick.starts);
+        QByteArrayList names;
+        for (const ReminderClock::Offer &offer : tick.starts)
+            names.append(offer.name);
+        emit startAnnounced(names);
+    }
 }
 
 void MainWindow::setClock(const Clock &clock)

@@ -22,14 +22,21 @@ constexpr qsizetype ShownNameBytes = 160;
 
 void MainWindow::connectMenus()
 {
-    // Rounds report from the watch's thread; the alert is the window's.
+    // Rounds report from the watch's thread; the alert and the list are the window's.
     m_watch =
         std::make_unique<RestockWatch>(m_table, [this](const std::vector<RestockWatch::Restock> &restocks) {
-            if (!restocks.empty())
-                QMetaObject::invokeMethod(
-                    this, [this, restocks] { restockAlert(restocks); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this, restocks] {
+                    keepWatchedStocks();
+                    if (!restocks.empty())
+                        restockAlert(restocks);
+                },
+                Qt::QueuedConnection);
         });
-    m_rowMenu = new RowMenu(m_grid, *m_watch, m_jobs);
+    m_rowMenu = new RowMenu(m_grid, m_list, m_jobs);
+    connect(m_rowMenu, &RowMenu::watchAsked, this, &MainWindow::setWatched);
+    connect(m_rowMenu, &RowMenu::remindAsked, this, &MainWindow::setChosen);
 
     auto *refresh = findChild<QPushButton *>("按钮刷新");
     auto *f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
@@ -44,6 +51,17 @@ void MainWindow::connectMenus()
     });
     connect(m_tray->menu(), &QMenu::aboutToShow, this,
             [this] { m_tray->stopEntry()->setEnabled(m_jobs.pendingCount() > 0); });
+}
+
+void MainWindow::bringForward()
+{
+    if (isHidden() && m_tray->iconShown())
+        m_tray->restoreFromTray();
+    else if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
 }
 
 // The reminder's sound, a balloon naming the offer, and a notification listing every offer of

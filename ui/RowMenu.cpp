@@ -3,7 +3,6 @@
 #include "core/Gbk.h"
 #include "core/ItemTable.h"
 #include "core/JobQueue.h"
-#include "maintain/RestockWatch.h"
 #include "ui/BrowserOpener.h"
 #include "ui/ItemGrid.h"
 #include "ui/ItemTableModel.h"
@@ -18,6 +17,7 @@
 
 namespace {
 
+constexpr int NameColumn = 1;
 constexpr int StockColumn = 5;
 constexpr int AddressColumn = 7;
 
@@ -39,8 +39,8 @@ QString field(QString text)
 
 } // namespace
 
-RowMenu::RowMenu(ItemGrid *grid, RestockWatch &watch, const JobQueue &jobs)
-    : QObject(grid), m_grid(grid), m_watch(watch), m_jobs(jobs)
+RowMenu::RowMenu(ItemGrid *grid, const ShopperList &list, const JobQueue &jobs)
+    : QObject(grid), m_grid(grid), m_list(list), m_jobs(jobs)
 {
     m_grid->installEventFilter(this);
     m_grid->viewport()->installEventFilter(this);
@@ -120,9 +120,14 @@ void RowMenu::popUp(int modelRow, QPoint globalPos)
 {
     const QString address = cellText(modelRow, AddressColumn);
     const QString line = rowLine(modelRow);
-    const QByteArray gbkAddress = unicodeToGbk(address);
-    const QByteArray stock = unicodeToGbk(cellText(modelRow, StockColumn));
-    const bool watched = m_watch.isWatched(gbkAddress);
+    ShopperList::Entry offer;
+    offer.address = unicodeToGbk(address);
+    offer.name = unicodeToGbk(cellText(modelRow, NameColumn));
+    offer.time = unicodeToGbk(cellText(modelRow, 0));
+    offer.stock = unicodeToGbk(cellText(modelRow, StockColumn));
+    const ShopperList::Entry *kept = m_list.find(offer.address);
+    const bool watched = kept && kept->watched;
+    const bool chosen = kept && kept->chosen;
 
     QMenu menu(m_grid);
     menu.setObjectName(QStringLiteral("行菜单"));
@@ -131,22 +136,14 @@ void RowMenu::popUp(int modelRow, QPoint globalPos)
                                           [address] { QGuiApplication::clipboard()->setText(address); });
     menu.addAction(QStringLiteral("复制此行"), [line] { QGuiApplication::clipboard()->setText(line); });
     menu.addSeparator();
-    QAction *watch =
-        menu.addAction(watched ? QStringLiteral("取消关注") : QStringLiteral("关注补货"),
-                       [this, gbkAddress, stock, watched] { setWatched(gbkAddress, stock, !watched); });
+    QAction *watch = menu.addAction(watched ? QStringLiteral("取消关注") : QStringLiteral("关注补货"),
+                                    [this, offer, watched] { emit watchAsked(offer, !watched); });
+    QAction *remind = menu.addAction(chosen ? QStringLiteral("取消提醒") : QStringLiteral("提醒我"),
+                                     [this, offer, chosen] { emit remindAsked(offer, !chosen); });
     menu.addSeparator();
     menu.addAction(QStringLiteral("停止"), this, &RowMenu::stopAsked)->setEnabled(m_jobs.pendingCount() > 0);
-    // Without an address there is nothing to open, copy or read again.
-    for (QAction *action : {open, copyAddress, watch})
+    // Without an address there is nothing to open, copy, read again or keep.
+    for (QAction *action : {open, copyAddress, watch, remind})
         action->setEnabled(!address.isEmpty());
     menu.exec(globalPos);
-}
-
-void RowMenu::setWatched(const QByteArray &address, const QByteArray &stock, bool on)
-{
-    if (on)
-        m_watch.watch(address, stock);
-    else
-        m_watch.unwatch(address);
-    m_grid->itemModel()->setWatchedAddresses(m_watch.addresses());
 }
