@@ -23,10 +23,10 @@ class ShopperList
 public:
     struct Entry
     {
-        QByteArray address;
-        QByteArray name;
-        QByteArray time;  // the start time text, column 0
-        QByteArray stock; // the stock the restock watch last knew
+        QByteArray address = {};
+        QByteArray name = {};
+        QByteArray time = {};  // the start time text, column 0
+        QByteArray stock = {}; // the stock the restock watch last knew
         qint64 start = 0;
         bool chosen = false;
         bool watched = false;
