@@ -3,6 +3,8 @@
 #include "core/ItemTable.h"
 #include "maintain/ShopperList.h"
 
+#include <QDateTime>
+
 namespace {
 
 constexpr int AddressColumn = 7;
@@ -14,8 +16,11 @@ std::optional<QSet<QByteArray>> ChosenOffers::read(const QString &path, QString 
     const std::optional<std::vector<ShopperList::Entry>> entries = ShopperList::read(path, reason);
     if (!entries)
         return std::nullopt;
+    // The list as the window would read it now: an entry a day past its start is gone.
+    ShopperList list;
+    list.assign(*entries, QDateTime::currentSecsSinceEpoch());
     QSet<QByteArray> addresses;
-    for (const ShopperList::Entry &entry : *entries)
+    for (const ShopperList::Entry &entry : list.entries())
         addresses.insert(entry.address);
     return addresses;
 }

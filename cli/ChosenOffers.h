@@ -13,7 +13,7 @@ class ItemTable;
 namespace ChosenOffers {
 
 // The item addresses on the list at `path`; nothing, with the reason, when it cannot be read.
-// A list that does not exist yet is empty.
+// A list that does not exist yet is empty; entries a day past their start are not on it.
 std::optional<QSet<QByteArray>> read(const QString &path, QString &reason);
 // Deletes the rows whose item address is not one of `addresses`.
 void keepOnly(ItemTable &table, const QSet<QByteArray> &addresses);
