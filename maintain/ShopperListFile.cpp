@@ -71,3 +71,55 @@ bool ShopperListFile::save(const QString &path, const std::vector<ShopperList::E
     }
     return writeFileAtomically(path, ShopperList::serialize(entries), reason);
 }
+
+ShopperListWriter::ShopperListWriter(QString path, Done done)
+    : m_path(std::move(path)), m_done(std::move(done))
+{
+    m_thread = std::thread([this] { run(); });
+}
+
+ShopperListWriter::~ShopperListWriter()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+void ShopperListWriter::write(std::vector<ShopperList::Entry> entries)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_next = std::move(entries);
+    }
+    m_wake.notify_all();
+}
+
+void ShopperListWriter::finish()
+{
+    std::unique_lock lock(m_mutex);
+    m_wake.wait(lock, [this] { return !m_next && !m_writing; });
+}
+
+// A stop still writes the list last asked for: an entry the shopper added is never lost.
+void ShopperListWriter::run()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_next || m_stopping; });
+        if (!m_next)
+            return;
+        const std::vector<ShopperList::Entry> entries = std::move(*m_next);
+        m_next.reset();
+        m_writing = true;
+        lock.unlock();
+        QString reason;
+        const bool saved = ShopperListFile::save(m_path, entries, reason);
+        m_done(saved, reason);
+        lock.lock();
+        m_writing = false;
+        m_wake.notify_all();
+    }
+}

@@ -4,6 +4,11 @@
 
 #include <QString>
 
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 // The list's file as the window keeps it: read once at start, written whole at each change.
@@ -27,3 +32,34 @@ Loaded load(const QString &path);
 bool save(const QString &path, const std::vector<ShopperList::Entry> &entries, QString &reason);
 
 } // namespace ShopperListFile
+
+// Writes the list's file on a thread of its own, so that the window never waits on the disk: the
+// latest list asked for is written, and one asked for while a write runs follows it. `done` runs
+// on that thread after each write.
+class ShopperListWriter
+{
+public:
+    using Done = std::function<void(bool saved, const QString &reason)>;
+
+    ShopperListWriter(QString path, Done done);
+    // Writes what is still asked for, then ends the thread.
+    ~ShopperListWriter();
+    ShopperListWriter(const ShopperListWriter &) = delete;
+    ShopperListWriter &operator=(const ShopperListWriter &) = delete;
+
+    void write(std::vector<ShopperList::Entry> entries);
+    // Returns once every list asked for so far is written.
+    void finish();
+
+private:
+    void run();
+
+    const QString m_path;
+    const Done m_done;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::optional<std::vector<ShopperList::Entry>> m_next; // guarded by m_mutex
+    bool m_writing = false;                                // guarded by m_mutex
+    bool m_stopping = false;                               // guarded by m_mutex
+    std::thread m_thread;
+};

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+
 namespace {
 
 using Entry = ShopperList::Entry;
@@ -73,6 +75,7 @@ private slots:
     void anUnreadableFileIsMovedAsideAndNeverWrittenOver();
     void aFileThatCannotBeMovedAsideIsLeftAsItIs();
     void aFailedWriteKeepsTheEarlierFile();
+    void theWriterLeavesTheLastListAskedFor();
 };
 
 void TestShopperList::aListReadsBackAsItWasWritten()
@@ -271,6 +274,40 @@ void TestShopperList::aFailedWriteKeepsTheEarlierFile()
     QVERIFY(!ShopperListFile::save(folder.path("tessarine/new/list.json"), list.entries(), reason));
     QVERIFY(!reason.isEmpty());
     QCOMPARE(readFile(path), written);
+}
+
+void TestShopperList::theWriterLeavesTheLastListAskedFor()
+{
+    Folder folder;
+    const QString path = folder.path("tessarine/list.json");
+    std::atomic<int> writes{0};
+    {
+        ShopperListWriter writer(path, [&](bool saved, const QString &) { writes += saved; });
+        ShopperList list;
+        for (int i = 0; i < 50; ++i) {
+            QVERIFY(list.setChosen({"http://a/" + QByteArray::number(i)}, true));
+            writer.write(list.entries());
+        }
+        writer.finish();
+        QVERIFY(writes > 0);
+        QCOMPARE(ShopperListFile::load(path).entries.size(), std::size_t(50));
+        // What is asked for just before the writer ends is written all the same.
+        QVERIFY(list.setChosen({"http://last/"}, true));
+        writer.write(list.entries());
+    }
+    QCOMPARE(ShopperListFile::load(path).entries.size(), std::size_t(51));
+
+    // A write that fails says why.
+    QString reason;
+    {
+        ShopperListWriter writer(folder.path("list.json/cannot/be"), [&](bool saved, const QString &why) {
+            if (!saved)
+                reason = why;
+        });
+        QVERIFY(writeFile(folder.path("list.json"), "a file where a folder would go"));
+        writer.write({});
+    }
+    QVERIFY(!reason.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestShopperList)

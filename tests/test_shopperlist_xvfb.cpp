@@ -169,7 +169,7 @@ void TestShopperListXvfb::theMenuChoosesAnOfferAndTheGridMarksIt()
     QCOMPARE(model->index(1, 1).data(Qt::EditRole).toString(), text(GBK("商品2")));
     QCOMPARE(*m_window->itemTable().getCell(2, 1), GBK("商品2"));
     QCOMPARE(model->index(0, 1).data().toString(), text(GBK("商品1")));
-    QVERIFY(QFileInfo(ShopperList::defaultPath()).size() > 0);
+    QTRY_VERIFY(QFileInfo(ShopperList::defaultPath()).size() > 0);
 
     // Watched as well, the row carries both marks; 取消提醒 leaves the star.
     chooseFromMenu(1, WatchEntry);

@@ -5,6 +5,7 @@
 #include "core/Gbk.h"
 #include "core/JobStopReport.h"
 #include "export/ExportFlow.h"
+#include "maintain/ShopperListFile.h"
 #include "maintain/StockRefreshJob.h"
 #include "maintain/ZeroStockFilterJob.h"
 #include "reminder/Clock.h"
@@ -444,4 +445,7 @@ void MainWindow::stopJobs()
     m_watch->stop();
     m_exports->shutdown();
     m_clock->stop();
+    // The list's last change is on disk before the window goes.
+    if (m_listWriter)
+        m_listWriter->finish();
 }

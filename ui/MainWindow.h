@@ -19,6 +19,7 @@ class FeedTable;
 class ItemGrid;
 class MainWindowPort;
 class ReminderClock;
+class ShopperListWriter;
 class SaveDialogExportUi;
 class RowMenu;
 class TrayControl;
@@ -120,6 +121,7 @@ private:
     bool changeList(bool changed);
     void showList();
     void saveList();
+    void listSaved(const QString &path, bool saved, const QString &reason);
     void fitFrame();
     void centre();
     void stopJobs();
@@ -141,6 +143,6 @@ private:
     RowMenu *m_rowMenu = nullptr;
     TrayControl *m_tray = nullptr;
     ShopperList m_list;
-    QString m_listPath; // empty: the list is not kept in a file
+    std::unique_ptr<ShopperListWriter> m_listWriter; // none: the list is not kept in a file
     bool m_listSaveFailed = false;
 };

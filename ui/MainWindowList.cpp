@@ -32,7 +32,14 @@ qint64 startOf(const QByteArray &time, const QDateTime &now)
 void MainWindow::keepListIn(const QString &path)
 {
     ShopperListFile::Loaded loaded = ShopperListFile::load(path);
-    m_listPath = loaded.writable ? path : QString();
+    if (loaded.writable) {
+        // The file is written on a thread of its own; a failure comes back as a box.
+        m_listWriter = std::make_unique<ShopperListWriter>(path, [this, path](bool saved,
+                                                                              const QString &reason) {
+            QMetaObject::invokeMethod(
+                this, [this, path, saved, reason] { listSaved(path, saved, reason); }, Qt::QueuedConnection);
+        });
+    }
     if (!loaded.problem.isEmpty()) {
         QString text = QStringLiteral("购物清单文件 %1 无法读取：%2。\n").arg(path, loaded.problem);
         text += loaded.movedTo.isEmpty()
@@ -106,15 +113,16 @@ void MainWindow::showList()
     m_reminder->setChosen(m_list.chosenAddresses());
 }
 
-// One box for a run of failed writes: the next write that succeeds ends it.
 void MainWindow::saveList()
 {
-    if (m_listPath.isEmpty())
-        return;
-    QString reason;
-    const bool saved = ShopperListFile::save(m_listPath, m_list.entries(), reason);
+    if (m_listWriter)
+        m_listWriter->write(m_list.entries());
+}
+
+// One box for a run of failed writes: the next write that succeeds ends it.
+void MainWindow::listSaved(const QString &path, bool saved, const QString &reason)
+{
     if (!saved && !m_listSaveFailed)
-        m_port->showClosingMessage(
-            gbk(QStringLiteral("购物清单没有保存到 %1：%2。").arg(m_listPath, reason)));
+        m_port->showClosingMessage(gbk(QStringLiteral("购物清单没有保存到 %1：%2。").arg(path, reason)));
     m_listSaveFailed = !saved;
 }
