@@ -268,9 +268,10 @@ void TestShopperListXvfb::aSecondStartBringsTheFirstWindowForward()
     crashed.setProcessEnvironment(environment);
     crashed.start(QStringLiteral(TESSARINE_PROGRAM), {});
     QVERIFY(crashed.waitForStarted());
+    // The socket is made once the lock is held.
     QTRY_VERIFY_WITH_TIMEOUT(
-        !QDir(m_home.filePath("run")).entryList({"tessarine-*.lock"}, QDir::Files).isEmpty(), 30000);
-    QTRY_VERIFY(QDir(m_home.filePath("run")).entryList({"tessarine-*"}, QDir::System).size() == 1);
+        QDir(m_home.filePath("run")).entryList({"tessarine-*"}, QDir::System).size() == 1, 30000);
+    QVERIFY(QFile::exists(dataFolder + "/window.lock"));
     crashed.kill();
     QVERIFY(crashed.waitForFinished());
 

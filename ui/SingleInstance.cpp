@@ -28,18 +28,21 @@ QString socketPath(const QString &dataFolder)
 } // namespace
 
 SingleInstance::SingleInstance(const QString &dataFolder, QObject *parent)
-    : QObject(parent), m_name(socketPath(dataFolder)), m_lock(m_name + QStringLiteral(".lock"))
+    : QObject(parent), m_dataFolder(dataFolder), m_name(socketPath(dataFolder))
 {
-    // Only a lock whose process is gone is stale, however old.
-    m_lock.setStaleLockTime(0);
 }
 
 SingleInstance::~SingleInstance() = default;
 
 SingleInstance::Start SingleInstance::start()
 {
+    m_lock = std::make_unique<QLockFile>(QDir().mkpath(m_dataFolder)
+                                             ? m_dataFolder + QStringLiteral("/window.lock")
+                                             : m_name + QStringLiteral(".lock"));
+    // Only a lock whose process is gone is stale, however old.
+    m_lock->setStaleLockTime(0);
     for (int attempt = 0; attempt < Attempts; ++attempt) {
-        if (m_lock.tryLock(0)) {
+        if (m_lock->tryLock(0)) {
             QLocalServer::removeServer(m_name);
             m_server = new QLocalServer(this);
             m_server->setSocketOptions(QLocalServer::UserAccessOption);
@@ -54,7 +57,7 @@ SingleInstance::Start SingleInstance::start()
             return Start::First;
         }
         // Without a lock of its own to hold (no runtime folder), the program just runs.
-        if (m_lock.error() != QLockFile::LockFailedError)
+        if (m_lock->error() != QLockFile::LockFailedError)
             return Start::First;
         if (askRunning())
             return Start::HandedOver;

@@ -8,11 +8,12 @@
 
 class QLocalServer;
 
-// One window per list: the first program started for a data folder holds a lock and listens on a
-// local socket of the user's (in $XDG_RUNTIME_DIR); one started after it asks it to come forward
-// instead of opening a second window that would write the same list. The lock is a QLockFile,
-// which a start after a crash finds stale (its process is gone) and takes over, and the socket
-// left behind is removed before listening again.
+// One window per list: the first program started for a data folder holds a lock beside the list
+// and listens on a local socket of the user's (in $XDG_RUNTIME_DIR); one started after it asks it
+// to come forward instead of opening a second window that would write the same list. The lock is
+// a QLockFile, which a start after a crash finds stale (its process is gone) and takes over, and
+// the socket left behind is removed before listening again. Where the data folder cannot hold the
+// lock, it is kept in the runtime folder.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -37,7 +38,8 @@ signals:
 private:
     bool askRunning();
 
-    QString m_name; // the socket's path
-    QLockFile m_lock;
+    const QString m_dataFolder;
+    const QString m_name; // the socket's path
+    std::unique_ptr<QLockFile> m_lock;
     QLocalServer *m_server = nullptr;
 };
