@@ -65,10 +65,12 @@ private slots:
     void aChosenOfferAlertsWithTheBoxOffAndAgainAtItsStart();
     void theListOutlivesTheWindow();
     void aDamagedListIsMovedAsideWithABox();
+    void aListThatCannotBeWrittenSaysSo();
     void aSecondStartBringsTheFirstWindowForward();
 
 private:
-    MainWindow &openWindow(const QByteArray &indexUrl = "http://127.0.0.1:9/");
+    MainWindow &openWindow(const QByteArray &indexUrl = "http://127.0.0.1:9/",
+                           const QString &listPath = ShopperList::defaultPath());
     void fillRows();
     // Opens the cursor row's menu with the Menu key and chooses the entry `steps` down, as a user
     // does with the keyboard (the menu runs its own loop, so the choice is made from inside it).
@@ -100,11 +102,11 @@ void TestShopperListXvfb::cleanup()
     QFile::remove(ShopperList::defaultPath());
 }
 
-MainWindow &TestShopperListXvfb::openWindow(const QByteArray &indexUrl)
+MainWindow &TestShopperListXvfb::openWindow(const QByteArray &indexUrl, const QString &listPath)
 {
     m_window = std::make_unique<MainWindow>(m_feeds, MainWindow::Addresses{indexUrl, ""});
     m_window->show();
-    m_window->keepListIn(ShopperList::defaultPath());
+    m_window->keepListIn(listPath);
     if (!QTest::qWaitForWindowExposed(m_window.get()))
         qWarning("window not exposed");
     m_window->activateWindow();
@@ -257,6 +259,23 @@ void TestShopperListXvfb::aDamagedListIsMovedAsideWithABox()
     chooseFromMenu(0, RemindEntry);
     QTRY_VERIFY(QFile::exists(path));
     QFile::remove(path + ".bad");
+}
+
+void TestShopperListXvfb::aListThatCannotBeWrittenSaysSo()
+{
+    // The list's folder cannot be made: a file stands where it would go.
+    QFile blocker(m_home.filePath("blocker"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    openWindow("http://127.0.0.1:9/", m_home.filePath("blocker/tessarine/list.json"));
+    fillRows();
+    chooseFromMenu(0, RemindEntry);
+    QMessageBox *box = nullptr;
+    QTRY_VERIFY((box = m_window->findChild<QMessageBox *>()) && box->isVisible());
+    QVERIFY2(box->text().contains(m_home.filePath("blocker")), qPrintable(box->text()));
+    // The choice holds for this run.
+    QCOMPARE(m_window->shopperList().chosenAddresses().size(), 1);
+    QCOMPARE(m_window->grid()->model()->index(0, 1).data().toString(), chosenMark(GBK("商品1")));
 }
 
 void TestShopperListXvfb::aSecondStartBringsTheFirstWindowForward()
