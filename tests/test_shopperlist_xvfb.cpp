@@ -23,6 +23,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
+#include <QScreen>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -180,6 +181,16 @@ void TestShopperListXvfb::theMenuChoosesAnOfferAndTheGridMarksIt()
     QTRY_COMPARE(model->index(1, 1).data().toString(), QString(QChar(0x2605)) + ' ' + text(GBK("商品2")));
     QVERIFY(m_window->shopperList().chosenAddresses().isEmpty());
     QCOMPARE(m_window->shopperList().watchedAddresses(), QSet<QByteArray>{"https://item.example/2.htm"});
+
+    // Both marks, left in a screenshot in the build folder.
+    chooseFromMenu(0, RemindEntry);
+    chooseFromMenu(1, RemindEntry);
+    QTRY_COMPARE(m_window->shopperList().chosenAddresses().size(), 2);
+    const QString shot = QCoreApplication::applicationDirPath() + "/shopperlist-marks.png";
+    QCoreApplication::processEvents();
+    QGuiApplication::sync();
+    QVERIFY(m_window->screen()->grabWindow(m_window->winId()).save(shot));
+    qInfo("screenshot: %s", qPrintable(shot));
 }
 
 void TestShopperListXvfb::aChosenOfferAlertsWithTheBoxOffAndAgainAtItsStart()
