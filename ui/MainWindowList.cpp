@@ -2,7 +2,6 @@
 // marked in the grid, told to the reminder and the restock watch, and kept in the list's file.
 #include "core/Gbk.h"
 #include "maintain/ShopperListFile.h"
-#include "reminder/Clock.h"
 #include "reminder/ReminderClock.h"
 #include "reminder/StartTimeReader.h"
 #include "ui/ItemGrid.h"
