@@ -1,10 +1,13 @@
 #include "collect/FeedTable.h"
+#include "maintain/ShopperList.h"
 #include "ui/MainWindow.h"
 #include "ui/PlatformChoice.h"
 #include "ui/QtChineseTranslator.h"
 #include "ui/SettingsFiles.h"
+#include "ui/SingleInstance.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 #include <csignal>
 #include <memory>
@@ -33,11 +36,26 @@ int main(int argc, char *argv[])
     QtChineseTranslator qtTexts;
     QApplication::installTranslator(&qtTexts);
 
+    // One window per user's list: a second start brings the first window forward and ends.
+    const QString listPath = ShopperList::defaultPath();
+    SingleInstance instance(QFileInfo(listPath).absolutePath());
+    switch (instance.start()) {
+    case SingleInstance::Start::HandedOver:
+        return 0;
+    case SingleInstance::Start::NoAnswer:
+        qCritical("tessarine: another window of this user runs but does not answer");
+        return 1;
+    case SingleInstance::Start::First:
+        break;
+    }
+
     auto feeds = std::make_unique<FeedTable>();
     int result = 0;
     {
         MainWindow window(*feeds, {TESSARINE_INDEX_URL, TESSARINE_INFO_URL});
         window.show();
+        window.keepListIn(listPath);
+        QObject::connect(&instance, &SingleInstance::forwardAsked, &window, &MainWindow::bringForward);
         result = app.exec();
     } // the window, its table and its job worker are gone before the feed table goes
     feeds.reset();

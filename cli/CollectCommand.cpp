@@ -42,10 +42,12 @@ CollectCommand parseCollectCommand(const QByteArrayList &arguments, const QByteA
                                     QStringLiteral("FILE"));
     const QCommandLineOption timeout(QStringLiteral("timeout"), QString(), QStringLiteral("SECONDS"));
     const QCommandLineOption quiet(QStringList{QStringLiteral("q"), QStringLiteral("quiet")});
+    const QCommandLineOption chosenOnly(QStringLiteral("chosen"));
     const QCommandLineOption help(QStringLiteral("help"));
     const QCommandLineOption version(QStringLiteral("version"));
     QCommandLineParser parser;
-    parser.addOptions({index, source, price, format, encoding, output, timeout, quiet, help, version});
+    parser.addOptions(
+        {index, source, price, format, encoding, output, timeout, quiet, chosenOnly, help, version});
     QStringList texts;
     for (const QByteArray &argument : arguments)
         texts.append(RawArguments::text(argument));
@@ -108,6 +110,7 @@ CollectCommand parseCollectCommand(const QByteArrayList &arguments, const QByteA
                     .arg(parser.value(timeout)));
     }
     command.quiet = parser.isSet(quiet);
+    command.chosenOnly = parser.isSet(chosenOnly);
     return command;
 }
 
@@ -115,7 +118,7 @@ QString collectUsage()
 {
     return CollectText::tr("Usage: tessarine-collect [--index URL] [--source 淘宝网|天猫|聚划算|淘金币 | "
                            "--price 1元秒杀|非1元秒杀] [--format txt|html|csv|json] [--encoding gbk|utf-8] "
-                           "[-o FILE] [--timeout SECONDS] [--quiet]\n");
+                           "[-o FILE] [--timeout SECONDS] [--quiet] [--chosen]\n");
 }
 
 QString collectHelp(const QByteArray &defaultIndexUrl)
@@ -141,6 +144,9 @@ window, and write them as one table.
                        give up when the whole run takes longer than SECONDS:
                          nothing is written, and the exit status is 5
   -q, --quiet          show no progress on standard error
+      --chosen         keep only the offers chosen with 提醒我 or 关注补货 in the
+                         window (the list in $XDG_DATA_HOME/tessarine/list.json,
+                         only read)
       --help           display this help and exit
       --version        output version information and exit
 
@@ -153,7 +159,8 @@ Exit status:
  2  if the command line is wrong,
  3  if the index page, or every feed it names, could not be read,
  4  if the table could not be written,
- 5  if the run took longer than --timeout allows.
+ 5  if the run took longer than --timeout allows,
+ 6  if --chosen was given and the shopper's list could not be read.
 )")
                .arg(QString::fromUtf8(defaultIndexUrl));
 }

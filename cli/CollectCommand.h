@@ -25,6 +25,7 @@ struct CollectCommand
     QByteArray outputPath;  // as typed, byte for byte; empty: standard output (also for "-o -")
     int timeoutSeconds = 0; // 0: no bound on the run
     bool quiet = false;
+    bool chosenOnly = false; // --chosen: only the offers on the shopper's list
 };
 
 // `arguments` as main() got them in argv, the program's name first.

@@ -1,5 +1,6 @@
 // tessarine-collect: the collection behind the window's 刷新, run from a shell, a script or a
 // schedule, with the table written to standard output or a file.
+#include "cli/ChosenOffers.h"
 #include "cli/CollectCommand.h"
 #include "cli/Console.h"
 #include "cli/ConsolePort.h"
@@ -17,6 +18,7 @@
 #include "core/PageFetcher.h"
 #include "export/AtomicFile.h"
 #include "export/TableRender.h"
+#include "maintain/ShopperList.h"
 
 #include <QCoreApplication>
 #include <QScopeGuard>
@@ -31,7 +33,14 @@
 
 namespace {
 
-enum ExitStatus { Done = 0, BadUsage = 2, IndexUnreadable = 3, NotWritten = 4, TimedOut = 5 };
+enum ExitStatus {
+    Done = 0,
+    BadUsage = 2,
+    IndexUnreadable = 3,
+    NotWritten = 4,
+    TimedOut = 5,
+    ListUnreadable = 6
+};
 
 using Console::complain;
 
@@ -113,6 +122,17 @@ int giveUp(int seconds)
 
 int collect(const CollectCommand &command)
 {
+    // The list is read before the marketplace, so that a list that cannot be read costs no collection.
+    std::optional<QSet<QByteArray>> chosen;
+    if (command.chosenOnly) {
+        QString reason;
+        chosen = ChosenOffers::read(ShopperList::defaultPath(), reason);
+        if (!chosen) {
+            complain(CollectText::tr("cannot read the shopper's list %1: %2")
+                         .arg(ShopperList::defaultPath(), reason));
+            return ListUnreadable;
+        }
+    }
     ItemTable table;
     FeedTable feeds;
     ConsolePort window(command);
@@ -141,6 +161,8 @@ int collect(const CollectCommand &command)
                      .arg(Reasons::ofFetch(job.feedsFailure())));
         return IndexUnreadable;
     }
+    if (chosen)
+        ChosenOffers::keepOnly(table, *chosen);
     const int terminal = Console::openTerminal(command.outputPath);
     const auto closeTerminal = qScopeGuard([terminal] {
         if (terminal >= 0)

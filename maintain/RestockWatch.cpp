@@ -28,18 +28,20 @@ RestockWatch::~RestockWatch()
     stop();
 }
 
-void RestockWatch::watch(const QByteArray &address, const QByteArray &stock)
+void RestockWatch::watch(const QByteArray &address, const QByteArray &stock, const QByteArray &name)
 {
     if (address.isEmpty())
         return;
     std::lock_guard lock(m_mutex);
     m_known.insert(address, stock);
+    m_names.insert(address, name);
 }
 
 void RestockWatch::unwatch(const QByteArray &address)
 {
     std::lock_guard lock(m_mutex);
     m_known.remove(address);
+    m_names.remove(address);
 }
 
 bool RestockWatch::isWatched(const QByteArray &address) const
@@ -56,6 +58,12 @@ QSet<QByteArray> RestockWatch::addresses() const
     for (auto it = m_known.cbegin(); it != m_known.cend(); ++it)
         addresses.insert(it.key());
     return addresses;
+}
+
+QHash<QByteArray, QByteArray> RestockWatch::knownStocks() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_known;
 }
 
 void RestockWatch::roundNow()
@@ -102,12 +110,14 @@ void RestockWatch::run()
     }
 }
 
-std::vector<RestockWatch::Restock> RestockWatch::targetsInTable() const
+std::vector<RestockWatch::Restock> RestockWatch::targets() const
 {
     QHash<QByteArray, QByteArray> watched;
+    QHash<QByteArray, QByteArray> names;
     {
         std::lock_guard lock(m_mutex);
         watched = m_known;
+        names = m_names;
     }
     std::vector<Restock> targets;
     QSet<QByteArray> seen;
@@ -118,12 +128,21 @@ std::vector<RestockWatch::Restock> RestockWatch::targetsInTable() const
             targets.push_back({rowId, cells});
         }
     });
+    for (auto it = watched.cbegin(); it != watched.cend(); ++it) {
+        if (seen.contains(it.key()))
+            continue;
+        Restock offer;
+        offer.cells[1] = names.value(it.key());
+        offer.cells[StockColumn] = it.value();
+        offer.cells[AddressColumn] = it.key();
+        targets.push_back(std::move(offer));
+    }
     return targets;
 }
 
 void RestockWatch::runRound()
 {
-    std::vector<Restock> targets = targetsInTable();
+    std::vector<Restock> targets = this->targets();
     QList<QByteArray> addresses;
     addresses.reserve(qsizetype(targets.size()));
     for (const Restock &target : targets)

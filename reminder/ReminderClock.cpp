@@ -25,7 +25,7 @@ ReminderClock::ReminderClock(ItemTable &table, const Clock &clock) : m_table(tab
 ReminderClock::Tick ReminderClock::tick(bool reminderChecked)
 {
     const QDateTime now = m_clock->now();
-    Tick result{now, GBK("系统时间：") + dateTimeText(now), {}};
+    Tick result{now, GBK("系统时间：") + dateTimeText(now), {}, {}};
     // Read on every tick, so that the rows collected while the box is off are known when it
     // is turned on, and are not taken for rows just collected.
     // The rows there before the first tick were not collected after their alert second: they
@@ -35,16 +35,20 @@ ReminderClock::Tick ReminderClock::tick(bool reminderChecked)
         m_index.apply(m_table.takeTimeChanges(), first ? StartTimeIndex::Unlimited : ReadPerTick);
     if (first)
         written.clear();
-    if (!reminderChecked)
+    std::vector<quint64> justChosen = std::exchange(m_justChosen, {});
+    if (!reminderChecked && m_chosen.isEmpty())
         return result;
     const StartTimeReader reader(now);
     m_alerted.erase(m_alerted.begin(), m_alerted.upper_bound(reader.nowSeconds()));
+    m_startTold.erase(m_startTold.begin(), m_startTold.lower_bound(reader.nowSeconds()));
+    if (!m_chosen.isEmpty())
+        result.starts = startsNow(reader);
 
     std::vector<quint64> due;
     if (const std::optional<int> second = reader.alertSecondOfDay())
         due = m_index.rowsAt(*second);
     std::vector<quint64> unfinished = std::exchange(m_unfinished, {});
-    for (std::vector<quint64> *rows : {&written, &unfinished}) {
+    for (std::vector<quint64> *rows : {&written, &unfinished, &justChosen}) {
         for (const quint64 row : *rows) {
             const std::optional<int> second = m_index.secondOf(row);
             const qint64 ahead = second ? reader.todayAt(*second) - reader.nowSeconds() : 0;
@@ -52,13 +56,34 @@ ReminderClock::Tick ReminderClock::tick(bool reminderChecked)
                 due.push_back(row); // its alert second passed before it was in the table
         }
     }
-    if (due.empty())
-        return result;
     std::sort(written.begin(), written.end());
-    result.alerts.reserve(due.size());
+    std::sort(due.begin(), due.end());
+    due.erase(std::unique(due.begin(), due.end()), due.end());
+    collect(due, reader, reminderChecked, written, m_alerted, result.alerts);
+    return result;
+}
+
+std::vector<ReminderClock::Offer> ReminderClock::startsNow(const StartTimeReader &reader)
+{
+    std::vector<Offer> starts;
+    const qint64 second = reader.nowSeconds() - reader.todayAt(0);
+    if (second >= 0 && second < 86400)
+        collect(m_index.rowsAt(int(second)), reader, false, {}, m_startTold, starts);
+    return starts;
+}
+
+// The offers of `rows` not told of yet, each told once in `told` by its start: every offer, or
+// only the chosen ones.
+void ReminderClock::collect(const std::vector<quint64> &rows, const StartTimeReader &reader, bool everyOffer,
+                            const std::vector<quint64> &written, std::map<qint64, QSet<std::size_t>> &told,
+                            std::vector<Offer> &offers)
+{
+    if (rows.empty())
+        return;
+    offers.reserve(rows.size());
     qint64 moment = 0;
-    QSet<std::size_t> *alerted = nullptr;
-    m_table.visitRowsWithIds(due, [&](quint64 row, const ItemTable::Cells &cells) {
+    QSet<std::size_t> *toldThen = nullptr;
+    m_table.visitRowsWithIds(rows, [&](quint64 row, const ItemTable::Cells &cells) {
         const std::optional<int> second = m_index.secondOf(row);
         if (!second)
             return;
@@ -69,18 +94,34 @@ ReminderClock::Tick ReminderClock::tick(bool reminderChecked)
             m_unfinished.push_back(row);
             return;
         }
-        if (!alerted || reader.todayAt(*second) != moment) {
+        if (!everyOffer && !m_chosen.contains(cells[AddressColumn]))
+            return;
+        if (!toldThen || reader.todayAt(*second) != moment) {
             moment = reader.todayAt(*second);
-            alerted = &m_alerted[moment];
-            alerted->reserve(alerted->size() + due.size());
+            toldThen = &told[moment];
+            toldThen->reserve(toldThen->size() + qsizetype(rows.size()));
         }
         const std::size_t offer = qHash(cells[AddressColumn], qHash(cells[NameColumn], 0x5eed));
-        if (alerted->contains(offer))
+        if (toldThen->contains(offer))
             return;
-        alerted->insert(offer);
-        result.alerts.push_back({row, cells[0], cells[NameColumn], cells[PriceColumn], cells[AddressColumn]});
+        toldThen->insert(offer);
+        offers.push_back({row, cells[0], cells[NameColumn], cells[PriceColumn], cells[AddressColumn]});
     });
-    return result;
+}
+
+void ReminderClock::setChosen(QSet<QByteArray> addresses)
+{
+    // The rows of offers chosen now are looked at by the next tick, which alerts them when
+    // their alert second has passed and they have not started.
+    QSet<QByteArray> added = addresses;
+    added.subtract(m_chosen);
+    m_chosen = std::move(addresses);
+    if (added.isEmpty())
+        return;
+    m_table.visitRows([&](quint64 row, const ItemTable::Cells &cells) {
+        if (added.contains(cells[AddressColumn]))
+            m_justChosen.push_back(row);
+    });
 }
 
 std::optional<NextStart> ReminderClock::nextStart(const QDateTime &now) const

@@ -14,6 +14,8 @@ program="$build/app/tessarine"
 title="Tessarine Powered By Velmo!"
 work=$(mktemp -d)
 export XDG_RUNTIME_DIR="$work"
+# The demo keeps its shopper's list of the sample marketplace to itself, apart from the user's.
+export XDG_DATA_HOME="$work/data"
 pids=()
 
 cleanup() {

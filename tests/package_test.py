@@ -202,6 +202,10 @@ def main():
         environment = {key: value for key, value in os.environ.items()
                        if key not in ("QT_QPA_PLATFORM", "no_proxy", "NO_PROXY", "WAYLAND_DISPLAY")}
         environment.update(clock, DISPLAY=display, http_proxy="http://127.0.0.1:%d" % proxy.server_port)
+        # The program's list and its single-window socket of this run only, never the user's.
+        for variable, folder in (("XDG_DATA_HOME", "data"), ("XDG_RUNTIME_DIR", "run")):
+            os.makedirs(os.path.join(work, folder), mode=0o700)
+            environment[variable] = os.path.join(work, folder)
         tessarine = subprocess.Popen([program], env=environment)
         processes.append(tessarine)
 

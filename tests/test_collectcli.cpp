@@ -48,6 +48,8 @@ private slots:
     void unwritableOutputLeavesNoFile();
     void outputGoesWhereEachKindOfTargetLeads_data();
     void outputGoesWhereEachKindOfTargetLeads();
+    void chosenKeepsTheOffersOnTheShoppersList_data();
+    void chosenKeepsTheOffersOnTheShoppersList();
     void helpAndVersionGoToStandardOutput_data();
     void helpAndVersionGoToStandardOutput();
     void unreadableFeedsWriteNoTable_data();
@@ -425,6 +427,62 @@ void TestCollectCli::outputGoesWhereEachKindOfTargetLeads()
     QVERIFY(target.keptItsKind());
 }
 
+void TestCollectCli::chosenKeepsTheOffersOnTheShoppersList_data()
+{
+    // OFFER1 and OFFER3 stand for the item addresses of offers 1 and 3, NOW for the time now.
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QList<int>>("offers");
+    const QByteArray entries = R"({"version": 1, "offers": [
+        {"address": "OFFER3", "name": "", "time": "10:00", "start": NOW, "remind": true},
+        {"address": "OFFER1", "name": "", "time": "10:00", "start": NOW, "watch": true, "stock": "0"}]})";
+    QTest::newRow("offers chosen or watched are kept, in the table's order")
+        << entries << 0 << QList<int>{1, 3};
+    QTest::newRow("an entry a day past its start is no longer on the list")
+        << QByteArray(entries).replace(R"("start": NOW, "remind")", R"("start": 0, "remind")") << 0
+        << QList<int>{1};
+    QTest::newRow("without a list yet no offer is kept") << QByteArray() << 0 << QList<int>{};
+    QTest::newRow("a damaged list collects nothing and stays as it is")
+        << entries.left(40) << 6 << QList<int>{};
+}
+
+void TestCollectCli::chosenKeepsTheOffersOnTheShoppersList()
+{
+    QFETCH(QByteArray, list);
+    QFETCH(int, exitCode);
+    QFETCH(QList<int>, offers);
+    const std::vector<SampleOffer> sample = m_market->offers();
+    const QString path = m_folder->filePath("tessarine/list.json");
+    if (!list.isEmpty()) {
+        QVERIFY(QDir().mkpath(m_folder->filePath("tessarine")));
+        QFile file(path);
+        list.replace("OFFER1", sample[1].itemUrl).replace("OFFER3", sample[3].itemUrl);
+        list.replace("NOW", QByteArray::number(QDateTime::currentSecsSinceEpoch()));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(list) == list.size());
+    }
+    const std::size_t requestsBefore = m_market->requestLog().size();
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_folder->path()));
+    const Run run = runCollect({"--chosen", "--format", "json", "--index", indexUrl()});
+    qunsetenv("XDG_DATA_HOME");
+    QCOMPARE(run.exitCode, exitCode);
+    QByteArrayList urls;
+    for (const QByteArray &line : run.out.split('\n')) {
+        if (!line.isEmpty())
+            urls << QJsonDocument::fromJson(line).object().value("url").toString().toUtf8();
+    }
+    QByteArrayList expected;
+    for (const int offer : offers)
+        expected << sample[std::size_t(offer)].itemUrl;
+    QCOMPARE(urls, expected);
+    // The command line only reads the list.
+    QCOMPARE(readFile(path), list);
+    QVERIFY(!QFile::exists(path + ".bad"));
+    if (exitCode != 0) {
+        QVERIFY(run.err.contains(QFile::encodeName(path)));
+        QCOMPARE(m_market->requestLog().size(), requestsBefore);
+    }
+}
+
 void TestCollectCli::helpAndVersionGoToStandardOutput_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -434,13 +492,13 @@ void TestCollectCli::helpAndVersionGoToStandardOutput_data()
                             << "Usage: tessarine-collect [--index URL] [--source "
                                "淘宝网|天猫|聚划算|淘金币 | --price 1元秒杀|非1元秒杀] "
                                "[--format txt|html|csv|json] [--encoding gbk|utf-8] [-o FILE] "
-                               "[--timeout SECONDS] [--quiet]";
+                               "[--timeout SECONDS] [--quiet] [--chosen]";
     QTest::newRow("--help among other options")
         << QStringList{"--format", "csv", "--help"}
         << "Usage: tessarine-collect [--index URL] [--source "
            "淘宝网|天猫|聚划算|淘金币 | --price 1元秒杀|非1元秒杀] "
            "[--format txt|html|csv|json] [--encoding gbk|utf-8] [-o FILE] "
-           "[--timeout SECONDS] [--quiet]";
+           "[--timeout SECONDS] [--quiet] [--chosen]";
     QTest::newRow("--version") << QStringList{"--version"}
                                << "tessarine-collect (Tessarine) " TESSARINE_VERSION;
 }

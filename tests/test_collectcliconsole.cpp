@@ -262,7 +262,8 @@ void TestCollectCliConsole::messagesSpeakTheLocalesLanguage_data()
         << chinese << QStringList{"--help"} << QString()
         << "用法：tessarine-collect [--index URL] [--source 淘宝网|天猫|聚划算|淘金币 | --price "
            "1元秒杀|非1元秒杀] "
-           "[--format txt|html|csv|json] [--encoding gbk|utf-8] [-o FILE] [--timeout SECONDS] [--quiet]";
+           "[--format txt|html|csv|json] [--encoding gbk|utf-8] [-o FILE] [--timeout SECONDS] [--quiet] "
+           "[--chosen]";
 }
 
 void TestCollectCliConsole::messagesSpeakTheLocalesLanguage()

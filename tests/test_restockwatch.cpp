@@ -5,6 +5,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -130,7 +131,7 @@ class TestRestockWatch : public QObject
 private slots:
     void aRestockIsAStockGoingFromNoneToSome_data();
     void aRestockIsAStockGoingFromNoneToSome();
-    void onlyWatchedOffersInTheTableAreRead();
+    void watchedOffersAreReadInTheTableOrNot();
     void rowsCollectedAgainWithTheSameAddressStayWatched();
     void roundsNeverOverlapAndReadTwoPagesAtATime();
     void stoppingAbortsARoundThatWaitsOnTheServer();
@@ -189,7 +190,7 @@ void TestRestockWatch::aRestockIsAStockGoingFromNoneToSome()
     QCOMPARE(*table.getCell(1, 5), finalStock);
 }
 
-void TestRestockWatch::onlyWatchedOffersInTheTableAreRead()
+void TestRestockWatch::watchedOffersAreReadInTheTableOrNot()
 {
     ItemServer server;
     ItemTable table;
@@ -202,14 +203,24 @@ void TestRestockWatch::onlyWatchedOffersInTheTableAreRead()
     RestockWatch watch(table, rounds.recorder(), Never);
     watch.watch(server.url(2), "0");
     watch.watch(server.url(3), "0");
-    watch.watch(server.url(9), "0"); // in no row
+    watch.watch(server.url(9), "0", GBK("不在表里")); // in no row, as after a filtered collection
     watch.unwatch(server.url(3));
 
     server.setAnswer(2, "7");
+    server.setAnswer(9, "4");
     watch.roundNow();
     QTRY_COMPARE(rounds.count(), 1);
-    QCOMPARE(server.requestedPaths(), std::vector<std::string>{"/item/2"});
-    QCOMPARE(rounds.last().size(), std::size_t(1));
+    std::vector<std::string> paths = server.requestedPaths();
+    std::sort(paths.begin(), paths.end());
+    QCOMPARE(paths, (std::vector<std::string>{"/item/2", "/item/9"}));
+    // The offers in the table first, then the others, named as the watch was told.
+    const std::vector<RestockWatch::Restock> restocks = rounds.last();
+    QCOMPARE(restocks.size(), std::size_t(2));
+    QCOMPARE(table.rowOf(restocks[0].rowId), 2);
+    QCOMPARE(restocks[1].rowId, quint64(0));
+    QCOMPARE(restocks[1].cells[1], GBK("不在表里"));
+    QCOMPARE(restocks[1].cells[7], server.url(9));
+    QCOMPARE(watch.knownStocks().value(server.url(9)), QByteArray("4"));
     // Both rows of the offer show the stock read.
     QCOMPARE(*table.getCell(2, 5), QByteArray("7"));
     QCOMPARE(*table.getCell(4, 5), QByteArray("7"));
@@ -228,9 +239,10 @@ void TestRestockWatch::rowsCollectedAgainWithTheSameAddressStayWatched()
     // A collection empties the table and appends the offers again.
     table.resetTable();
     table.setRowCount(1);
+    server.setAnswer(1, "0");
     watch.roundNow();
     QTRY_COMPARE(rounds.count(), 1);
-    QCOMPARE(server.requestCount(), 0);
+    QCOMPARE(rounds.last().size(), std::size_t(0));
     appendOffer(table, GBK("新名"), "0", server.url(1));
 
     server.setAnswer(1, "2");

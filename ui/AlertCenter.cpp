@@ -59,6 +59,23 @@ void AlertCenter::remind(const std::vector<ReminderClock::Offer> &offers, const 
     notify(m_reminded.notice, minute.toString(Qt::ISODate));
 }
 
+void AlertCenter::announceStart(const std::vector<ReminderClock::Offer> &offers)
+{
+    m_sound->play(m_soundPath);
+    std::vector<ItemTable::Cells> listed;
+    for (std::size_t i = 0; i < offers.size() && i < ListedOffers; ++i) {
+        listed.emplace_back();
+        listed.back()[0] = offers[i].time;
+        listed.back()[1] = offers[i].name;
+        listed.back()[2] = offers[i].price;
+    }
+    const ReminderClock::Offer &first = offers.front();
+    QString title = gbkToUnicode(GBK("已开始：") + gbkPrefix(first.name, 160));
+    if (offers.size() > 1)
+        title += QString::fromUtf8(" 等 %1 件").arg(offers.size());
+    notify({title, offerLines(listed, qsizetype(offers.size())), gbkToUnicode(first.address), first.rowId});
+}
+
 QStringList AlertCenter::offerLines(const std::vector<ItemTable::Cells> &offers, qsizetype total)
 {
     // A notification shows a line's first few dozen characters: a cell of any length is

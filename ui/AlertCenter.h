@@ -46,6 +46,9 @@ public:
     // The reminder's alert at `now`: the sound, the balloon with its fixed text, and one
     // notification a minute that names every offer alerted in that minute.
     void remind(const std::vector<ReminderClock::Offer> &offers, const QDateTime &now);
+    // Chosen offers starting now: the sound and a notification "已开始：" with the first one's name,
+    // whose 查看 opens its page.
+    void announceStart(const std::vector<ReminderClock::Offer> &offers);
 
     // One line per offer, start time, name and price, for at most ListedOffers offers; then
     // "等 N 件" with the number of all offers, `total` (offers.size() when not given).

@@ -76,8 +76,13 @@ QVariant ItemTableModel::data(const QModelIndex &index, int role) const
     const ItemTable::Cells &cells = m_rows[index.row() + 1]->cells;
     const QByteArray &cell = cells[index.column()];
     if ((role == Qt::DisplayRole || role == Qt::AccessibleTextRole) && index.column() == WatchMark::Column &&
-        !m_watched.isEmpty() && m_watched.contains(cells[WatchMark::AddressColumn]))
-        return WatchMark::data(shownText(cell), role);
+        (!m_watched.isEmpty() || !m_chosen.isEmpty())) {
+        const QByteArray &address = cells[WatchMark::AddressColumn];
+        const bool watched = m_watched.contains(address);
+        const bool chosen = m_chosen.contains(address);
+        if (watched || chosen)
+            return WatchMark::data(shownText(cell), role, watched, chosen);
+    }
     if (role == Qt::DisplayRole)
         return shownText(cell);
     // The editor gets the whole text, so that an edit never cuts it.
@@ -125,6 +130,13 @@ bool ItemTableModel::setData(const QModelIndex &index, const QVariant &value, in
 void ItemTableModel::setWatchedAddresses(QSet<QByteArray> addresses)
 {
     m_watched = std::move(addresses);
+    if (rowCount() > 0)
+        emit dataChanged(index(0, WatchMark::Column), index(rowCount() - 1, WatchMark::Column));
+}
+
+void ItemTableModel::setChosenAddresses(QSet<QByteArray> addresses)
+{
+    m_chosen = std::move(addresses);
     if (rowCount() > 0)
         emit dataChanged(index(0, WatchMark::Column), index(rowCount() - 1, WatchMark::Column));
 }

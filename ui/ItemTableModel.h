@@ -52,6 +52,8 @@ public:
 
     // Rows whose item address is one of these carry the restock watch's mark.
     void setWatchedAddresses(QSet<QByteArray> addresses);
+    // Rows whose item address is one of these carry the mark of an offer chosen for a reminder.
+    void setChosenAddresses(QSet<QByteArray> addresses);
 
     // True until every change the table has logged so far is shown.
     bool hasPendingChanges() const
@@ -129,4 +131,5 @@ private:
     int m_removeLast = -1;
     bool m_cursorMoved = false;
     QSet<QByteArray> m_watched;
+    QSet<QByteArray> m_chosen;
 };

@@ -5,6 +5,7 @@
 #include "core/Gbk.h"
 #include "core/JobStopReport.h"
 #include "export/ExportFlow.h"
+#include "maintain/ShopperListFile.h"
 #include "maintain/StockRefreshJob.h"
 #include "maintain/ZeroStockFilterJob.h"
 #include "reminder/Clock.h"
@@ -22,6 +23,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFont>
 #include <QGroupBox>
@@ -127,6 +129,8 @@ MainWindow::MainWindow(FeedTable &feeds, Addresses addresses, QWidget *parent)
     static const SystemClock systemClock;
     m_reminder = std::make_unique<ReminderClock>(m_table, systemClock);
     m_tray = new TrayControl(this, programIcon());
+    m_tray->setChosenCount(
+        [this](const QDateTime &start) { return chosenCountAt(start.time().msecsSinceStartOfDay() / 1000); });
     connectMenus();
     onCreated();
     centre();
@@ -382,13 +386,20 @@ void MainWindow::onClockTick()
     setPaneText(0, tick.statusText);
     if (!isVisible())
         m_tray->showNextStart(m_reminder->nextStart(tick.now));
-    if (tick.alerts.empty())
-        return;
-    m_alerts->remind(tick.alerts, tick.now);
-    QByteArrayList startTimes;
-    for (const ReminderClock::Offer &offer : tick.alerts)
-        startTimes.append(offer.time);
-    emit alerted(startTimes);
+    if (!tick.alerts.empty()) {
+        m_alerts->remind(tick.alerts, tick.now);
+        QByteArrayList startTimes;
+        for (const ReminderClock::Offer &offer : tick.alerts)
+            startTimes.append(offer.time);
+        emit alerted(startTimes);
+    }
+    if (!tick.starts.empty()) {
+        m_alerts->announceStart(tick.starts);
+        QByteArrayList names;
+        for (const ReminderClock::Offer &offer : tick.starts)
+            names.append(offer.name);
+        emit startAnnounced(names);
+    }
 }
 
 void MainWindow::setClock(const Clock &clock)
@@ -461,4 +472,7 @@ void MainWindow::stopJobs()
     m_watch->stop();
     m_exports->shutdown();
     m_clock->stop();
+    // The list's last change is on disk before the window goes.
+    if (m_listWriter)
+        m_listWriter->finish();
 }

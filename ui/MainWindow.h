@@ -3,6 +3,7 @@
 #include "core/ItemTable.h"
 #include "core/JobQueue.h"
 #include "maintain/RestockWatch.h"
+#include "maintain/ShopperList.h"
 
 #include <QByteArrayList>
 #include <QMainWindow>
@@ -19,6 +20,7 @@ class FindBar;
 class ItemGrid;
 class MainWindowPort;
 class ReminderClock;
+class ShopperListWriter;
 class SaveDialogExportUi;
 class RowMenu;
 class TrayControl;
@@ -72,6 +74,16 @@ public:
     // Where the ticks read the time; tests and benchmarks fix it.
     void setClock(const Clock &clock);
 
+    // Reads the shopper's list from `path` and keeps it there from now on, written at each
+    // change; an unreadable file is moved aside and a box says so. Without it the list lives
+    // as long as the window.
+    void keepListIn(const QString &path);
+    const ShopperList &shopperList() const { return m_list; }
+    // The chosen offers whose time is `secondOfDay`.
+    int chosenCountAt(int secondOfDay) const;
+    // Brings the window forward, from the tray too.
+    void bringForward();
+
 public slots:
     // Stops the running job (Ctrl+Period, and the 停止 entries of the menus); what it has
     // done stays. Queued jobs of another kind run after it.
@@ -84,6 +96,9 @@ signals:
     // Once for every round of the restock watch in which offers came back into stock, after the
     // sound, the balloon and the notification: their names.
     void restockAlerted(const QByteArrayList &names);
+    // Once for every tick in which chosen offers start, after the sound and the notification:
+    // their names.
+    void startAnnounced(const QByteArrayList &names);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -103,6 +118,13 @@ private:
     void connectMenus();
     void connectFindBar();
     void restockAlert(const std::vector<RestockWatch::Restock> &restocks);
+    void setChosen(ShopperList::Entry offer, bool on);
+    void setWatched(ShopperList::Entry offer, bool on);
+    void keepWatchedStocks();
+    bool changeList(bool changed);
+    void showList();
+    void saveList();
+    void listSaved(const QString &path, bool saved, const QString &reason);
     void fitFrame();
     void centre();
     void stopJobs();
@@ -124,4 +146,7 @@ private:
     RowMenu *m_rowMenu = nullptr;
     TrayControl *m_tray = nullptr;
     FindBar *m_findBar = nullptr;
+    ShopperList m_list;
+    std::unique_ptr<ShopperListWriter> m_listWriter; // none: the list is not kept in a file
+    bool m_listSaveFailed = false;
 };

@@ -23,14 +23,21 @@ constexpr qsizetype ShownNameBytes = 160;
 
 void MainWindow::connectMenus()
 {
-    // Rounds report from the watch's thread; the alert is the window's.
+    // Rounds report from the watch's thread; the alert and the list are the window's.
     m_watch =
         std::make_unique<RestockWatch>(m_table, [this](const std::vector<RestockWatch::Restock> &restocks) {
-            if (!restocks.empty())
-                QMetaObject::invokeMethod(
-                    this, [this, restocks] { restockAlert(restocks); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this, restocks] {
+                    keepWatchedStocks();
+                    if (!restocks.empty())
+                        restockAlert(restocks);
+                },
+                Qt::QueuedConnection);
         });
-    m_rowMenu = new RowMenu(m_grid, *m_watch, m_jobs);
+    m_rowMenu = new RowMenu(m_grid, m_list, m_jobs);
+    connect(m_rowMenu, &RowMenu::watchAsked, this, &MainWindow::setWatched);
+    connect(m_rowMenu, &RowMenu::remindAsked, this, &MainWindow::setChosen);
 
     auto *refresh = findChild<QPushButton *>("按钮刷新");
     auto *f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
@@ -57,6 +64,17 @@ void MainWindow::connectFindBar()
     key(QKeySequence(Qt::CTRL | Qt::Key_F), &FindBar::open);
     key(QKeySequence(Qt::Key_F3), &FindBar::findNext);
     key(QKeySequence(Qt::SHIFT | Qt::Key_F3), &FindBar::findPrevious);
+}
+
+void MainWindow::bringForward()
+{
+    if (isHidden() && m_tray->iconShown())
+        m_tray->restoreFromTray();
+    else if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
 }
 
 // The reminder's sound, a balloon naming the offer, and a notification listing every offer of

@@ -3,7 +3,6 @@
 #include "core/Gbk.h"
 #include "core/ItemTable.h"
 #include "core/JobQueue.h"
-#include "maintain/RestockWatch.h"
 #include "ui/BrowserOpener.h"
 #include "ui/CopiedTip.h"
 #include "ui/ItemGrid.h"
@@ -43,8 +42,8 @@ QString field(QString text)
 
 } // namespace
 
-RowMenu::RowMenu(ItemGrid *grid, RestockWatch &watch, const JobQueue &jobs)
-    : QObject(grid), m_grid(grid), m_watch(watch), m_jobs(jobs), m_copiedTip(new CopiedTip(grid))
+RowMenu::RowMenu(ItemGrid *grid, const ShopperList &list, const JobQueue &jobs)
+    : QObject(grid), m_grid(grid), m_list(list), m_jobs(jobs), m_copiedTip(new CopiedTip(grid))
 {
     m_grid->installEventFilter(this);
     m_grid->viewport()->installEventFilter(this);
@@ -181,9 +180,14 @@ void RowMenu::popUp(int modelRow, QPoint globalPos)
 {
     const QString address = cellText(modelRow, AddressColumn);
     const QString line = rowLine(modelRow);
-    const QByteArray gbkAddress = unicodeToGbk(address);
-    const QByteArray stock = unicodeToGbk(cellText(modelRow, StockColumn));
-    const bool watched = m_watch.isWatched(gbkAddress);
+    ShopperList::Entry offer;
+    offer.address = unicodeToGbk(address);
+    offer.name = unicodeToGbk(cellText(modelRow, NameColumn));
+    offer.time = unicodeToGbk(cellText(modelRow, 0));
+    offer.stock = unicodeToGbk(cellText(modelRow, StockColumn));
+    const ShopperList::Entry *kept = m_list.find(offer.address);
+    const bool watched = kept && kept->watched;
+    const bool chosen = kept && kept->chosen;
 
     QMenu menu(m_grid);
     menu.setObjectName(QStringLiteral("行菜单"));
@@ -193,24 +197,16 @@ void RowMenu::popUp(int modelRow, QPoint globalPos)
     QAction *copyLine =
         menu.addAction(QStringLiteral("复制此行"), [line] { QGuiApplication::clipboard()->setText(line); });
     menu.addSeparator();
-    QAction *watch =
-        menu.addAction(watched ? QStringLiteral("取消关注") : QStringLiteral("关注补货"),
-                       [this, gbkAddress, stock, watched] { setWatched(gbkAddress, stock, !watched); });
+    QAction *watch = menu.addAction(watched ? QStringLiteral("取消关注") : QStringLiteral("关注补货"),
+                                    [this, offer, watched] { emit watchAsked(offer, !watched); });
+    QAction *remind = menu.addAction(chosen ? QStringLiteral("取消提醒") : QStringLiteral("提醒我"),
+                                     [this, offer, chosen] { emit remindAsked(offer, !chosen); });
     menu.addSeparator();
     menu.addAction(QStringLiteral("停止"), this, &RowMenu::stopAsked)->setEnabled(m_jobs.pendingCount() > 0);
-    // Without an address there is nothing to open, copy or read again.
-    for (QAction *action : {open, copyAddress, watch})
+    // Without an address there is nothing to open, copy, read again or keep.
+    for (QAction *action : {open, copyAddress, watch, remind})
         action->setEnabled(!address.isEmpty());
-    const QAction *chosen = menu.exec(globalPos);
-    if (chosen == copyAddress || chosen == copyLine)
+    const QAction *picked = menu.exec(globalPos);
+    if (picked == copyAddress || picked == copyLine)
         showCopied(modelRow);
-}
-
-void RowMenu::setWatched(const QByteArray &address, const QByteArray &stock, bool on)
-{
-    if (on)
-        m_watch.watch(address, stock);
-    else
-        m_watch.unwatch(address);
-    m_grid->itemModel()->setWatchedAddresses(m_watch.addresses());
 }

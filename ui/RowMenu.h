@@ -1,5 +1,7 @@
 #pragma once
 
+#include "maintain/ShopperList.h"
+
 #include <QObject>
 #include <QPoint>
 #include <QString>
@@ -7,7 +9,6 @@
 class CopiedTip;
 class ItemGrid;
 class JobQueue;
-class RestockWatch;
 
 // The grid's row menu and its copy. A right click on a data row (on a cell or its row header)
 // first moves the cursor there, as a left click does, so the highlight, the detail panel and the
@@ -24,14 +25,19 @@ class RowMenu : public QObject
     Q_OBJECT
 
 public:
-    // 停止 is offered while `jobs` has a job to stop.
-    RowMenu(ItemGrid *grid, RestockWatch &watch, const JobQueue &jobs);
+    // 停止 is offered while `jobs` has a job to stop; `list` says which offers are watched and
+    // chosen.
+    RowMenu(ItemGrid *grid, const ShopperList &list, const JobQueue &jobs);
 
     // The line Ctrl+C and 复制此行 copy for a model row.
     QString rowLine(int modelRow) const;
 
 signals:
     void stopAsked();
+    // 关注补货 / 取消关注 and 提醒我 / 取消提醒: the offer as its row was when the menu opened
+    // (address, name, time and stock).
+    void watchAsked(const ShopperList::Entry &offer, bool on);
+    void remindAsked(const ShopperList::Entry &offer, bool on);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -42,13 +48,12 @@ private:
     void openForCursorRow();
     void popUp(int modelRow, QPoint globalPos);
     void showCopied(int modelRow);
-    void setWatched(const QByteArray &address, const QByteArray &stock, bool on);
     int rowAtMouse(QObject *watched, QPoint pos) const;
     QPoint cursorCellPoint() const;
     QString cellText(int modelRow, int column) const;
 
     ItemGrid *m_grid;
-    RestockWatch &m_watch;
+    const ShopperList &m_list;
     const JobQueue &m_jobs;
     CopiedTip *m_copiedTip;
 };

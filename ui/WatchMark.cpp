@@ -1,12 +1,14 @@
 #include "ui/WatchMark.h"
 
-QVariant WatchMark::data(const QString &name, int role)
+QVariant WatchMark::data(const QString &name, int role, bool watched, bool chosen)
 {
     switch (role) {
     case Qt::DisplayRole:
-        return QString(QChar(0x2605)) + QLatin1Char(' ') + name;
+        return (watched ? QString(QChar(0x2605)) : QString()) +
+               (chosen ? QString(QChar(0x25CE)) : QString()) + QLatin1Char(' ') + name;
     case Qt::AccessibleTextRole:
-        return QStringLiteral("已关注补货，") + name;
+        return (watched ? QStringLiteral("已关注补货，") : QString()) +
+               (chosen ? QStringLiteral("已选提醒，") : QString()) + name;
     default:
         return {};
     }

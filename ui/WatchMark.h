@@ -3,14 +3,16 @@
 #include <QString>
 #include <QVariant>
 
-// How the grid marks an offer watched for restock: a star before its name, and the same
-// mark spoken by a screen reader as words before the name.
+// How the grid marks the shopper's offers: a star before the name of an offer watched for
+// restock, a ◎ before the name of one chosen for a reminder, and the same marks spoken by a
+// screen reader as words before the name. The marks are the grid's only: the table's text and
+// the exports never hold them.
 namespace WatchMark {
 
 constexpr int Column = 1;        // the name
-constexpr int AddressColumn = 7; // what a watch is kept by
+constexpr int AddressColumn = 7; // what the marks are kept by
 
-// What the name cell of a watched row shows for the display and accessible text roles.
-QVariant data(const QString &name, int role);
+// What the name cell of a marked row shows for the display and accessible text roles.
+QVariant data(const QString &name, int role, bool watched, bool chosen);
 
 } // namespace WatchMark

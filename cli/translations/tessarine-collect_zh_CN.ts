@@ -58,78 +58,6 @@
         <translation>--timeout 的值“%1”无效（应为不小于 1 的整数秒数）</translation>
     </message>
     <message>
-        <source>Usage: tessarine-collect [--index URL] [--source 淘宝网|天猫|聚划算|淘金币 | --price 1元秒杀|非1元秒杀] [--format txt|html|csv|json] [--encoding gbk|utf-8] [-o FILE] [--timeout SECONDS] [--quiet]
-</source>
-        <translation>用法：tessarine-collect [--index URL] [--source 淘宝网|天猫|聚划算|淘金币 | --price 1元秒杀|非1元秒杀] [--format txt|html|csv|json] [--encoding gbk|utf-8] [-o FILE] [--timeout SECONDS] [--quiet]
-</translation>
-    </message>
-    <message>
-        <source>Collect the marketplace&apos;s current flash-sale (秒杀) offers, as 刷新 does in Tessarine&apos;s
-window, and write them as one table.
-
-      --index=URL      read the flash-sale index page at URL
-                         (default: %1)
-      --source=NAME    keep the offers from NAME only: 淘宝网, 天猫, 聚划算 or 淘金币
-      --price=KIND     keep the offers of KIND only: 1元秒杀 or 非1元秒杀
-                         (without --source and --price every offer is kept)
-      --format=FORMAT  txt (the default), html or csv, as the window exports them;
-                         json: JSON Lines in UTF-8, one object per offer
-      --encoding=ENC   write the table&apos;s text in ENC, gbk or utf-8; without it, a
-                         terminal gets the locale&apos;s encoding, and a file or a pipe
-                         the format&apos;s own: GBK for txt and html, UTF-8 for csv and json
-  -o, --output=FILE    write FILE, replacing it only once it is complete;
-                         without this option, or with -o -, write to standard output
-      --timeout=SECONDS
-                       give up when the whole run takes longer than SECONDS:
-                         nothing is written, and the exit status is 5
-  -q, --quiet          show no progress on standard error
-      --help           display this help and exit
-      --version        output version information and exit
-
-On a terminal, the pages read, the offers found and the time taken are shown on
-standard error while the collection runs, and control characters in the text are
-shown as ^[ or \u009b, so that a name cannot drive the terminal.
-
-Exit status:
- 0  if the table was written,
- 2  if the command line is wrong,
- 3  if the index page, or every feed it names, could not be read,
- 4  if the table could not be written,
- 5  if the run took longer than --timeout allows.
-</source>
-        <translation>从市场读取当前的秒杀商品，如同 Tessarine 窗口中的 刷新，并写成一张表格。
-
-      --index=URL      读取位于 URL 的秒杀首页
-                         （默认：%1）
-      --source=NAME    只保留来源为 NAME 的商品：淘宝网、天猫、聚划算或淘金币
-      --price=KIND     只保留 KIND 类的商品：1元秒杀或非1元秒杀
-                         （不给 --source 和 --price 时保留全部商品）
-      --format=FORMAT  txt（默认）、html 或 csv，与窗口的导出相同；
-                         json：UTF-8 的 JSON Lines，每件商品一个对象
-      --encoding=ENC   以 ENC（gbk 或 utf-8）写出表格的文字；不给此选项时，
-                         终端得到区域设置的编码，文件或管道得到格式自身的编码：
-                         txt 和 html 为 GBK，csv 和 json 为 UTF-8
-  -o, --output=FILE    写入 FILE，新表格完整写好后才替换它；
-                         不给此选项或给 -o - 时，写到标准输出
-      --timeout=SECONDS
-                       整个运行超过 SECONDS 秒时放弃：
-                         什么也不写，退出状态为 5
-  -q, --quiet          不在标准错误上显示进度
-      --help           显示此帮助并退出
-      --version        显示版本信息并退出
-
-在终端上，收集进行时标准错误上显示已读取的页面、找到的商品和所用时间；
-文字中的控制字符显示为 ^[ 或 \u009b，商品名称无法操纵终端。
-
-退出状态：
- 0  表格已写出；
- 2  命令行有误；
- 3  无法读取秒杀首页，或它列出的商品源一个也无法读取；
- 4  无法写出表格；
- 5  运行时间超过 --timeout 所允许的。
-</translation>
-    </message>
-    <message>
         <source>tessarine-collect (Tessarine) %1
 Copyright (C) 2014 Velmo.
 License GPLv3+: GNU GPL version 3 or later &lt;https://gnu.org/licenses/gpl.html&gt;.
@@ -250,6 +178,89 @@ There is NO WARRANTY, to the extent permitted by law.
     <message>
         <source>system error %1</source>
         <translation>系统错误 %1</translation>
+    </message>
+    <message>
+        <source>cannot read the shopper&apos;s list %1: %2</source>
+        <translation>无法读取购物清单 %1：%2</translation>
+    </message>
+    <message>
+        <source>Usage: tessarine-collect [--index URL] [--source 淘宝网|天猫|聚划算|淘金币 | --price 1元秒杀|非1元秒杀] [--format txt|html|csv|json] [--encoding gbk|utf-8] [-o FILE] [--timeout SECONDS] [--quiet] [--chosen]
+</source>
+        <translation>用法：tessarine-collect [--index URL] [--source 淘宝网|天猫|聚划算|淘金币 | --price 1元秒杀|非1元秒杀] [--format txt|html|csv|json] [--encoding gbk|utf-8] [-o FILE] [--timeout SECONDS] [--quiet] [--chosen]
+</translation>
+    </message>
+    <message>
+        <source>Collect the marketplace&apos;s current flash-sale (秒杀) offers, as 刷新 does in Tessarine&apos;s
+window, and write them as one table.
+
+      --index=URL      read the flash-sale index page at URL
+                         (default: %1)
+      --source=NAME    keep the offers from NAME only: 淘宝网, 天猫, 聚划算 or 淘金币
+      --price=KIND     keep the offers of KIND only: 1元秒杀 or 非1元秒杀
+                         (without --source and --price every offer is kept)
+      --format=FORMAT  txt (the default), html or csv, as the window exports them;
+                         json: JSON Lines in UTF-8, one object per offer
+      --encoding=ENC   write the table&apos;s text in ENC, gbk or utf-8; without it, a
+                         terminal gets the locale&apos;s encoding, and a file or a pipe
+                         the format&apos;s own: GBK for txt and html, UTF-8 for csv and json
+  -o, --output=FILE    write FILE, replacing it only once it is complete;
+                         without this option, or with -o -, write to standard output
+      --timeout=SECONDS
+                       give up when the whole run takes longer than SECONDS:
+                         nothing is written, and the exit status is 5
+  -q, --quiet          show no progress on standard error
+      --chosen         keep only the offers chosen with 提醒我 or 关注补货 in the
+                         window (the list in $XDG_DATA_HOME/tessarine/list.json,
+                         only read)
+      --help           display this help and exit
+      --version        output version information and exit
+
+On a terminal, the pages read, the offers found and the time taken are shown on
+standard error while the collection runs, and control characters in the text are
+shown as ^[ or \u009b, so that a name cannot drive the terminal.
+
+Exit status:
+ 0  if the table was written,
+ 2  if the command line is wrong,
+ 3  if the index page, or every feed it names, could not be read,
+ 4  if the table could not be written,
+ 5  if the run took longer than --timeout allows,
+ 6  if --chosen was given and the shopper&apos;s list could not be read.
+</source>
+        <translation>从市场读取当前的秒杀商品，如同 Tessarine 窗口中的 刷新，并写成一张表格。
+
+      --index=URL      读取位于 URL 的秒杀首页
+                         （默认：%1）
+      --source=NAME    只保留来源为 NAME 的商品：淘宝网、天猫、聚划算或淘金币
+      --price=KIND     只保留 KIND 类的商品：1元秒杀或非1元秒杀
+                         （不给 --source 和 --price 时保留全部商品）
+      --format=FORMAT  txt（默认）、html 或 csv，与窗口的导出相同；
+                         json：UTF-8 的 JSON Lines，每件商品一个对象
+      --encoding=ENC   以 ENC（gbk 或 utf-8）写出表格的文字；不给此选项时，
+                         终端得到区域设置的编码，文件或管道得到格式自身的编码：
+                         txt 和 html 为 GBK，csv 和 json 为 UTF-8
+  -o, --output=FILE    写入 FILE，新表格完整写好后才替换它；
+                         不给此选项或给 -o - 时，写到标准输出
+      --timeout=SECONDS
+                       整个运行超过 SECONDS 秒时放弃：
+                         什么也不写，退出状态为 5
+  -q, --quiet          不在标准错误上显示进度
+      --chosen         只保留在窗口中用 提醒我 或 关注补货 选中的商品
+                         （清单在 $XDG_DATA_HOME/tessarine/list.json，只读取）
+      --help           显示此帮助并退出
+      --version        显示版本信息并退出
+
+在终端上，收集进行时标准错误上显示已读取的页面、找到的商品和所用时间；
+文字中的控制字符显示为 ^[ 或 \u009b，商品名称无法操纵终端。
+
+退出状态：
+ 0  表格已写出；
+ 2  命令行有误；
+ 3  无法读取秒杀首页，或它列出的商品源一个也无法读取；
+ 4  无法写出表格；
+ 5  运行时间超过 --timeout 所允许的；
+ 6  给了 --chosen 而无法读取购物清单。
+</translation>
     </message>
 </context>
 </TS>

@@ -1,0 +1,32 @@
+#include "cli/ChosenOffers.h"
+
+#include "core/ItemTable.h"
+#include "maintain/ShopperList.h"
+
+#include <QDateTime>
+
+namespace {
+
+constexpr int AddressColumn = 7;
+
+} // namespace
+
+std::optional<QSet<QByteArray>> ChosenOffers::read(const QString &path, QString &reason)
+{
+    const std::optional<std::vector<ShopperList::Entry>> entries = ShopperList::read(path, reason);
+    if (!entries)
+        return std::nullopt;
+    // The list as the window would read it now: an entry a day past its start is gone.
+    ShopperList list;
+    list.assign(*entries, QDateTime::currentSecsSinceEpoch());
+    QSet<QByteArray> addresses;
+    for (const ShopperList::Entry &entry : list.entries())
+        addresses.insert(entry.address);
+    return addresses;
+}
+
+void ChosenOffers::keepOnly(ItemTable &table, const QSet<QByteArray> &addresses)
+{
+    table.deleteRowsWhere(AddressColumn,
+                          [&](const QByteArray &address) { return !addresses.contains(address); });
+}

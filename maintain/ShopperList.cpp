@@ -1,0 +1,272 @@
+#include "maintain/ShopperList.h"
+
+#include "core/Gbk.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+namespace {
+
+// Values a list of MaxEntries entries spells out, with room to spare: a file of many more
+// (a million empty objects fit in a few megabytes) is refused before it is parsed, so parsing
+// never holds more than a small tree.
+constexpr qsizetype MaxTokens = qsizetype(ShopperList::MaxEntries) * 16 + 64;
+
+bool hasControl(const QByteArray &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](char c) { return uchar(c) < 0x20 || c == 0x7f; });
+}
+
+// A text as it is kept: control characters as blanks, cut to MaxTextBytes.
+QByteArray keptText(const QByteArray &text)
+{
+    QByteArray kept = gbkPrefix(text, ShopperList::MaxTextBytes);
+    for (char &c : kept) {
+        if (uchar(c) < 0x20 || c == 0x7f)
+            c = ' ';
+    }
+    return kept;
+}
+
+bool roundTrips(const QByteArray &gbk)
+{
+    return isAscii(gbk) || unicodeToGbk(gbkToUnicode(gbk)) == gbk;
+}
+
+bool tooManyTokens(const QByteArray &bytes)
+{
+    qsizetype tokens = 0;
+    bool inString = false;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if ((c == ',' || c == ':' || c == '[' || c == '{') && ++tokens > MaxTokens) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<QByteArray> textField(const QJsonObject &object, const char *key, qsizetype maxBytes)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (value.isUndefined())
+        return QByteArray();
+    if (!value.isString())
+        return std::nullopt;
+    const QByteArray gbk = unicodeToGbk(value.toString());
+    if (gbk.size() > maxBytes || hasControl(gbk) || !roundTrips(gbk))
+        return std::nullopt;
+    return gbk;
+}
+
+std::optional<ShopperList::Entry> entryOf(const QJsonValue &value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject object = value.toObject();
+    ShopperList::Entry entry;
+    const auto address = textField(object, "address", ShopperList::MaxAddressBytes);
+    const auto name = textField(object, "name", ShopperList::MaxTextBytes);
+    const auto time = textField(object, "time", ShopperList::MaxTextBytes);
+    const auto stock = textField(object, "stock", ShopperList::MaxTextBytes);
+    const QJsonValue start = object.value(QLatin1String("start"));
+    const QJsonValue remind = object.value(QLatin1String("remind"));
+    const QJsonValue watch = object.value(QLatin1String("watch"));
+    if (!address || address->isEmpty() || !name || !time || !stock || !start.isDouble() ||
+        !(remind.isBool() || remind.isUndefined()) || !(watch.isBool() || watch.isUndefined()))
+        return std::nullopt;
+    const double seconds = start.toDouble();
+    // Within a few thousand years of now either way, and whole.
+    if (!(seconds > -1e11 && seconds < 1e11) || seconds != double(qint64(seconds)))
+        return std::nullopt;
+    return ShopperList::Entry{*address,        *name,           *time,         *stock,
+                              qint64(seconds), remind.toBool(), watch.toBool()};
+}
+
+} // namespace
+
+QString ShopperList::defaultPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/tessarine/list.json");
+}
+
+bool ShopperList::canKeep(const QByteArray &address)
+{
+    return !address.isEmpty() && address.size() <= MaxAddressBytes && !hasControl(address) &&
+           roundTrips(address);
+}
+
+std::optional<std::vector<ShopperList::Entry>> ShopperList::parse(const QByteArray &bytes, QString &reason)
+{
+    if (bytes.size() > MaxFileBytes) {
+        reason = QStringLiteral("文件太大（超过 %1 MB）").arg(MaxFileBytes >> 20);
+        return std::nullopt;
+    }
+    if (tooManyTokens(bytes)) {
+        reason = QStringLiteral("条目太多（最多 %1 条）").arg(MaxEntries);
+        return std::nullopt;
+    }
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError) {
+        reason = QStringLiteral("不是有效的 JSON 文本（第 %1 字节处）").arg(error.offset + 1);
+        return std::nullopt;
+    }
+    const QJsonObject root = document.object();
+    if (!document.isObject() || !root.value(QLatin1String("version")).isDouble()) {
+        reason = QStringLiteral("没有清单的版本号");
+        return std::nullopt;
+    }
+    if (root.value(QLatin1String("version")).toDouble() != Version) {
+        reason = QStringLiteral("清单版本 %1 不是本程序能读的版本")
+                     .arg(root.value(QLatin1String("version")).toDouble());
+        return std::nullopt;
+    }
+    const QJsonValue offers = root.value(QLatin1String("offers"));
+    if (!offers.isArray() || offers.toArray().size() > MaxEntries) {
+        reason = QStringLiteral("没有商品列表，或多于 %1 条").arg(MaxEntries);
+        return std::nullopt;
+    }
+    std::vector<Entry> entries;
+    QSet<QByteArray> seen;
+    for (const QJsonValue &value : offers.toArray()) {
+        std::optional<Entry> entry = entryOf(value);
+        if (!entry || seen.contains(entry->address)) {
+            reason = QStringLiteral("第 %1 条商品格式不对").arg(entries.size() + 1);
+            return std::nullopt;
+        }
+        seen.insert(entry->address);
+        entries.push_back(std::move(*entry));
+    }
+    return entries;
+}
+
+QByteArray ShopperList::serialize(const std::vector<Entry> &entries)
+{
+    QJsonArray offers;
+    for (const Entry &entry : entries) {
+        offers.append(QJsonObject{{QStringLiteral("address"), gbkToUnicode(entry.address)},
+                                  {QStringLiteral("name"), gbkToUnicode(entry.name)},
+                                  {QStringLiteral("time"), gbkToUnicode(entry.time)},
+                                  {QStringLiteral("start"), double(entry.start)},
+                                  {QStringLiteral("remind"), entry.chosen},
+                                  {QStringLiteral("watch"), entry.watched},
+                                  {QStringLiteral("stock"), gbkToUnicode(entry.stock)}});
+    }
+    return QJsonDocument(
+               QJsonObject{{QStringLiteral("version"), Version}, {QStringLiteral("offers"), offers}})
+        .toJson(QJsonDocument::Indented);
+}
+
+std::optional<std::vector<ShopperList::Entry>> ShopperList::read(const QString &path, QString &reason)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return std::vector<Entry>();
+    if (!info.isFile()) {
+        reason = QStringLiteral("不是普通文件");
+        return std::nullopt;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        reason = QStringLiteral("无法打开（%1）").arg(file.errorString());
+        return std::nullopt;
+    }
+    // One byte past the bound is enough to know the file is too large, however large it is.
+    const QByteArray bytes = file.read(MaxFileBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        reason = QStringLiteral("无法读取（%1）").arg(file.errorString());
+        return std::nullopt;
+    }
+    return parse(bytes, reason);
+}
+
+void ShopperList::assign(std::vector<Entry> entries, qint64 now)
+{
+    std::erase_if(entries, [now](const Entry &entry) { return entry.start < now - KeptAfterStart; });
+    m_entries = std::move(entries);
+}
+
+const ShopperList::Entry *ShopperList::find(const QByteArray &address) const
+{
+    const auto found = std::find_if(m_entries.begin(), m_entries.end(),
+                                    [&](const Entry &entry) { return entry.address == address; });
+    return found == m_entries.end() ? nullptr : &*found;
+}
+
+bool ShopperList::setChosen(const Entry &offer, bool on)
+{
+    return setFlag(offer, &Entry::chosen, on);
+}
+
+bool ShopperList::setWatched(const Entry &offer, bool on)
+{
+    return setFlag(offer, &Entry::watched, on);
+}
+
+bool ShopperList::setFlag(const Entry &offer, bool Entry::*flag, bool on)
+{
+    auto found = std::find_if(m_entries.begin(), m_entries.end(),
+                              [&](const Entry &entry) { return entry.address == offer.address; });
+    if (found == m_entries.end()) {
+        if (!on)
+            return true;
+        if (!canKeep(offer.address) || m_entries.size() >= std::size_t(MaxEntries))
+            return false;
+        Entry entry{offer.address, keptText(offer.name), keptText(offer.time), keptText(offer.stock),
+                    offer.start};
+        entry.*flag = true;
+        m_entries.push_back(std::move(entry));
+        return true;
+    }
+    (*found).*flag = on;
+    if (!found->chosen && !found->watched)
+        m_entries.erase(found);
+    return true;
+}
+
+bool ShopperList::setStock(const QByteArray &address, const QByteArray &stock)
+{
+    const QByteArray kept = keptText(stock);
+    for (Entry &entry : m_entries) {
+        if (entry.address == address && entry.watched && entry.stock != kept) {
+            entry.stock = kept;
+            return true;
+        }
+    }
+    return false;
+}
+
+QSet<QByteArray> ShopperList::chosenAddresses() const
+{
+    return addressesWith(&Entry::chosen);
+}
+
+QSet<QByteArray> ShopperList::watchedAddresses() const
+{
+    return addressesWith(&Entry::watched);
+}
+
+QSet<QByteArray> ShopperList::addressesWith(bool Entry::*flag) const
+{
+    QSet<QByteArray> addresses;
+    for (const Entry &entry : m_entries) {
+        if (entry.*flag)
+            addresses.insert(entry.address);
+    }
+    return addresses;
+}

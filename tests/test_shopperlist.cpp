@@ -1,0 +1,314 @@
+#include "UnprivilegedUser.h"
+#include "core/Gbk.h"
+#include "maintain/ShopperList.h"
+#include "maintain/ShopperListFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+
+namespace {
+
+using Entry = ShopperList::Entry;
+
+QByteArray listOf(const QByteArray &offers)
+{
+    return R"({"version": 1, "offers": [)" + offers + "]}";
+}
+
+QByteArray offer(const QByteArray &address, const QByteArray &more = {})
+{
+    return R"({"address": ")" + address +
+           R"(", "name": "n", "time": "10:00", "start": 1402020000, "remind": true)" + more + "}";
+}
+
+QByteArray manyEmptyOffers(int count)
+{
+    QByteArray offers;
+    offers.reserve(count * 3);
+    for (int i = 0; i < count; ++i)
+        offers += i ? ",{}" : "{}";
+    return listOf(offers);
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// A folder an ordinary user may enter, with `list.json` in it.
+struct Folder
+{
+    Folder()
+    {
+        QFile::setPermissions(top.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                              QFileDevice::ExeOther);
+    }
+    QString path(const QString &name = QStringLiteral("list.json")) const { return top.filePath(name); }
+    QTemporaryDir top;
+};
+
+} // namespace
+
+class TestShopperList : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void aListReadsBackAsItWasWritten();
+    void aFileThatIsNoListIsRefused_data();
+    void aFileThatIsNoListIsRefused();
+    void aHugeFileIsRefusedUnread();
+    void theListHoldsOnlyWhatItCanWriteAndReadBack();
+    void anEntryGoesADayAfterItsStart();
+    void anUnreadableFileIsMovedAsideAndNeverWrittenOver();
+    void aFileThatCannotBeMovedAsideIsLeftAsItIs();
+    void aFailedWriteKeepsTheEarlierFile();
+    void theWriterLeavesTheLastListAskedFor();
+};
+
+void TestShopperList::aListReadsBackAsItWasWritten()
+{
+    ShopperList list;
+    const QByteArray longAddress =
+        "http://item.example/" + QByteArray(ShopperList::MaxAddressBytes - 20, 'x');
+    QVERIFY(list.setChosen({GBK("http://item.example/1.htm?名=\"引号\"\\"), GBK("小米手环 \"新\"\\款"),
+                            "10:00", "7", 1402020000},
+                           true));
+    QVERIFY(list.setWatched({longAddress, GBK("罗技鼠标"), GBK("上午十点"), "0", -5}, true));
+    QVERIFY(list.setChosen({longAddress, "ignored", "ignored", "ignored", 0}, true));
+    QVERIFY(list.setStock(longAddress, "3"));
+    QVERIFY(!list.setStock(longAddress, "3"));
+
+    QString reason;
+    const std::optional<std::vector<Entry>> read =
+        ShopperList::parse(ShopperList::serialize(list.entries()), reason);
+    QVERIFY2(read, qPrintable(reason));
+    QCOMPARE(read->size(), std::size_t(2));
+    for (std::size_t i = 0; i < 2; ++i) {
+        const Entry &written = list.entries()[i];
+        const Entry &back = (*read)[i];
+        QCOMPARE(back.address, written.address);
+        QCOMPARE(back.name, written.name);
+        QCOMPARE(back.time, written.time);
+        QCOMPARE(back.stock, written.stock);
+        QCOMPARE(back.start, written.start);
+        QCOMPARE(back.chosen, written.chosen);
+        QCOMPARE(back.watched, written.watched);
+    }
+    QCOMPARE((*read)[1].stock, QByteArray("3"));
+    QVERIFY((*read)[1].chosen && (*read)[1].watched);
+    // The largest list the program writes, of texts that grow most when written, is one it reads.
+    ShopperList full;
+    for (int i = 0; i < ShopperList::MaxEntries; ++i) {
+        const QByteArray address =
+            "http://a/" + QByteArray::number(i).rightJustified(ShopperList::MaxAddressBytes - 9, '"');
+        QVERIFY(full.setWatched({address, QByteArray(ShopperList::MaxTextBytes, '"'),
+                                 QByteArray(ShopperList::MaxTextBytes, '\\'),
+                                 GBK("库").repeated(ShopperList::MaxTextBytes / 2), 0},
+                                true));
+    }
+    const QByteArray largest = ShopperList::serialize(full.entries());
+    QVERIFY(largest.size() <= ShopperList::MaxFileBytes);
+    QVERIFY2(ShopperList::parse(largest, reason), qPrintable(reason));
+}
+
+void TestShopperList::aFileThatIsNoListIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("an empty file") << QByteArray();
+    QTest::newRow("JSON cut short") << listOf(offer("http://a/")).chopped(3);
+    QTest::newRow("bytes that are no UTF-8") << listOf(offer("http://a/\xff\xfe"));
+    QTest::newRow("a list without a version") << QByteArray(R"({"offers": []})");
+    QTest::newRow("a list of a later version") << QByteArray(R"({"version": 2, "offers": []})");
+    QTest::newRow("an array instead of an object") << QByteArray("[]");
+    QTest::newRow("a million entries") << manyEmptyOffers(1000000);
+    QTest::newRow("one entry more than the list holds") << manyEmptyOffers(ShopperList::MaxEntries + 1);
+    QTest::newRow("an address of a megabyte") << listOf(offer("http://a/" + QByteArray(1 << 20, 'x')));
+    QTest::newRow("a name that fills the whole bound") << listOf(offer(
+        "http://a/", R"(, "stock": ")" +
+                         QByteArray("\xe5\xba\x93").repeated((ShopperList::MaxFileBytes - 200) / 3) + '"'));
+    QTest::newRow("an address with a line break") << listOf(offer("http://a/\\nb"));
+    QTest::newRow("an entry without an address") << listOf(R"({"start": 0})");
+    QTest::newRow("a start that is no number")
+        << listOf(offer("http://a/").replace("1402020000", "\"soon\""));
+    QTest::newRow("a start beyond any clock") << listOf(offer("http://a/").replace("1402020000", "1e300"));
+    QTest::newRow("a flag that is no boolean") << listOf(offer("http://a/", R"(, "watch": "yes")"));
+    QTest::newRow("one address twice") << listOf(offer("http://a/") + "," + offer("http://a/"));
+    QTest::newRow("arrays nested a hundred thousand deep") << QByteArray(100000, '[');
+}
+
+void TestShopperList::aFileThatIsNoListIsRefused()
+{
+    QFETCH(QByteArray, content);
+    QString reason;
+    QVERIFY(!ShopperList::parse(content, reason));
+    QVERIFY(!reason.isEmpty());
+}
+
+void TestShopperList::aHugeFileIsRefusedUnread()
+{
+    Folder folder;
+    QFile file(folder.path());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.resize(100 << 20)); // 100 MB, sparse
+    file.close();
+    QString reason;
+    QVERIFY(!ShopperList::read(folder.path(), reason));
+    QVERIFY2(reason.contains(QStringLiteral("太大")), qPrintable(reason));
+    // A missing file is an empty list.
+    QVERIFY(ShopperList::read(folder.path("none.json"), reason)->empty());
+}
+
+void TestShopperList::theListHoldsOnlyWhatItCanWriteAndReadBack()
+{
+    ShopperList list;
+    QVERIFY(!list.setChosen({QByteArray(ShopperList::MaxAddressBytes + 1, 'x')}, true));
+    QVERIFY(!list.setChosen({"http://a/\tb"}, true));
+    QVERIFY(!list.setChosen({QByteArray("http://a/\x81")}, true)); // half a GBK character
+    QVERIFY(list.entries().empty());
+    QVERIFY(list.setChosen({"http://a/", QByteArray(1000, 'n') + "\n", "10:00"}, true));
+    QCOMPARE(list.entries()[0].name.size(), ShopperList::MaxTextBytes);
+    // Clearing the last flag removes the entry; clearing one of two keeps it.
+    QVERIFY(list.setWatched({"http://a/"}, true));
+    QVERIFY(list.setChosen({"http://a/"}, false));
+    QCOMPARE(list.watchedAddresses(), QSet<QByteArray>{"http://a/"});
+    QVERIFY(list.chosenAddresses().isEmpty());
+    QVERIFY(list.setWatched({"http://a/"}, false));
+    QVERIFY(list.entries().empty());
+    for (int i = 0; i < ShopperList::MaxEntries; ++i)
+        QVERIFY(list.setChosen({"http://a/" + QByteArray::number(i)}, true));
+    QVERIFY(!list.setChosen({"http://one-too-many/"}, true));
+    QVERIFY(list.setWatched({"http://a/0"}, true)); // an entry already there takes another flag
+}
+
+void TestShopperList::anEntryGoesADayAfterItsStart()
+{
+    const qint64 now = 1402020000;
+    ShopperList list;
+    list.assign({{"http://kept/", {}, {}, {}, now - ShopperList::KeptAfterStart, true},
+                 {"http://gone/", {}, {}, {}, now - ShopperList::KeptAfterStart - 1, false, true},
+                 {"http://later/", {}, {}, {}, now + 3600, true}},
+                now);
+    QCOMPARE(list.entries().size(), std::size_t(2));
+    QVERIFY(list.find("http://kept/") && list.find("http://later/") && !list.find("http://gone/"));
+}
+
+void TestShopperList::anUnreadableFileIsMovedAsideAndNeverWrittenOver()
+{
+    Folder folder;
+    const QString path = folder.path();
+    QVERIFY(writeFile(path, "{ damaged"));
+    QVERIFY(writeFile(path + ".bad", "an earlier damaged list"));
+    const ShopperListFile::Loaded loaded = ShopperListFile::load(path);
+    QVERIFY(!loaded.problem.isEmpty());
+    QVERIFY(loaded.writable);
+    QVERIFY(loaded.entries.empty());
+    // The earlier damaged file stays; this one goes beside it.
+    QCOMPARE(loaded.movedTo, path + ".bad.2");
+    QCOMPARE(readFile(path + ".bad"), QByteArray("an earlier damaged list"));
+    QCOMPARE(readFile(path + ".bad.2"), QByteArray("{ damaged"));
+    QVERIFY(!QFile::exists(path));
+
+    // A list that reads is taken whole, and a missing one is an empty list with no problem.
+    QString reason;
+    ShopperList list;
+    QVERIFY(list.setChosen({"http://a/", "n", "10:00", "1", 5}, true));
+    QVERIFY2(ShopperListFile::save(folder.path("sub/list.json"), list.entries(), reason), qPrintable(reason));
+    QCOMPARE(ShopperListFile::load(folder.path("sub/list.json")).entries.size(), std::size_t(1));
+    QVERIFY(ShopperListFile::load(folder.path("none.json")).problem.isEmpty());
+}
+
+void TestShopperList::aFileThatCannotBeMovedAsideIsLeftAsItIs()
+{
+    Folder folder;
+    QVERIFY(QDir(folder.top.path()).mkdir("locked"));
+    const QString path = folder.path("locked/list.json");
+    QVERIFY(writeFile(path, "{ damaged"));
+    QFile::setPermissions(folder.path("locked"), QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                     QFileDevice::ReadOther | QFileDevice::ExeOther);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadOther);
+    testing::UnprivilegedUser user;
+    if (!user.failure().isEmpty())
+        QSKIP(user.failure());
+    const ShopperListFile::Loaded loaded = ShopperListFile::load(path);
+    QVERIFY(!loaded.problem.isEmpty());
+    QVERIFY(!loaded.writable);
+    QVERIFY(loaded.movedTo.isEmpty());
+    QVERIFY(!loaded.moveProblem.isEmpty());
+    QCOMPARE(readFile(path), QByteArray("{ damaged"));
+}
+
+void TestShopperList::aFailedWriteKeepsTheEarlierFile()
+{
+    Folder folder;
+    QVERIFY(QDir(folder.top.path()).mkdir("tessarine"));
+    const QString path = folder.path("tessarine/list.json");
+    ShopperList list;
+    QVERIFY(list.setChosen({"http://a/", "n", "10:00", "1", 5}, true));
+    QString reason;
+    QVERIFY(ShopperListFile::save(path, list.entries(), reason));
+    const QByteArray written = readFile(path);
+    QVERIFY(list.setChosen({"http://b/", "n", "10:00", "1", 5}, true));
+
+    // A read-only folder and a read-only file: nothing can be written.
+    QFile::setPermissions(folder.path("tessarine"), QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                        QFileDevice::ReadOther | QFileDevice::ExeOther);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadOther);
+    testing::UnprivilegedUser user;
+    if (!user.failure().isEmpty())
+        QSKIP(user.failure());
+    QVERIFY(!ShopperListFile::save(path, list.entries(), reason));
+    QCOMPARE(reason, QStringLiteral("没有权限"));
+    QVERIFY(!ShopperListFile::save(folder.path("tessarine/new/list.json"), list.entries(), reason));
+    QVERIFY(!reason.isEmpty());
+    QCOMPARE(readFile(path), written);
+}
+
+void TestShopperList::theWriterLeavesTheLastListAskedFor()
+{
+    Folder folder;
+    const QString path = folder.path("tessarine/list.json");
+    std::atomic<int> writes{0};
+    {
+        ShopperListWriter writer(path, [&](bool saved, const QString &) { writes += saved; });
+        ShopperList list;
+        for (int i = 0; i < 50; ++i) {
+            QVERIFY(list.setChosen({"http://a/" + QByteArray::number(i)}, true));
+            writer.write(list.entries());
+        }
+        writer.finish();
+        QVERIFY(writes > 0);
+        QCOMPARE(ShopperListFile::load(path).entries.size(), std::size_t(50));
+        // What is asked for just before the writer ends is written all the same.
+        QVERIFY(list.setChosen({"http://last/"}, true));
+        writer.write(list.entries());
+    }
+    QCOMPARE(ShopperListFile::load(path).entries.size(), std::size_t(51));
+
+    // A write that fails says why.
+    QString reason;
+    {
+        ShopperListWriter writer(folder.path("list.json/cannot/be"), [&](bool saved, const QString &why) {
+            if (!saved)
+                reason = why;
+        });
+        QVERIFY(writeFile(folder.path("list.json"), "a file where a folder would go"));
+        writer.write({});
+    }
+    QVERIFY(!reason.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestShopperList)
+#include "test_shopperlist.moc"
