@@ -131,7 +131,8 @@ int main(int argc, char *argv[])
     clock.set(at(9, 55));
     const double plainMs = timeMs([&] {
         const QDateTime now = clock.now();
-        table.visitColumn(0, [&](const QByteArray &time) {
+        table.visitRows([&](quint64, const ItemTable::Cells &cells) {
+            const QByteArray &time = cells[0];
             const QByteArray text = dateText(now) + replaceText(time, ":", GBK("时"), true) + GBK("分0秒");
             if (secondsBetween(parseDateTime(text), clock.now()) == 300)
                 ++plainAlerts;

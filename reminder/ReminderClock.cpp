@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -22,6 +23,27 @@ constexpr std::size_t ReadPerTick = 10000;
 
 ReminderClock::ReminderClock(ItemTable &table, const Clock &clock) : m_table(table), m_clock(&clock) {}
 
+ReminderClock::~ReminderClock()
+{
+    if (m_reader)
+        m_table.closeChangeReader(*m_reader);
+}
+
+// The times written since the last call. The first call starts reading the table's log, with
+// every data row there as written.
+TimeChanges ReminderClock::takeTimeChanges()
+{
+    if (m_reader)
+        return StartTimeIndex::timeChanges(m_table.takeChanges(*m_reader));
+    TimeChanges times{true, {}, {}};
+    bool header = true;
+    m_reader = m_table.openChangeReader({}, [&](quint64 id, const ItemTable::Cells &cells) {
+        if (!std::exchange(header, false))
+            times.written.emplace_back(id, cells[0]);
+    });
+    return times;
+}
+
 ReminderClock::Tick ReminderClock::tick(bool reminderChecked)
 {
     const QDateTime now = m_clock->now();
@@ -32,7 +54,7 @@ ReminderClock::Tick ReminderClock::tick(bool reminderChecked)
     // are read at once and none is taken for new.
     const bool first = !std::exchange(m_started, true);
     std::vector<quint64> written =
-        m_index.apply(m_table.takeTimeChanges(), first ? StartTimeIndex::Unlimited : ReadPerTick);
+        m_index.apply(takeTimeChanges(), first ? StartTimeIndex::Unlimited : ReadPerTick);
     if (first)
         written.clear();
     if (!reminderChecked)

@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <map>
+#include <optional>
 #include <vector>
 
 // The tick of the window's clock timer: the clock text for the status bar and, while the
@@ -21,6 +22,9 @@ class ReminderClock
 {
 public:
     ReminderClock(ItemTable &table, const Clock &clock);
+    ~ReminderClock();
+    ReminderClock(const ReminderClock &) = delete;
+    ReminderClock &operator=(const ReminderClock &) = delete;
 
     struct Offer
     {
@@ -43,7 +47,10 @@ public:
     static const QByteArray &balloonText();
 
 private:
+    TimeChanges takeTimeChanges();
+
     ItemTable &m_table;
+    std::optional<ItemTable::ChangeReader> m_reader; // opened at the first tick
     const Clock *m_clock;
     StartTimeIndex m_index;
     bool m_started = false;

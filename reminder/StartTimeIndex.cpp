@@ -4,6 +4,44 @@
 
 #include <algorithm>
 
+TimeChanges StartTimeIndex::timeChanges(const ItemTable::ChangeBatches &batches)
+{
+    using Kind = TableChange::Kind;
+    TimeChanges times;
+    for (const auto &batch : batches) {
+        for (const TableChange &change : *batch) {
+            switch (change.kind) {
+            case Kind::Reset:
+                times = {true, {}, {}};
+                break;
+            case Kind::RowsTruncated:
+                if (change.row <= 1)
+                    times = {true, {}, {}};
+                else
+                    times.removed.insert(times.removed.end(), change.rowIds.begin(), change.rowIds.end());
+                break;
+            case Kind::RowInserted:
+                times.written.emplace_back(change.rowId, change.text);
+                break;
+            case Kind::CellSet:
+                if (change.row >= 1 && change.column == 0)
+                    times.written.emplace_back(change.rowId, change.text);
+                break;
+            case Kind::RowDeleted:
+                times.removed.push_back(change.rowId);
+                break;
+            case Kind::RowsDeleted:
+                times.removed.insert(times.removed.end(), change.rowIds.begin(), change.rowIds.end());
+                break;
+            case Kind::WidthSet:
+            case Kind::CursorMoved:
+                break;
+            }
+        }
+    }
+    return times;
+}
+
 std::vector<quint64> StartTimeIndex::apply(TimeChanges changes, std::size_t budget)
 {
     if (changes.cleared)

@@ -8,7 +8,17 @@
 #include <limits>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
+
+// Column 0 (the start times) as it changed.
+struct TimeChanges
+{
+    // Every data row before is gone or blank: the rows written are all there is.
+    bool cleared = false;
+    std::vector<std::pair<quint64, QByteArray>> written; // row identity and its new time, in order
+    std::vector<quint64> removed;                        // rows that went after their writes
+};
 
 // The second of the day at which each row's offer starts, read once when the row's time is
 // written, so that a tick finds the rows that alert without reading every row of the table.
@@ -22,6 +32,8 @@ public:
     // rest, in order, for the next calls. Gives the rows whose time was read: such a row may
     // have missed its alert.
     std::vector<quint64> apply(TimeChanges changes, std::size_t budget = Unlimited);
+    // The times among the table's changes.
+    static TimeChanges timeChanges(const ItemTable::ChangeBatches &batches);
     // The rows whose offer starts at `second` of the day.
     std::vector<quint64> rowsAt(int second);
     std::optional<int> secondOf(quint64 row) const;
