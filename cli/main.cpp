@@ -9,7 +9,7 @@
 #include "core/CancelToken.h"
 #include "core/Gbk.h"
 #include "core/ItemTable.h"
-#include "core/PageFetcher.h"
+#include "core/TransferLoop.h"
 #include "export/AtomicFile.h"
 #include "export/TableRender.h"
 
