@@ -5,7 +5,7 @@
 // tick that reads every row by building its whole date-time text, as each tick once did. Then
 // twelve rows whose start texts are 10 MB long, against the same rows cut to 16 bytes (goal:
 // the same cost, whatever the length).
-#include "bench/ResidentMemory.h"
+#include "bench/MemoryProbe.h"
 #include "core/Gbk.h"
 #include "core/ItemTable.h"
 #include "core/Text.h"
