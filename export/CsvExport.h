@@ -4,13 +4,10 @@
 
 #include <QByteArray>
 
-#include <vector>
-
 namespace CsvExport {
 // The spreadsheet export: the text export's columns and rows as UTF-8 with a byte-order mark
 // (so spreadsheet programs take it for UTF-8), CR LF line ends and RFC 4180 quoting. The first
-// line holds the column titles of rows[0].
-QByteArray render(const std::vector<ItemTable::Cells> &rows);
+// line holds the column titles of the header row.
 // One field, quoted when it holds a quote, a comma, a CR or an LF (quotes doubled).
 QByteArray field(const QByteArray &utf8);
 // The file piece by piece: the byte-order mark, then the line of each row, the header row's first.

@@ -1,7 +1,6 @@
 #include "ExportSampleTable.h"
 #include "core/Gbk.h"
 #include "core/ItemTable.h"
-#include "export/CsvExport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -37,7 +36,7 @@ void TestCsvExport::fileStartsWithTheByteOrderMarkAndEndsLinesWithCrLf()
 {
     ItemTable table;
     fillSampleTable(table);
-    const QByteArray csv = CsvExport::render(table.snapshot());
+    const QByteArray csv = exportFile(table, ExportFormat::Csv);
     QVERIFY(csv.startsWith("\xEF\xBB\xBF"));
     QVERIFY(csv.endsWith("\r\n"));
     QCOMPARE(csv.count("\r\n"), table.rowCount());
@@ -54,7 +53,7 @@ void TestCsvExport::pythonsCsvReaderReadsBackEveryCell()
     fillAwkwardTable(table);
     QTemporaryFile file;
     QVERIFY(file.open());
-    file.write(CsvExport::render(table.snapshot()));
+    file.write(exportFile(table, ExportFormat::Csv));
     file.close();
 
     QProcess python;
