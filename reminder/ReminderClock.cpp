@@ -29,19 +29,19 @@ ReminderClock::~ReminderClock()
         m_table.closeChangeReader(*m_reader);
 }
 
-// The times written since the last call. The first call starts reading the table's log, with
-// every data row there as written.
-TimeChanges ReminderClock::takeTimeChanges()
+// The first tick reads every row's time; later ticks read the times written since.
+std::vector<quint64> ReminderClock::readTimes()
 {
     if (m_reader)
-        return StartTimeIndex::timeChanges(m_table.takeChanges(*m_reader));
-    TimeChanges times{true, {}, {}};
+        return m_index.apply(m_table.takeChanges(*m_reader), ReadPerTick);
+    std::vector<std::pair<quint64, QByteArray>> rows;
     bool header = true;
     m_reader = m_table.openChangeReader({}, [&](quint64 id, const ItemTable::Cells &cells) {
         if (!std::exchange(header, false))
-            times.written.emplace_back(id, cells[0]);
+            rows.emplace_back(id, cells[0]);
     });
-    return times;
+    m_index.restart(rows);
+    return {};
 }
 
 ReminderClock::Tick ReminderClock::tick(bool reminderChecked)
@@ -52,11 +52,7 @@ ReminderClock::Tick ReminderClock::tick(bool reminderChecked)
     // is turned on, and are not taken for rows just collected.
     // The rows there before the first tick were not collected after their alert second: they
     // are read at once and none is taken for new.
-    const bool first = !std::exchange(m_started, true);
-    std::vector<quint64> written =
-        m_index.apply(takeTimeChanges(), first ? StartTimeIndex::Unlimited : ReadPerTick);
-    if (first)
-        written.clear();
+    std::vector<quint64> written = readTimes();
     if (!reminderChecked)
         return result;
     const StartTimeReader reader(now);

@@ -47,13 +47,12 @@ public:
     static const QByteArray &balloonText();
 
 private:
-    TimeChanges takeTimeChanges();
+    std::vector<quint64> readTimes();
 
     ItemTable &m_table;
     std::optional<ItemTable::ChangeReader> m_reader; // opened at the first tick
     const Clock *m_clock;
     StartTimeIndex m_index;
-    bool m_started = false;
     std::vector<quint64> m_unfinished; // rows just written whose name and address were still empty
     // The offers alerted, by their start in wall-clock seconds; dropped once they have started.
     // An offer stands for itself by a hash of its address and name. A QSet, not a set of nodes:

@@ -11,15 +11,6 @@
 #include <utility>
 #include <vector>
 
-// Column 0 (the start times) as it changed.
-struct TimeChanges
-{
-    // Every data row before is gone or blank: the rows written are all there is.
-    bool cleared = false;
-    std::vector<std::pair<quint64, QByteArray>> written; // row identity and its new time, in order
-    std::vector<quint64> removed;                        // rows that went after their writes
-};
-
 // The second of the day at which each row's offer starts, read once when the row's time is
 // written, so that a tick finds the rows that alert without reading every row of the table.
 // Rows whose time is no valid time are not kept.
@@ -31,9 +22,9 @@ public:
     // Takes in the table's changes, reading at most `budget` written times now and keeping the
     // rest, in order, for the next calls. Gives the rows whose time was read: such a row may
     // have missed its alert.
-    std::vector<quint64> apply(TimeChanges changes, std::size_t budget = Unlimited);
-    // The times among the table's changes.
-    static TimeChanges timeChanges(const ItemTable::ChangeBatches &batches);
+    std::vector<quint64> apply(ItemTable::ChangeBatches changes, std::size_t budget = Unlimited);
+    // Starts over with these rows, as identity and time.
+    void restart(const std::vector<std::pair<quint64, QByteArray>> &rows);
     // The rows whose offer starts at `second` of the day.
     std::vector<quint64> rowsAt(int second);
     std::optional<int> secondOf(quint64 row) const;
@@ -44,8 +35,9 @@ private:
     void compact();
     void clear();
 
-    std::deque<TimeChanges> m_pending;
-    std::size_t m_pendingRead = 0; // written times of the first pending batch already read
+    // Changes not yet taken in, in order; those of the first batch from m_pendingNext on.
+    std::deque<ItemTable::ChangeBatch> m_pending;
+    std::size_t m_pendingNext = 0;
     // The second of each row by its identity, -1 for none: identities are handed out in
     // order, so those of one table's rows lie close together from the first one kept.
     std::vector<qint32> m_secondOf;
