@@ -191,8 +191,8 @@ private:
     int m_cursorColumn = -1;                  // guarded by m_mutex
     quint64 m_nextId = 1;                     // guarded by m_mutex
     qsizetype m_textWritten = 0;              // guarded by m_mutex
-    // The log, guarded by m_mutex: the changes since a reader last took some, then batches
-    // that some reader has yet to take, numbered on from m_firstBatch.
+    // The log, guarded by m_mutex: batches that some reader has yet to take, numbered on from
+    // m_firstBatch, then the changes logged since the last batch was closed.
     std::vector<TableChange> m_changes;
     std::deque<ChangeBatch> m_batches;
     quint64 m_firstBatch = 0;
