@@ -19,12 +19,34 @@ inline double statusMb(const char *field)
     return -1;
 }
 
+// The resident size in MB; -1 where it cannot be read.
+inline double residentMb()
+{
+    return statusMb("VmRSS:");
+}
+
 // Sets the peak resident size back to the present one.
 inline void resetPeak()
 {
     QFile refs("/proc/self/clear_refs");
     if (refs.open(QIODevice::WriteOnly))
         refs.write("5");
+}
+
+// The resident size in MB before `work` runs and at its peak while it runs.
+struct ResidentUse
+{
+    double before = 0;
+    double peak = 0;
+};
+template <typename Work> ResidentUse residentUseOf(Work &&work)
+{
+    ResidentUse use;
+    use.before = residentMb();
+    resetPeak();
+    work();
+    use.peak = statusMb("VmHWM:");
+    return use;
 }
 
 // Bytes the allocator has handed out and not had back.

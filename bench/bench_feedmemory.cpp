@@ -141,14 +141,14 @@ int main(int argc, char *argv[])
         if (size > capMiB * (1 << 20))
             break;
         for (const char *shape : {"whole", "cut", "bad"}) {
-            const double before = statusMb("VmRSS:");
-            resetPeak();
-            const bool read = readFeed(server.url("/feed/" + QByteArray::number(size) + '/' + shape), server);
-            const double peak = statusMb("VmHWM:");
-            const double after = statusMb("VmRSS:");
+            bool read = false;
+            const ResidentUse use = residentUseOf([&] {
+                read = readFeed(server.url("/feed/" + QByteArray::number(size) + '/' + shape), server);
+            });
+            const double after = residentMb();
             std::printf("%6lld KiB %6s %9.1f MB %7.1f (%+6.1f) %7.1f (%+6.1f) %8s\n",
-                        static_cast<long long>(size >> 10), shape, before, peak, peak - before, after,
-                        after - before, read ? "read" : "-");
+                        static_cast<long long>(size >> 10), shape, use.before, use.peak,
+                        use.peak - use.before, after, after - use.before, read ? "read" : "-");
         }
     }
     std::printf("goal: peak at most 256 MB, after within 20 MB of before\n");

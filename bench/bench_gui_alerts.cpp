@@ -1,7 +1,7 @@
 // The window thread's cost of a clock tick at the second offers alert: one offer against 20,000
 // just collected that start at the same minute, the median of 10 alert seconds each, and the
 // growth of the resident size over them (goal: at most 10 ms more for 20,000).
-#include "bench/ResidentMemory.h"
+#include "bench/MemoryProbe.h"
 #include "bench/WindowBenchmark.h"
 #include "reminder/Clock.h"
 #include "ui/ItemGrid.h"

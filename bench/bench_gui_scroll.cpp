@@ -172,8 +172,12 @@ int main(int argc, char *argv[])
     const double keys =
         averageMs(200, [grid](int i) { QTest::keyClick(grid, i % 2 ? Qt::Key_PageDown : Qt::Key_PageUp); });
     const double bytesPerRow = gridBytesPerRow(window.itemTable());
-    // The start of a second collection: every cell of the full table emptied at once.
+    // The start of a second collection: every cell of the full table emptied at once. The window's
+    // grid must show it: the second grid above was a reader of the table's log beside it.
+    int resetsShown = 0;
+    QObject::connect(grid->itemModel(), &ItemTableModel::tableReset, [&resetsShown] { ++resetsShown; });
     const Intake reset = takeIn(app, window, [](ItemTable &table) { table.resetTable(); });
+    const bool resetShown = resetsShown == 1 && grid->model()->index(0, 1).data().toString().isEmpty();
 
     std::printf("platform                 %s, scale %.2g\n", qPrintable(QGuiApplication::platformName()),
                 grid->devicePixelRatioF());
@@ -191,8 +195,8 @@ int main(int argc, char *argv[])
     std::printf("  row header painted     %.3f ms a page\n", header);
     std::printf("  scroll bar painted     %.3f ms a page\n", bar);
     std::printf("  cursor moved           %.3f ms a page, without painting\n", keys);
-    std::printf("reset of a full table    longest stretch %.1f ms of window-thread CPU (goal <= 30 ms)\n",
-                reset.longestCpuMs);
+    std::printf("reset of a full table    longest stretch %.1f ms of window-thread CPU (goal <= 30 ms)%s\n",
+                reset.longestCpuMs, resetShown ? "" : ", NOT SHOWN by the grid");
     std::printf("grid's own bytes a row   %.0f (model and view, texts shared with the table)\n", bytesPerRow);
-    return grid->model()->rowCount() == Rows ? 0 : 1;
+    return grid->model()->rowCount() == Rows && resetShown ? 0 : 1;
 }

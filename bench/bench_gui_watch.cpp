@@ -61,17 +61,27 @@ double idleWindowRate()
     return (threadCpuSeconds() - cpu) / (wall.nsecsElapsed() / 1e9);
 }
 
+// A round is seen to end by the stock it writes back into the first row, where a mark stands
+// that no item page shows.
+constexpr int StockColumn = 5;
+const QString Unread = QStringLiteral("?");
+
 Round runRound(QApplication &app, MainWindow &window, double idleRate)
 {
     RestockWatch &watch = window.restockWatch();
-    const int done = watch.roundsDone();
+    const QAbstractItemModel *model = window.grid()->model();
+    window.itemTable().setCell(1, StockColumn, Unread.toLatin1());
+    runUntil([&] { return model->index(0, StockColumn).data().toString() == Unread; });
     const double process = processCpuSeconds();
     const double thread = threadCpuSeconds();
     QElapsedTimer wall;
     wall.start();
     watch.roundNow();
     // Then what the round queued for the window: the stock cells written, the alert.
-    runUntil([&] { return watch.roundsDone() > done && !window.grid()->itemModel()->hasPendingChanges(); });
+    runUntil([&] {
+        return model->index(0, StockColumn).data().toString() != Unread &&
+               !window.grid()->itemModel()->hasPendingChanges();
+    });
     app.processEvents();
     Round round;
     round.wall = wall.nsecsElapsed() / 1e9;

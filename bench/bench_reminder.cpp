@@ -5,7 +5,7 @@
 // tick that reads every row by building its whole date-time text, as each tick once did. Then
 // twelve rows whose start texts are 10 MB long, against the same rows cut to 16 bytes (goal:
 // the same cost, whatever the length).
-#include "bench/ResidentMemory.h"
+#include "bench/MemoryProbe.h"
 #include "core/Gbk.h"
 #include "core/ItemTable.h"
 #include "core/Text.h"
@@ -131,7 +131,8 @@ int main(int argc, char *argv[])
     clock.set(at(9, 55));
     const double plainMs = timeMs([&] {
         const QDateTime now = clock.now();
-        table.visitColumn(0, [&](const QByteArray &time) {
+        table.visitRows([&](quint64, const ItemTable::Cells &cells) {
+            const QByteArray &time = cells[0];
             const QByteArray text = dateText(now) + replaceText(time, ":", GBK("时"), true) + GBK("分0秒");
             if (secondsBetween(parseDateTime(text), clock.now()) == 300)
                 ++plainAlerts;

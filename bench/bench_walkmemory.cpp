@@ -129,15 +129,15 @@ private:
 
 template <typename Walk> void measure(const char *name, Walk walk)
 {
-    const double before = statusMb("VmRSS:");
-    resetPeak();
     QElapsedTimer timer;
-    timer.start();
-    const QByteArray outcome = walk();
+    QByteArray outcome;
+    const ResidentUse use = residentUseOf([&] {
+        timer.start();
+        outcome = walk();
+    });
     const double seconds = double(timer.elapsed()) / 1000.0;
-    const double peak = statusMb("VmHWM:");
-    std::printf("%-36s %9.1f MB %9.1f MB (%+7.1f) %7.1f s  %s\n", name, before, peak, peak - before, seconds,
-                outcome.constData());
+    std::printf("%-36s %9.1f MB %9.1f MB (%+7.1f) %7.1f s  %s\n", name, use.before, use.peak,
+                use.peak - use.before, seconds, outcome.constData());
 }
 
 // A text of its own, as a cut from a page is, rather than a share of a constant.

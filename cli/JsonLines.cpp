@@ -2,6 +2,9 @@
 
 #include "core/Gbk.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <array>
 
 namespace JsonLines {
@@ -10,84 +13,38 @@ namespace {
 
 struct Field
 {
-    const char *name;
+    QLatin1StringView name;
     int column;
 };
 
-// The cells of the HTML export, in its order, each under a name.
-constexpr std::array<Field, 10> Fields{{
-    {"time", 0},
-    {"name", 1},
-    {"url", 7},
-    {"price", 2},
-    {"original_price", 10},
-    {"source", 3},
-    {"mobile", 4},
-    {"stock", 5},
-    {"picture", 8},
-    {"qrcode", 11},
+// The text cells of the HTML export, each under a name; "mobile" beside them.
+constexpr std::array<Field, 9> TextFields{{
+    {QLatin1StringView("time"), 0},
+    {QLatin1StringView("name"), 1},
+    {QLatin1StringView("url"), 7},
+    {QLatin1StringView("price"), 2},
+    {QLatin1StringView("original_price"), 10},
+    {QLatin1StringView("source"), 3},
+    {QLatin1StringView("stock"), 5},
+    {QLatin1StringView("picture"), 8},
+    {QLatin1StringView("qrcode"), 11},
 }};
 constexpr int MobileColumn = 4;
 
-QString value(const ItemTable::Cells &cells, int column)
-{
-    if (column == MobileColumn)
-        return cells[column] == GBK("是") ? QStringLiteral("true") : QStringLiteral("false");
-    return quoted(gbkToUnicode(cells[column]));
-}
-
-QString renderRow(const ItemTable::Cells &cells)
-{
-    QString line(u'{');
-    for (const Field &field : Fields) {
-        if (line.size() > 1)
-            line += u',';
-        line += quoted(QString::fromLatin1(field.name)) + u':' + value(cells, field.column);
-    }
-    line += QStringLiteral("}\n");
-    return line;
-}
-
 } // namespace
-
-QString quoted(const QString &text)
-{
-    QString out;
-    out.reserve(text.size() + 2);
-    out += u'"';
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '"':
-            out += QStringLiteral("\\\"");
-            break;
-        case '\\':
-            out += QStringLiteral("\\\\");
-            break;
-        case '\n':
-            out += QStringLiteral("\\n");
-            break;
-        case '\r':
-            out += QStringLiteral("\\r");
-            break;
-        case '\t':
-            out += QStringLiteral("\\t");
-            break;
-        default:
-            if (c.unicode() < 0x20)
-                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-            else
-                out += c;
-        }
-    }
-    out += u'"';
-    return out;
-}
 
 QByteArray render(const std::vector<ItemTable::Cells> &rows)
 {
     QByteArray out;
-    for (std::size_t row = 1; row < rows.size(); ++row)
-        out += renderRow(rows[row]).toUtf8();
+    for (std::size_t row = 1; row < rows.size(); ++row) {
+        const ItemTable::Cells &cells = rows[row];
+        QJsonObject object;
+        for (const Field &field : TextFields)
+            object.insert(field.name, gbkToUnicode(cells[field.column]));
+        object.insert(QLatin1StringView("mobile"), cells[MobileColumn] == GBK("是"));
+        out += QJsonDocument(object).toJson(QJsonDocument::Compact);
+        out += '\n';
+    }
     return out;
 }
 

@@ -3,7 +3,6 @@
 #include "core/ItemTable.h"
 
 #include <QByteArray>
-#include <QString>
 
 #include <vector>
 
@@ -11,6 +10,4 @@ namespace JsonLines {
 // One JSON object per data row, each on a line of its own ended by LF, in UTF-8; rows[0],
 // the header row, is left out. Every field is the cell's text, except "mobile", a boolean.
 QByteArray render(const std::vector<ItemTable::Cells> &rows);
-// `text` as a JSON string, quotes included.
-QString quoted(const QString &text);
 } // namespace JsonLines

@@ -15,7 +15,7 @@
 #include "collect/FeedTable.h"
 #include "core/CancelToken.h"
 #include "core/ItemTable.h"
-#include "core/PageFetcher.h"
+#include "core/TransferLoop.h"
 #include "export/AtomicFile.h"
 #include "export/TableRender.h"
 #include "maintain/ShopperList.h"

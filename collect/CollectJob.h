@@ -49,8 +49,8 @@ public:
     void readFeeds(int feedCount);
     // Reads the page and the chain of its next pages, depth first: the rows of a next page
     // come before those of later blocks on the page that links to it. Each page is read at
-    // most once per call, however many links lead to it. A next page that would take the
-    // pages held beyond the bound is not read, nor is any page past the walk's bound.
+    // most once per call, however many links lead to it. A next page that takes the pages held
+    // beyond their bound once read is dropped unwalked; no page past the walk's bound is read.
     void crawlListingPage(const QByteArray &address);
     bool blockPassesFilter(const ListingBlock &block) const;
     // Appends the block's row with its listing cells and starts the fetch of its item page;

@@ -57,38 +57,36 @@ std::unique_ptr<ItemTable::Row> ItemTable::makeRow()
     return std::make_unique<Row>(Row{m_nextId++, {}});
 }
 
+// Returns whether a reader is to be told.
 bool ItemTable::record(TableChange change)
 {
-    if (!m_logging)
+    if (m_readers.empty())
         return false;
-    const bool wasEmpty = m_changes.empty();
+    bool notify = false;
+    for (Reader &reader : m_readers) {
+        if (reader.notify && !reader.notified) {
+            reader.notified = reader.toNotify = true;
+            notify = true;
+        }
+    }
     m_changes.push_back(std::move(change));
-    return wasEmpty;
+    return notify;
 }
 
 void ItemTable::notifyIf(bool wasEmpty)
 {
-    if (wasEmpty && m_notify)
-        m_notify();
-}
-
-void ItemTable::timeWrittenLocked(const Row &row)
-{
-    if (m_timeLogging)
-        m_timeChanges.written.emplace_back(row.id, row.cells[0]);
-}
-
-// Rows [from, to) of m_rows are about to go.
-void ItemTable::timesRemovedLocked(std::size_t from, std::size_t to)
-{
-    if (!m_timeLogging)
+    if (!wasEmpty)
         return;
-    if (from <= 1 && to >= m_rows.size()) {
-        m_timeChanges = {true, {}, {}};
-        return;
+    std::vector<std::function<void()>> calls;
+    {
+        std::lock_guard lock(m_mutex);
+        for (Reader &reader : m_readers) {
+            if (std::exchange(reader.toNotify, false))
+                calls.push_back(reader.notify);
+        }
     }
-    for (std::size_t i = std::max<std::size_t>(from, 1); i < to; ++i)
-        m_timeChanges.removed.push_back(m_rows[i]->id);
+    for (const auto &call : calls)
+        call();
 }
 
 int ItemTable::rowCount() const
@@ -105,9 +103,13 @@ void ItemTable::setRowCount(int count)
     {
         std::lock_guard lock(m_mutex);
         if (count < int(m_rows.size())) {
-            timesRemovedLocked(count, m_rows.size());
+            TableChange change(TableChange::Kind::RowsTruncated, count);
+            if (count > 1 && !m_readers.empty()) {
+                for (std::size_t i = std::size_t(count); i < m_rows.size(); ++i)
+                    change.rowIds.push_back(m_rows[i]->id);
+            }
             m_rows.resize(count);
-            wasEmpty = record({TableChange::Kind::RowsTruncated, count});
+            wasEmpty = record(std::move(change));
             if (m_cursorRow >= count)
                 moveCursorLocked(-1, -1);
         }
@@ -146,9 +148,7 @@ void ItemTable::setCell(int row, int column, const QByteArray &text)
         if (!validRow(row) || !validColumn(column))
             return;
         setCellLocked(row, column, text);
-        if (row >= 1 && column == 0)
-            timeWrittenLocked(*m_rows[row]);
-        wasEmpty = record({TableChange::Kind::CellSet, row, column, text});
+        wasEmpty = record({TableChange::Kind::CellSet, row, column, text, 0, m_rows[row]->id});
     }
     notifyIf(wasEmpty);
 }
@@ -204,9 +204,9 @@ void ItemTable::deleteRow(int row)
         if (!validRow(row))
             return;
         const int lastRow = int(m_rows.size()) - 1;
-        timesRemovedLocked(row, row + 1);
+        const quint64 id = m_rows[row]->id;
         m_rows.erase(m_rows.begin() + row);
-        wasEmpty = record({TableChange::Kind::RowDeleted, row});
+        wasEmpty = record({TableChange::Kind::RowDeleted, row, -1, {}, 0, id});
         if (m_cursorRow >= 0) {
             // The cursor keeps its row number unless it stood on the last row.
             const int cursor = m_cursorRow == lastRow ? m_cursorRow - 1 : m_cursorRow;
@@ -268,8 +268,12 @@ int ItemTable::deleteJudgedLocked(int column, const std::unordered_map<quint64, 
     if (gone.empty())
         return 0;
     std::reverse(gone.begin(), gone.end());
-    for (const int row : gone)
-        timesRemovedLocked(row, row + 1);
+    TableChange change(TableChange::Kind::RowsDeleted);
+    if (!m_readers.empty()) {
+        change.rowIds.reserve(gone.size());
+        for (const int row : gone)
+            change.rowIds.push_back(m_rows[row]->id);
+    }
     std::size_t next = 0;
     std::size_t kept = 0;
     for (std::size_t row = 0; row < m_rows.size(); ++row) {
@@ -280,7 +284,6 @@ int ItemTable::deleteJudgedLocked(int column, const std::unordered_map<quint64, 
     }
     m_rows.resize(kept);
     const int count = int(gone.size());
-    TableChange change(TableChange::Kind::RowsDeleted);
     change.rows = std::move(gone);
     wasEmpty = record(std::move(change));
     if (m_cursorRow >= 0)
@@ -300,7 +303,6 @@ quint64 ItemTable::insertRow(const QByteArray &text, int position)
         row->cells[0] = text;
         m_textWritten += text.size();
         id = row->id;
-        timeWrittenLocked(*row);
         m_rows.insert(m_rows.begin() + at, std::move(row));
         wasEmpty = record({TableChange::Kind::RowInserted, at, -1, text, 0, id});
     }
@@ -319,8 +321,6 @@ void ItemTable::resetTable()
         m_textWritten = 0;
         m_cursorRow = -1;
         m_cursorColumn = -1;
-        if (m_timeLogging)
-            m_timeChanges = {true, {}, {}};
         wasEmpty = record({TableChange::Kind::Reset});
     }
     notifyIf(wasEmpty);
@@ -335,7 +335,8 @@ void ItemTable::writeHeader()
             setColumnWidthLocked(column, columnSettings()[column].width);
             wasEmpty |= record({TableChange::Kind::WidthSet, -1, column, {}, columnSettings()[column].width});
             setCellLocked(0, column, columnTitles()[column]);
-            wasEmpty |= record({TableChange::Kind::CellSet, 0, column, columnTitles()[column]});
+            wasEmpty |=
+                record({TableChange::Kind::CellSet, 0, column, columnTitles()[column], 0, m_rows[0]->id});
         }
     }
     notifyIf(wasEmpty);
@@ -436,7 +437,7 @@ void ItemTable::setCellOfRow(quint64 rowId, int rowHint, int column, const QByte
         if (row < 1 || column < 1 || column >= ColumnCount)
             return;
         setCellLocked(row, column, text);
-        wasEmpty = record({TableChange::Kind::CellSet, row, column, text});
+        wasEmpty = record({TableChange::Kind::CellSet, row, column, text, 0, m_rows[row]->id});
     }
     notifyIf(wasEmpty);
 }
@@ -462,18 +463,6 @@ std::vector<ItemTable::Cells> ItemTable::snapshot() const
     return copy;
 }
 
-TimeChanges ItemTable::takeTimeChanges()
-{
-    std::lock_guard lock(m_mutex);
-    if (!m_timeLogging) {
-        m_timeLogging = true;
-        m_timeChanges = {true, {}, {}};
-        for (std::size_t i = 1; i < m_rows.size(); ++i)
-            timeWrittenLocked(*m_rows[i]);
-    }
-    return std::exchange(m_timeChanges, {});
-}
-
 void ItemTable::setCellsByKey(int keyColumn, int column, const QHash<QByteArray, QByteArray> &texts)
 {
     bool wasEmpty = false;
@@ -486,21 +475,53 @@ void ItemTable::setCellsByKey(int keyColumn, int column, const QHash<QByteArray,
             if (found == texts.cend() || m_rows[i]->cells[column] == *found)
                 continue;
             setCellLocked(int(i), column, *found);
-            wasEmpty |= record({TableChange::Kind::CellSet, int(i), column, *found});
+            wasEmpty |= record({TableChange::Kind::CellSet, int(i), column, *found, 0, m_rows[i]->id});
         }
     }
     notifyIf(wasEmpty);
 }
 
-void ItemTable::setChangeObserver(std::function<void()> notify)
+ItemTable::ChangeReader ItemTable::openReaderLocked(std::function<void()> notify)
 {
-    std::lock_guard lock(m_mutex);
-    m_notify = std::move(notify);
-    m_logging = true;
+    // Changes logged before this reader came belong to the others only.
+    sealLocked();
+    m_readers.push_back({++m_lastReader, m_firstBatch + m_batches.size(), std::move(notify)});
+    return m_lastReader;
 }
 
-std::vector<TableChange> ItemTable::takeChanges()
+void ItemTable::closeChangeReader(ChangeReader reader)
 {
     std::lock_guard lock(m_mutex);
-    return std::exchange(m_changes, {});
+    std::erase_if(m_readers, [reader](const Reader &r) { return r.id == reader; });
+    if (m_readers.empty())
+        m_changes.clear();
+    sealLocked();
+}
+
+// Closes the changes logged so far into a batch, and lets go of the batches every reader took.
+void ItemTable::sealLocked()
+{
+    if (!m_changes.empty())
+        m_batches.push_back(std::make_shared<const std::vector<TableChange>>(std::exchange(m_changes, {})));
+    quint64 taken = m_firstBatch + m_batches.size();
+    for (const Reader &reader : m_readers)
+        taken = std::min(taken, reader.next);
+    for (; m_firstBatch < taken; ++m_firstBatch)
+        m_batches.pop_front();
+}
+
+ItemTable::ChangeBatches ItemTable::takeChanges(ChangeReader reader)
+{
+    std::lock_guard lock(m_mutex);
+    const auto found = std::find_if(m_readers.begin(), m_readers.end(),
+                                    [reader](const Reader &r) { return r.id == reader; });
+    if (found == m_readers.end())
+        return {};
+    sealLocked();
+    const quint64 end = m_firstBatch + m_batches.size();
+    ChangeBatches taken(m_batches.begin() + qsizetype(found->next - m_firstBatch), m_batches.end());
+    found->next = end;
+    found->notified = found->toNotify = false;
+    sealLocked();
+    return taken;
 }

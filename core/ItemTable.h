@@ -4,6 +4,7 @@
 #include <QHash>
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -13,7 +14,7 @@
 #include <vector>
 
 // One change to the table, in the order the table made it. A window-side model replays
-// these to mirror the table without reading it whole again.
+// these to mirror the table without reading it whole again; the reminder follows its times.
 struct TableChange
 {
     enum class Kind {
@@ -37,17 +38,10 @@ struct TableChange
     int column = -1; // WidthSet: the column; CursorMoved: the cursor column
     QByteArray text; // RowInserted: column 0; CellSet: the text
     int width = 0;
-    quint64 rowId = 0;     // RowInserted: the identity of the new row
+    quint64 rowId = 0;     // RowInserted, RowDeleted, CellSet: the identity of the row
     std::vector<int> rows; // RowsDeleted: the rows removed in one step, ascending, as numbered before
-};
-
-// Column 0 (the start times) as it changed, for a reader that keeps its own view of it.
-struct TimeChanges
-{
-    // Every data row before is gone or blank: the rows written are all there is.
-    bool cleared = false;
-    std::vector<std::pair<quint64, QByteArray>> written; // row identity and its new time, in order
-    std::vector<quint64> removed;                        // rows that went after their writes
+    // RowsDeleted: the identities of `rows`; RowsTruncated to data rows: those of the rows cut off.
+    std::vector<quint64> rowIds;
 };
 
 // The store of collected offers: row 0 the header row, data rows 1..rowCount-1, twelve
@@ -104,20 +98,6 @@ public:
     }
     // A consistent copy of every row, the header row first.
     std::vector<Cells> snapshot() const;
-    // Calls visit(text) for column `column` of every data row, in one indivisible step and
-    // without copying; visit must not call back into the table.
-    template <typename Visit> void visitColumn(int column, Visit &&visit) const
-    {
-        std::lock_guard lock(m_mutex);
-        if (!validColumn(column))
-            return;
-        for (std::size_t i = 1; i < m_rows.size(); ++i)
-            visit(m_rows[i]->cells[column]);
-    }
-
-    // Column 0 as it changed since the last call. The first call turns the log on and gives
-    // every data row as written; a reader that calls it often holds the log short.
-    TimeChanges takeTimeChanges();
 
     // Calls visit(rowId, cells) for every data row, in one indivisible step and without copying;
     // visit must not call back into the table.
@@ -151,10 +131,26 @@ public:
         return last;
     }
 
-    // Turns on the change log. `notify` runs (outside the lock) whenever the log goes from
-    // empty to not empty; the observer then calls takeChanges().
-    void setChangeObserver(std::function<void()> notify);
-    std::vector<TableChange> takeChanges();
+    // The change log has several readers, each taking every change made after it opened, in
+    // order; a change is kept until each reader has taken it, so a reader that takes seldom
+    // holds the log long. Without readers nothing is logged.
+    using ChangeReader = int;
+    using ChangeBatch = std::shared_ptr<const std::vector<TableChange>>;
+    // The changes a reader takes at once: batches in order, shared with the other readers.
+    using ChangeBatches = std::vector<ChangeBatch>;
+    // Opens a reader and, in the same indivisible step, calls visit(rowId, cells) for every row,
+    // the header row first: the state its changes start from. `notify`, when set, runs outside
+    // the lock whenever the reader's part of the log goes from empty to not empty; the reader
+    // then calls takeChanges(). visit must not call back into the table.
+    template <typename Visit> ChangeReader openChangeReader(std::function<void()> notify, Visit &&visit)
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto &row : m_rows)
+            visit(row->id, std::as_const(row->cells));
+        return openReaderLocked(std::move(notify));
+    }
+    void closeChangeReader(ChangeReader reader);
+    ChangeBatches takeChanges(ChangeReader reader);
 
 private:
     struct Row
@@ -174,10 +170,19 @@ private:
     void moveCursorLocked(int row, int column);
     int deleteJudgedLocked(int column, const std::unordered_map<quint64, QByteArray> &judged,
                            const std::function<bool(const QByteArray &)> &drop, bool &wasEmpty);
+    struct Reader
+    {
+        ChangeReader id;
+        quint64 next; // the number of the first batch not yet taken
+        std::function<void()> notify;
+        bool notified = false; // told of changes it has not taken yet
+        bool toNotify = false; // to be told once the lock is let go
+    };
+
+    ChangeReader openReaderLocked(std::function<void()> notify);
     bool record(TableChange change);
     void notifyIf(bool wasEmpty);
-    void timeWrittenLocked(const Row &row);
-    void timesRemovedLocked(std::size_t from, std::size_t to);
+    void sealLocked();
 
     mutable std::mutex m_mutex;
     std::vector<std::unique_ptr<Row>> m_rows; // guarded by m_mutex
@@ -186,9 +191,11 @@ private:
     int m_cursorColumn = -1;                  // guarded by m_mutex
     quint64 m_nextId = 1;                     // guarded by m_mutex
     qsizetype m_textWritten = 0;              // guarded by m_mutex
-    bool m_logging = false;                   // guarded by m_mutex
-    std::vector<TableChange> m_changes;       // guarded by m_mutex
-    std::function<void()> m_notify;           // set once, before jobs run
-    bool m_timeLogging = false;               // guarded by m_mutex
-    TimeChanges m_timeChanges;                // guarded by m_mutex
+    // The log, guarded by m_mutex: batches that some reader has yet to take, numbered on from
+    // m_firstBatch, then the changes logged since the last batch was closed.
+    std::vector<TableChange> m_changes;
+    std::deque<ChangeBatch> m_batches;
+    quint64 m_firstBatch = 0;
+    std::vector<Reader> m_readers;
+    ChangeReader m_lastReader = 0;
 };

@@ -11,8 +11,8 @@
 #include <thread>
 
 // Runs jobs one at a time on one worker thread, in the order they were queued, so no two
-// jobs ever write the table at once. Each job has a token of its own: stopping one job
-// leaves the next free to run.
+// jobs ever write the table at once. Each job has a token of its own: stopping one ends it and
+// drops the waiting jobs of its kind, and leaves the others free to run.
 class JobQueue
 {
 public:

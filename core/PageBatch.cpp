@@ -1,5 +1,6 @@
 #include "core/PageBatch.h"
 
+#include "core/PageFetcher.h"
 #include "core/TransferLoop.h"
 
 void fetchPagesSideBySide(const QList<QByteArray> &addresses, int maxInFlight, const CancelToken *cancel,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/PageFetcher.h"
+#include "core/FetchResult.h"
 
 #include <curl/curl.h>
 

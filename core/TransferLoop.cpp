@@ -14,7 +14,8 @@ namespace {
 // How long one wait for network activity may last before the cancel token is looked at again.
 constexpr int PollMs = 50;
 
-// Every fetch of the process ends in a delivery of some loop.
+// The fetches of every loop of the process that ended: refused, or finished whether delivered
+// or not because the loop was cancelled meanwhile. Transfers a cancel aborts are not counted.
 std::atomic<quint64> g_fetchesEnded{0};
 
 } // namespace

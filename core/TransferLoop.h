@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/PageFetcher.h"
+#include "core/FetchResult.h"
 
 #include <deque>
 #include <functional>
@@ -9,6 +9,9 @@
 
 class CancelToken;
 class PageRequest;
+
+// How many fetches have ended in this process, whatever their outcome; for progress displays.
+quint64 fetchesEnded();
 
 // Fetches side by side on the calling thread: one libcurl multi handle, at most `maxInFlight`
 // transfers at once (each on a new connection of its own), the rest waiting in the order they

@@ -56,12 +56,4 @@ const QByteArray &head()
     return byteOrderMark;
 }
 
-QByteArray render(const std::vector<ItemTable::Cells> &rows)
-{
-    QByteArray out = head();
-    for (size_t r = 0; r < rows.size(); ++r)
-        appendRow(out, r, rows[r]);
-    return out;
-}
-
 } // namespace CsvExport

@@ -4,13 +4,10 @@
 
 #include <QByteArray>
 
-#include <vector>
-
 namespace CsvExport {
 // The spreadsheet export: the text export's columns and rows as UTF-8 with a byte-order mark
 // (so spreadsheet programs take it for UTF-8), CR LF line ends and RFC 4180 quoting. The first
-// line holds the column titles of rows[0].
-QByteArray render(const std::vector<ItemTable::Cells> &rows);
+// line holds the column titles of the header row.
 // One field, quoted when it holds a quote, a comma, a CR or an LF (quotes doubled). A field
 // that starts with =, +, -, @, a tab or a CR gets a leading apostrophe, so that a spreadsheet
 // shows it as text instead of running it as a formula.

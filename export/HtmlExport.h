@@ -4,14 +4,10 @@
 
 #include <QByteArray>
 
-#include <vector>
-
 namespace HtmlExport {
-// The HTML export page: a fixed head block, one table row per data row, all on one line,
-// and the closing line. rows[0] is the header row, which the head block replaces. Only an
-// empty, http or https item address becomes the name's href; any other is its title instead.
-QByteArray render(const std::vector<ItemTable::Cells> &rows);
-// The page piece by piece: the head block, the table row of data row `number`, the closing line.
+// The HTML export page, piece by piece: a fixed head block (the header row is not written), the
+// table row of each data row `number`, all on one line, and the closing line. Only an empty,
+// http or https item address becomes the name's href; any other is its title instead.
 const QByteArray &head();
 void appendRow(QByteArray &out, size_t number, const ItemTable::Cells &cells);
 const QByteArray &closing();

@@ -38,12 +38,4 @@ void appendRow(QByteArray &out, size_t number, const ItemTable::Cells &cells)
     out.append("\r\n");
 }
 
-QByteArray render(const std::vector<ItemTable::Cells> &rows)
-{
-    QByteArray out = head();
-    for (size_t r = 1; r < rows.size(); ++r)
-        appendRow(out, r, rows[r]);
-    return out;
-}
-
 } // namespace TextExport

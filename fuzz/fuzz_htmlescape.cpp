@@ -12,8 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (c == '<' || c == '>' || c == '"' || c == '\'')
             abort();
     }
-    std::vector<ItemTable::Cells> rows(2);
-    rows[1].fill(text);
-    HtmlExport::render(rows);
+    ItemTable::Cells cells;
+    cells.fill(text);
+    QByteArray row;
+    HtmlExport::appendRow(row, 1, cells);
     return 0;
 }

@@ -174,5 +174,4 @@ void RestockWatch::runRound()
             restocks.push_back(std::move(targets[i]));
     }
     m_roundDone(restocks);
-    ++m_roundsDone;
 }

@@ -7,7 +7,6 @@
 #include <QHash>
 #include <QSet>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -55,8 +54,6 @@ public:
     QSet<QByteArray> addresses() const;
     // The stock last known of each watched offer, by address.
     QHash<QByteArray, QByteArray> knownStocks() const;
-    // Rounds finished so far.
-    int roundsDone() const { return m_roundsDone; }
     // A round as soon as the running one (if any) has ended, instead of at the next interval.
     void roundNow();
     // Aborts the running round and ends the thread; nothing is reported after it returns.
@@ -72,7 +69,6 @@ private:
     const RoundDone m_roundDone;
     const std::chrono::milliseconds m_interval;
     CancelToken m_cancel;
-    std::atomic<int> m_roundsDone{0};
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;

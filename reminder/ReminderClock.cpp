@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -22,6 +23,27 @@ constexpr std::size_t ReadPerTick = 10000;
 
 ReminderClock::ReminderClock(ItemTable &table, const Clock &clock) : m_table(table), m_clock(&clock) {}
 
+ReminderClock::~ReminderClock()
+{
+    if (m_reader)
+        m_table.closeChangeReader(*m_reader);
+}
+
+// The first tick reads every row's time; later ticks read the times written since.
+std::vector<quint64> ReminderClock::readTimes()
+{
+    if (m_reader)
+        return m_index.apply(m_table.takeChanges(*m_reader), ReadPerTick);
+    std::vector<std::pair<quint64, QByteArray>> rows;
+    bool header = true;
+    m_reader = m_table.openChangeReader({}, [&](quint64 id, const ItemTable::Cells &cells) {
+        if (!std::exchange(header, false))
+            rows.emplace_back(id, cells[0]);
+    });
+    m_index.restart(rows);
+    return {};
+}
+
 ReminderClock::Tick ReminderClock::tick(bool reminderChecked)
 {
     const QDateTime now = m_clock->now();
@@ -30,11 +52,7 @@ ReminderClock::Tick ReminderClock::tick(bool reminderChecked)
     // is turned on, and are not taken for rows just collected.
     // The rows there before the first tick were not collected after their alert second: they
     // are read at once and none is taken for new.
-    const bool first = !std::exchange(m_started, true);
-    std::vector<quint64> written =
-        m_index.apply(m_table.takeTimeChanges(), first ? StartTimeIndex::Unlimited : ReadPerTick);
-    if (first)
-        written.clear();
+    std::vector<quint64> written = readTimes();
     std::vector<quint64> justChosen = std::exchange(m_justChosen, {});
     if (!reminderChecked && m_chosen.isEmpty())
         return result;

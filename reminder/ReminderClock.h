@@ -29,6 +29,9 @@ class ReminderClock
 {
 public:
     ReminderClock(ItemTable &table, const Clock &clock);
+    ~ReminderClock();
+    ReminderClock(const ReminderClock &) = delete;
+    ReminderClock &operator=(const ReminderClock &) = delete;
 
     struct Offer
     {
@@ -58,15 +61,16 @@ public:
     static const QByteArray &balloonText();
 
 private:
+    std::vector<quint64> readTimes();
     std::vector<Offer> startsNow(const StartTimeReader &reader);
     void collect(const std::vector<quint64> &rows, const StartTimeReader &reader, bool everyOffer,
                  const std::vector<quint64> &written, std::map<qint64, QSet<std::size_t>> &told,
                  std::vector<Offer> &offers);
 
     ItemTable &m_table;
+    std::optional<ItemTable::ChangeReader> m_reader; // opened at the first tick
     const Clock *m_clock;
     StartTimeIndex m_index;
-    bool m_started = false;
     std::vector<quint64> m_unfinished; // rows just written whose name and address were still empty
     // The offers alerted, by their start in wall-clock seconds; dropped once they have started.
     // An offer stands for itself by a hash of its address and name. A QSet, not a set of nodes:

@@ -4,35 +4,68 @@
 
 #include <algorithm>
 
-std::vector<quint64> StartTimeIndex::apply(TimeChanges changes, std::size_t budget)
+std::vector<quint64> StartTimeIndex::apply(ItemTable::ChangeBatches changes, std::size_t budget)
 {
-    if (changes.cleared)
-        clear();
-    if (!changes.written.empty() || !changes.removed.empty())
-        m_pending.push_back(std::move(changes));
+    using Kind = TableChange::Kind;
+    for (auto &batch : changes)
+        m_pending.push_back(std::move(batch));
     std::vector<quint64> read;
-    while (!m_pending.empty()) {
-        TimeChanges &batch = m_pending.front();
-        for (; m_pendingRead < batch.written.size() && read.size() < budget; ++m_pendingRead) {
-            const auto &[row, time] = batch.written[m_pendingRead];
-            write(row, time);
-            read.push_back(row);
-        }
-        if (m_pendingRead < batch.written.size())
+    while (!m_pending.empty() && read.size() < budget) {
+        const std::vector<TableChange> &batch = *m_pending.front();
+        const TableChange &change = batch[m_pendingNext];
+        switch (change.kind) {
+        case Kind::Reset:
+            clear();
             break;
-        for (const quint64 row : batch.removed)
-            drop(row);
-        m_pending.pop_front();
-        m_pendingRead = 0;
+        case Kind::RowsTruncated:
+            if (change.row <= 1)
+                clear(); // every data row went
+            for (const quint64 row : change.rowIds)
+                drop(row);
+            break;
+        case Kind::RowInserted:
+            write(change.rowId, change.text);
+            read.push_back(change.rowId);
+            break;
+        case Kind::CellSet:
+            if (change.row >= 1 && change.column == 0) {
+                write(change.rowId, change.text);
+                read.push_back(change.rowId);
+            }
+            break;
+        case Kind::RowDeleted:
+            drop(change.rowId);
+            break;
+        case Kind::RowsDeleted:
+            for (const quint64 row : change.rowIds)
+                drop(row);
+            break;
+        case Kind::WidthSet:
+        case Kind::CursorMoved:
+            break;
+        }
+        // A batch is let go as soon as it is read, a slice of the log at a time.
+        if (++m_pendingNext == batch.size()) {
+            m_pending.pop_front();
+            m_pendingNext = 0;
+        }
     }
     compact();
     return read;
 }
 
-void StartTimeIndex::clear()
+void StartTimeIndex::restart(const std::vector<std::pair<quint64, QByteArray>> &rows)
 {
     m_pending.clear();
-    m_pendingRead = 0;
+    m_pendingNext = 0;
+    clear();
+    for (const auto &[row, time] : rows)
+        write(row, time);
+    compact();
+}
+
+void StartTimeIndex::clear()
+{
     m_secondOf.clear();
     m_firstRow = 0;
     m_live = 0;

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // The second of the day at which each row's offer starts, read once when the row's time is
@@ -22,7 +23,9 @@ public:
     // Takes in the table's changes, reading at most `budget` written times now and keeping the
     // rest, in order, for the next calls. Gives the rows whose time was read: such a row may
     // have missed its alert.
-    std::vector<quint64> apply(TimeChanges changes, std::size_t budget = Unlimited);
+    std::vector<quint64> apply(ItemTable::ChangeBatches changes, std::size_t budget = Unlimited);
+    // Starts over with these rows, as identity and time.
+    void restart(const std::vector<std::pair<quint64, QByteArray>> &rows);
     // The rows whose offer starts at `second` of the day.
     std::vector<quint64> rowsAt(int second);
     std::optional<int> secondOf(quint64 row) const;
@@ -40,8 +43,9 @@ private:
     void compact();
     void clear();
 
-    std::deque<TimeChanges> m_pending;
-    std::size_t m_pendingRead = 0; // written times of the first pending batch already read
+    // Changes not yet taken in, in order; those of the first batch from m_pendingNext on.
+    std::deque<ItemTable::ChangeBatch> m_pending;
+    std::size_t m_pendingNext = 0;
     // The second of each row by its identity, -1 for none: identities are handed out in
     // order, so those of one table's rows lie close together from the first one kept.
     std::vector<qint32> m_secondOf;

@@ -95,7 +95,7 @@ inline PageOffer offer(const QByteArray &name, const QByteArray &itemUrl)
 inline QList<QByteArray> names(const ItemTable &table)
 {
     QList<QByteArray> result;
-    table.visitColumn(1, [&result](const QByteArray &name) { result.append(name); });
+    table.visitRows([&result](quint64, const ItemTable::Cells &cells) { result.append(cells[1]); });
     return result;
 }
 

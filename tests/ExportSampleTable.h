@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/CancelToken.h"
 #include "core/Gbk.h"
 #include "core/ItemTable.h"
+#include "export/TableRender.h"
 
 #include <QFile>
 
@@ -33,6 +35,13 @@ inline void fillSampleTable(ItemTable &table)
             {3, "淘宝网"},
             {5, "-1"},
             {7, "http://item.example.com/3"}});
+}
+
+// The export file of the table, as the program renders it.
+inline QByteArray exportFile(const ItemTable &table, ExportFormat format)
+{
+    const CancelToken cancel;
+    return renderTable(table, format, cancel).chunks.join();
 }
 
 inline QByteArray readTestData(const char *name)

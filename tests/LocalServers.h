@@ -8,6 +8,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -95,6 +96,12 @@ class SilentServer : public RefusingPort
 {
 public:
     SilentServer() { listen(descriptor(), 8); }
+    // A client has connected: its connection waits in the backlog, never taken, for good.
+    bool connected() const
+    {
+        pollfd waiting{descriptor(), POLLIN, 0};
+        return ::poll(&waiting, 1, 0) == 1;
+    }
 };
 
 } // namespace testing

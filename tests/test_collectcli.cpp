@@ -40,8 +40,8 @@ private slots:
     void jsonLinesHoldTheFilteredOffers_data();
     void jsonLinesHoldTheFilteredOffers();
     void csvReadsBackAsTheTable();
-    void badCommandLineReadsNothing_data();
-    void badCommandLineReadsNothing();
+    void commandLinesThatCollectNothingReadNothing_data();
+    void commandLinesThatCollectNothingReadNothing();
     void unreadableIndexPageWritesNoTable_data();
     void unreadableIndexPageWritesNoTable();
     void unwritableOutputLeavesNoFile_data();
@@ -50,8 +50,6 @@ private slots:
     void outputGoesWhereEachKindOfTargetLeads();
     void chosenKeepsTheOffersOnTheShoppersList_data();
     void chosenKeepsTheOffersOnTheShoppersList();
-    void helpAndVersionGoToStandardOutput_data();
-    void helpAndVersionGoToStandardOutput();
     void unreadableFeedsWriteNoTable_data();
     void unreadableFeedsWriteNoTable();
     void fileNamesAndAddressesKeepTheirBytes();
@@ -245,45 +243,67 @@ void TestCollectCli::csvReadsBackAsTheTable()
     QCOMPARE(read, expected);
 }
 
-void TestCollectCli::badCommandLineReadsNothing_data()
+void TestCollectCli::commandLinesThatCollectNothingReadNothing_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("reason");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out"); // the first line of standard output, none when empty
+    QTest::addColumn<QString>("err"); // the first line of standard error, the usage after it
+    const QString usage =
+        "Usage: tessarine-collect [--index URL] [--source 淘宝网|天猫|聚划算|淘金币 | --price "
+        "1元秒杀|非1元秒杀] [--format txt|html|csv|json] [--encoding gbk|utf-8] [-o FILE] "
+        "[--timeout SECONDS] [--quiet] [--chosen]";
+    auto refused = [](const QString &reason) { return "tessarine-collect: " + reason; };
 
-    QTest::newRow("an unknown option") << QStringList{"--frmat", "csv"} << "Unknown option 'frmat'.";
-    QTest::newRow("a source together with a price") << QStringList{"--source", "天猫", "--price", "1元秒杀"}
-                                                    << "--source and --price cannot be used together";
-    QTest::newRow("a source the window does not list")
-        << QStringList{"--source=京东"}
-        << "invalid value '京东' for --source (one of: 全部, 淘宝网, 天猫, 聚划算, 淘金币)";
-    QTest::newRow("a format there is not")
-        << QStringList{"--format", "xml"}
-        << "invalid value 'xml' for --format (one of: txt, html, csv, json)";
-    QTest::newRow("-o without a file") << QStringList{"-o"} << "Missing value after '-o'.";
-    QTest::newRow("a timeout of no seconds")
-        << QStringList{"--timeout", "0"}
-        << "invalid value '0' for --timeout (a whole number of seconds, 1 or more)";
-    QTest::newRow("a timeout that is no number")
-        << QStringList{"--timeout=soon"}
-        << "invalid value 'soon' for --timeout (a whole number of seconds, 1 or more)";
-    QTest::newRow("an encoding there is not") << QStringList{"--encoding", "latin1"}
-                                              << "invalid value 'latin1' for --encoding (one of: gbk, utf-8)";
-    QTest::newRow("an argument that is no option")
-        << QStringList{"offers.txt"} << "unexpected argument 'offers.txt'";
+    QTest::newRow("an unknown option is refused")
+        << QStringList{"--frmat", "csv"} << 2 << "" << refused("Unknown option 'frmat'.");
+    QTest::newRow("a source together with a price is refused")
+        << QStringList{"--source", "天猫", "--price", "1元秒杀"} << 2 << ""
+        << refused("--source and --price cannot be used together");
+    QTest::newRow("a source the window does not list is refused")
+        << QStringList{"--source=京东"} << 2 << ""
+        << refused("invalid value '京东' for --source (one of: 全部, 淘宝网, 天猫, 聚划算, 淘金币)");
+    QTest::newRow("a format there is not is refused")
+        << QStringList{"--format", "xml"} << 2 << ""
+        << refused("invalid value 'xml' for --format (one of: txt, html, csv, json)");
+    QTest::newRow("-o without a file is refused")
+        << QStringList{"-o"} << 2 << "" << refused("Missing value after '-o'.");
+    QTest::newRow("a timeout of no seconds is refused")
+        << QStringList{"--timeout", "0"} << 2 << ""
+        << refused("invalid value '0' for --timeout (a whole number of seconds, 1 or more)");
+    QTest::newRow("a timeout that is no number is refused")
+        << QStringList{"--timeout=soon"} << 2 << ""
+        << refused("invalid value 'soon' for --timeout (a whole number of seconds, 1 or more)");
+    QTest::newRow("an encoding there is not is refused")
+        << QStringList{"--encoding", "latin1"} << 2 << ""
+        << refused("invalid value 'latin1' for --encoding (one of: gbk, utf-8)");
+    QTest::newRow("an argument that is no option is refused")
+        << QStringList{"offers.txt"} << 2 << "" << refused("unexpected argument 'offers.txt'");
+    QTest::newRow("--help prints the usage") << QStringList{"--help"} << 0 << usage << "";
+    QTest::newRow("--help among other options prints the usage")
+        << QStringList{"--format", "csv", "--help"} << 0 << usage << "";
+    QTest::newRow("--version prints the version")
+        << QStringList{"--version"} << 0 << "tessarine-collect (Tessarine) " TESSARINE_VERSION << "";
 }
 
-void TestCollectCli::badCommandLineReadsNothing()
+void TestCollectCli::commandLinesThatCollectNothingReadNothing()
 {
     QFETCH(QStringList, arguments);
-    QFETCH(QString, reason);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
 
     const auto requestsBefore = m_market->requestLog().size();
     const Run run = runCollect(QStringList{"--index", indexUrl()} + arguments);
-    QCOMPARE(run.exitCode, 2);
-    QCOMPARE(run.out, QByteArray());
-    const QStringList lines = QString::fromUtf8(run.err).split('\n');
-    QCOMPARE(lines.value(0), "tessarine-collect: " + reason);
-    QVERIFY2(lines.value(1).startsWith("Usage: tessarine-collect [--index URL]"), qPrintable(lines.value(1)));
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(QString::fromUtf8(run.out).section('\n', 0, 0), out);
+    QCOMPARE(run.out.isEmpty(), out.isEmpty());
+    const QStringList errLines = QString::fromUtf8(run.err).split('\n');
+    QCOMPARE(errLines.value(0), err);
+    QCOMPARE(run.err.isEmpty(), err.isEmpty());
+    if (!err.isEmpty())
+        QVERIFY2(errLines.value(1).startsWith("Usage: tessarine-collect [--index URL]"),
+                 qPrintable(errLines.value(1)));
     QCOMPARE(m_market->requestLog().size(), requestsBefore);
 }
 
@@ -481,39 +501,6 @@ void TestCollectCli::chosenKeepsTheOffersOnTheShoppersList()
         QVERIFY(run.err.contains(QFile::encodeName(path)));
         QCOMPARE(m_market->requestLog().size(), requestsBefore);
     }
-}
-
-void TestCollectCli::helpAndVersionGoToStandardOutput_data()
-{
-    QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("firstLine");
-
-    QTest::newRow("--help") << QStringList{"--help"}
-                            << "Usage: tessarine-collect [--index URL] [--source "
-                               "淘宝网|天猫|聚划算|淘金币 | --price 1元秒杀|非1元秒杀] "
-                               "[--format txt|html|csv|json] [--encoding gbk|utf-8] [-o FILE] "
-                               "[--timeout SECONDS] [--quiet] [--chosen]";
-    QTest::newRow("--help among other options")
-        << QStringList{"--format", "csv", "--help"}
-        << "Usage: tessarine-collect [--index URL] [--source "
-           "淘宝网|天猫|聚划算|淘金币 | --price 1元秒杀|非1元秒杀] "
-           "[--format txt|html|csv|json] [--encoding gbk|utf-8] [-o FILE] "
-           "[--timeout SECONDS] [--quiet] [--chosen]";
-    QTest::newRow("--version") << QStringList{"--version"}
-                               << "tessarine-collect (Tessarine) " TESSARINE_VERSION;
-}
-
-void TestCollectCli::helpAndVersionGoToStandardOutput()
-{
-    QFETCH(QStringList, arguments);
-    QFETCH(QString, firstLine);
-
-    const auto requestsBefore = m_market->requestLog().size();
-    const Run run = runCollect(QStringList{"--index", indexUrl()} + arguments);
-    QCOMPARE(run.exitCode, 0);
-    QCOMPARE(run.err, QByteArray());
-    QCOMPARE(QString::fromUtf8(run.out).section('\n', 0, 0), firstLine);
-    QCOMPARE(m_market->requestLog().size(), requestsBefore);
 }
 
 void TestCollectCli::unreadableFeedsWriteNoTable_data()

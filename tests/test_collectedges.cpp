@@ -417,7 +417,8 @@ void TestCollectEdges::itemCellsThatWouldPassTheTextBoundAreNotWritten()
     CollectJob(table, feeds, window, cancel, m_site.url("/"), bounds).run();
 
     int qrcodes = 0;
-    table.visitColumn(11, [&qrcodes](const QByteArray &qrcode) { qrcodes += qrcode.isEmpty() ? 0 : 1; });
+    table.visitRows(
+        [&qrcodes](quint64, const ItemTable::Cells &cells) { qrcodes += cells[11].isEmpty() ? 0 : 1; });
     QCOMPARE(qrcodes, 2);
     QVERIFY(table.textBytesWritten() <= bounds.maxTextBytes);
     QCOMPARE(window.messages().size(), 1);

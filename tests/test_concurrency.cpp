@@ -8,8 +8,7 @@
 #include "collect/FeedTable.h"
 #include "core/CancelToken.h"
 #include "core/ItemTable.h"
-#include "export/HtmlExport.h"
-#include "export/TextExport.h"
+#include "export/TableRender.h"
 #include "maintain/StockRefreshJob.h"
 #include "maintain/ZeroStockFilterJob.h"
 #include "reminder/Clock.h"
@@ -129,13 +128,14 @@ void TestConcurrency::everyKindOfWorkOnOneTableAtOnce()
     const SystemClock clock;
     ReminderClock reminder(table, clock);
     int snapshots = 0;
+    const CancelToken neverCancelled;
     while (collecting) {
         const auto rows = table.snapshot();
         for (std::size_t r = 1; r < rows.size(); ++r)
             QVERIFY2(isWhole(rows[r], offers),
                      (describe(rows[r]) + "; the offer: " + describe(offers.value(rows[r][7]))).constData());
-        TextExport::render(rows);
-        HtmlExport::render(rows);
+        renderTable(table, ExportFormat::Text, neverCancelled);
+        renderTable(table, ExportFormat::Html, neverCancelled);
         reminder.tick(true);
         ++snapshots;
     }

@@ -1,7 +1,6 @@
 #include "ExportSampleTable.h"
 #include "core/Gbk.h"
 #include "core/ItemTable.h"
-#include "export/CsvExport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -59,7 +58,7 @@ void TestCsvExport::fileStartsWithTheByteOrderMarkAndEndsLinesWithCrLf()
 {
     ItemTable table;
     fillSampleTable(table);
-    const QByteArray csv = CsvExport::render(table.snapshot());
+    const QByteArray csv = exportFile(table, ExportFormat::Csv);
     QVERIFY(csv.startsWith("\xEF\xBB\xBF"));
     QVERIFY(csv.endsWith("\r\n"));
     QCOMPARE(csv.count("\r\n"), table.rowCount());
@@ -74,7 +73,7 @@ void TestCsvExport::pythonsCsvReaderReadsBackEveryCell()
 {
     ItemTable table;
     fillAwkwardTable(table);
-    const QJsonArray lines = readBack(CsvExport::render(table.snapshot()));
+    const QJsonArray lines = readBack(exportFile(table, ExportFormat::Csv));
 
     const auto rows = table.snapshot();
     QCOMPARE(lines.size(), qsizetype(rows.size()));
@@ -125,7 +124,7 @@ void TestCsvExport::cellsThatWouldRunAsFormulasReadAsText()
     table.insertRow(QByteArray("10:00"), 1);
     for (const int column : {1, 2, 3, 5, 7})
         table.setCell(1, column, unicodeToGbk(cell));
-    const QJsonArray lines = readBack(CsvExport::render(table.snapshot()));
+    const QJsonArray lines = readBack(exportFile(table, ExportFormat::Csv));
     QCOMPARE(lines.size(), 2);
     const QJsonArray line = lines.at(1).toArray();
     QCOMPARE(line.size(), 7);

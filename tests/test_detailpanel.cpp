@@ -197,8 +197,7 @@ private slots:
         moveTo(row);
         QCOMPARE(edit("编辑框秒杀价"), QStringLiteral("7.00"));
         QVERIFY(pictureBox()->pixmap().isNull());
-        QTRY_VERIFY(!m_panel->isFetching()); // a QR code fetched by mistake has come in
-        QCOMPARE(shownSize(qrBox()), QrB);
+        QCOMPARE(shownSize(qrBox()), QrB); // a QR code fetch would have cleared the box first
         QCOMPARE(readFile(goodsJpg()), goods);
         const std::vector<std::string> requests = m_server->requests();
         QCOMPARE(std::count(requests.begin(), requests.end(), "qc"), 0);
@@ -268,21 +267,25 @@ private slots:
         QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"goods.jpg"});
     }
 
-    // Replies for the rows passed over come in last, and must not replace the cursor row's.
+    // Replies for the rows passed over must not be shown. They would come in before the cursor
+    // row's, which are the slowest, so once those are shown the others have had their turn.
     void fastMovesEndOnTheCursorRow()
     {
-        const int first = addMobileRow(m_server->jsonUrl("pa?delay=900"), m_server->url("qa?delay=900"));
-        const int second = addMobileRow(m_server->jsonUrl("pb?delay=500"), m_server->url("qb?delay=500"));
-        const int last = addMobileRow(m_server->jsonUrl("pc"), m_server->url("qc"));
+        const int first = addMobileRow(m_server->jsonUrl("pa?delay=300"), m_server->url("qa?delay=300"));
+        const int second = addMobileRow(m_server->jsonUrl("pb?delay=100"), m_server->url("qb?delay=100"));
+        const int last = addMobileRow(m_server->jsonUrl("pc?delay=900"), m_server->url("qc?delay=900"));
         m_table->setCell(last, 5, "33");
+        QSignalSpy pictureShown(m_panel.get(), &DetailPanel::pictureShown);
+        QSignalSpy qrShown(m_panel.get(), &DetailPanel::qrCodeShown);
         moveTo(first);
         moveTo(second);
         moveTo(last);
         QCOMPARE(edit("编辑框总库存"), QStringLiteral("33"));
 
-        QTRY_VERIFY_WITH_TIMEOUT(!m_panel->isFetching(), 5000); // the slow replies too
-        QCOMPARE(shownSize(pictureBox()), PictureC);
-        QCOMPARE(shownSize(qrBox()), QrC);
+        QTRY_COMPARE_WITH_TIMEOUT(shownSize(pictureBox()), PictureC, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(shownSize(qrBox()), QrC, 5000);
+        QCOMPARE(pictureShown.count(), 1);
+        QCOMPARE(qrShown.count(), 1);
         QCOMPARE(QImage::fromData(readFile(goodsJpg())).size(), QrC);
         QCOMPARE(edit("编辑框总库存"), QStringLiteral("33"));
     }

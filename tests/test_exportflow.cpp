@@ -3,7 +3,6 @@
 #include "UnprivilegedUser.h"
 #include "core/Gbk.h"
 #include "core/ItemTable.h"
-#include "export/CsvExport.h"
 #include "export/ExportFlow.h"
 #include "export/ExportUi.h"
 
@@ -214,7 +213,7 @@ void TestExportFlow::exportReplacesTheWholeFileAndReportsSuccess_data()
     QTest::newRow("text export over a longer file")
         << TextButton << 0 << textTypes << readTestData("export_small.txt");
     QTest::newRow("CSV export, the text button's second file type")
-        << TextButton << 1 << textTypes << CsvExport::render(sample.snapshot());
+        << TextButton << 1 << textTypes << exportFile(sample, ExportFormat::Csv);
     QTest::newRow("HTML export over a longer file")
         << HtmlButton << 0 << QByteArrayList{GBK("html文件|*.html")} << readTestData("export_small.html");
 }

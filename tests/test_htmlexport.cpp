@@ -24,7 +24,7 @@ void TestHtmlExport::smallTableGivesTheStoredPageByteForByte()
     fillSampleTable(table);
     const QByteArray expected = readTestData("export_small.html");
     QVERIFY(!expected.isEmpty());
-    QCOMPARE(HtmlExport::render(table.snapshot()), expected);
+    QCOMPARE(exportFile(table, ExportFormat::Html), expected);
 }
 
 void TestHtmlExport::oneDataRowGivesTwentyOneLines()
@@ -32,7 +32,7 @@ void TestHtmlExport::oneDataRowGivesTwentyOneLines()
     ItemTable table;
     table.writeHeader();
     table.insertRow("09:00", 1);
-    const QByteArray page = HtmlExport::render(table.snapshot());
+    const QByteArray page = exportFile(table, ExportFormat::Html);
 
     QVERIFY(page.endsWith("</tr></table></body></html>\r\n"));
     const QByteArrayList lines = page.chopped(2).split('\n');
@@ -102,7 +102,7 @@ void TestHtmlExport::onlyWebAddressesBecomeLiveLinks()
     table.insertRow("09:00", 1);
     table.setCell(1, 1, "name");
     table.setCell(1, 7, address);
-    const QByteArray page = HtmlExport::render(table.snapshot());
+    const QByteArray page = exportFile(table, ExportFormat::Html);
 
     const QByteArray row = "<tr><td>1</td><td> 09:00</td><td>" + link + "target='_blank'>name</a></td>";
     QVERIFY2(page.contains(row), page.mid(page.indexOf("<tr><td>1")).constData());

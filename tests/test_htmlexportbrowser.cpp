@@ -1,7 +1,7 @@
+#include "ExportSampleTable.h"
 #include "core/Gbk.h"
 #include "core/ItemTable.h"
 #include "export/AtomicFile.h"
-#include "export/HtmlExport.h"
 
 #include <QFile>
 #include <QImage>
@@ -33,7 +33,7 @@ QByteArray samplePage()
     };
     addRow("10:00", "小米手环 <b>新款</b> & 包邮", "天猫", "25");
     addRow("12:30", "羽绒服 \"冬季\" 'M码'", "淘宝网", "3");
-    return HtmlExport::render(table.snapshot());
+    return exportFile(table, ExportFormat::Html);
 }
 
 QByteArray runChromium(const QTemporaryDir &folder, const QStringList &action)

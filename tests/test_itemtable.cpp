@@ -17,6 +17,22 @@ void fill(ItemTable &table, int rows)
     }
 }
 
+std::vector<TableChange> flatten(const ItemTable::ChangeBatches &batches)
+{
+    std::vector<TableChange> changes;
+    for (const auto &batch : batches)
+        changes.insert(changes.end(), batch->begin(), batch->end());
+    return changes;
+}
+
+QList<TableChange::Kind> kindsOf(const std::vector<TableChange> &changes)
+{
+    QList<TableChange::Kind> kinds;
+    for (const auto &change : changes)
+        kinds << change.kind;
+    return kinds;
+}
+
 } // namespace
 
 class TestItemTable : public QObject
@@ -38,6 +54,7 @@ private slots:
     void resetTableEmptiesCellsAndWidthsButKeepsRows();
     void userEditsFollowTheRowWhenAJobMovedIt();
     void changeLogReplaysEveryChangeInOrder();
+    void everyReaderGetsEveryChangeMadeAfterItOpened();
     void operationsAreIndivisibleAcrossThreads();
 };
 
@@ -240,7 +257,8 @@ void TestItemTable::changeLogReplaysEveryChangeInOrder()
 {
     ItemTable table;
     int notifications = 0;
-    table.setChangeObserver([&] { ++notifications; });
+    const auto reader =
+        table.openChangeReader([&] { ++notifications; }, [](quint64, const ItemTable::Cells &) {});
     table.resetTable();
     table.setRowCount(1);
     table.insertRow("a", 1);
@@ -251,18 +269,48 @@ void TestItemTable::changeLogReplaysEveryChangeInOrder()
     QCOMPARE(notifications, 1); // one notification until the observer drains the log
 
     using K = TableChange::Kind;
-    const auto changes = table.takeChanges();
-    QList<K> kinds;
-    for (const auto &change : changes)
-        kinds << change.kind;
-    QCOMPARE(kinds,
+    const auto changes = flatten(table.takeChanges(reader));
+    QCOMPARE(kindsOf(changes),
              (QList<K>{K::Reset, K::RowInserted, K::RowInserted, K::CellSet, K::RowDeleted, K::CursorMoved}));
     QCOMPARE(changes[2].text, QByteArray("b"));
     QCOMPARE(changes[3].row, 2);
+    QCOMPARE(changes[3].rowId, changes[2].rowId); // the cell was set in row "b"
+    QCOMPARE(changes[4].rowId, changes[1].rowId);
     QCOMPARE(changes[5].row, 1); // the cursor stood on the last row and moved up
 
     table.setCell(1, 2, "p");
     QCOMPARE(notifications, 2);
+}
+
+void TestItemTable::everyReaderGetsEveryChangeMadeAfterItOpened()
+{
+    using K = TableChange::Kind;
+    ItemTable table;
+    fill(table, 3);
+    QList<QByteArray> firstRows;
+    QList<quint64> firstIds;
+    int firstNotified = 0;
+    const auto first = table.openChangeReader([&] { ++firstNotified; },
+                                              [&](quint64 id, const ItemTable::Cells &cells) {
+                                                  firstIds << id;
+                                                  firstRows << cells[1];
+                                              });
+    QCOMPARE(firstRows, (QList<QByteArray>{"", "1", "2"}));
+    QCOMPARE(firstIds, (QList<quint64>{table.rowId(0), table.rowId(1), table.rowId(2)}));
+    table.resetTable();
+    const auto second = table.openChangeReader({}, [](quint64, const ItemTable::Cells &) {});
+    table.insertRow("a", 1);
+    QCOMPARE(kindsOf(flatten(table.takeChanges(first))), (QList<K>{K::Reset, K::RowInserted}));
+    table.deleteRow(1);
+    QCOMPARE(firstNotified, 2); // told again once it had taken everything
+    QCOMPARE(kindsOf(flatten(table.takeChanges(second))), (QList<K>{K::RowInserted, K::RowDeleted}));
+    QCOMPARE(kindsOf(flatten(table.takeChanges(first))), (QList<K>{K::RowDeleted}));
+    QVERIFY(table.takeChanges(first).empty());
+
+    table.closeChangeReader(first); // a closed reader holds nothing back from the others
+    table.setCell(1, 1, "n");
+    QVERIFY(table.takeChanges(first).empty());
+    QCOMPARE(kindsOf(flatten(table.takeChanges(second))), (QList<K>{K::CellSet}));
 }
 
 void TestItemTable::operationsAreIndivisibleAcrossThreads()

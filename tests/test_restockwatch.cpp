@@ -282,7 +282,8 @@ void TestRestockWatch::stoppingAbortsARoundThatWaitsOnTheServer()
     RestockWatch watch(table, rounds.recorder(), Never);
     watch.watch(silent.url(), "0");
     watch.roundNow();
-    watch.stop(); // returns although the server never answers
+    QTRY_VERIFY(silent.connected()); // the round is under way
+    watch.stop();                    // returns although the server never answers
     QCOMPARE(rounds.count(), 0);
 }
 

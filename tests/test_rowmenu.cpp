@@ -365,24 +365,31 @@ void TestRowMenu::aWatchedOfferAlertsOnRestockAndOutlivesARefresh()
     QVERIFY(window.restockWatch().isWatched(sample.itemUrl));
 
     QSignalSpy alerts(&window, &MainWindow::restockAlerted);
+    // A round, then one that changes nothing: once the second has written the stock over a mark,
+    // the first has ended and sent its alerts, so the count checked after is final.
     auto round = [&](const QByteArray &stock) {
         market.setStock(offer, stock);
-        window.restockWatch().roundNow();
-        QTRY_COMPARE(*table.getCell(modelRow + 1, 5), stock);
+        for (int i = 0; i < 2; ++i) {
+            table.setCell(modelRow + 1, 5, "?");
+            window.restockWatch().roundNow();
+            QTRY_COMPARE(*table.getCell(modelRow + 1, 5), stock);
+        }
+        QCoreApplication::processEvents();
     };
     round("3");
-    QTRY_COMPARE(alerts.count(), 1);
+    QCOMPARE(alerts.count(), 1);
     QCOMPARE(alerts.at(0).at(0).value<QByteArrayList>(), QByteArrayList{sample.name});
     QCOMPARE(window.findChild<BalloonTip *>()->text(), text(GBK("补货：") + sample.name));
     round("0");
+    QCOMPARE(alerts.count(), 1);
     round("5");
-    QTRY_COMPARE(alerts.count(), 2);
+    QCOMPARE(alerts.count(), 2);
 
     collect();
     QVERIFY(grid->model()->index(modelRow, 1).data().toString().startsWith(QChar(0x2605)));
     round("0");
     round("2");
-    QTRY_COMPARE(alerts.count(), 3);
+    QCOMPARE(alerts.count(), 3);
 }
 
 QTEST_MAIN(TestRowMenu)

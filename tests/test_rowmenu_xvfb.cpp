@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
@@ -30,6 +31,27 @@ QMenu *openMenu()
 {
     return qobject_cast<QMenu *>(QApplication::activePopupWidget());
 }
+
+// Tells when the release of a key has been handled: X delivers events in order, so every event
+// sent before it has been handled too.
+class KeyReleaseSeen : public QObject
+{
+public:
+    explicit KeyReleaseSeen(int key) : m_key(key) { qApp->installEventFilter(this); }
+    bool seen() const { return m_seen; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent *>(event)->key() == m_key)
+            m_seen = true;
+        return false;
+    }
+
+private:
+    const int m_key;
+    bool m_seen = false;
+};
 
 } // namespace
 
@@ -134,10 +156,22 @@ void TestRowMenuXvfb::eachWayOpensOneMenuForItsRow()
     QVERIFY(xdotool(input));
     QTRY_COMPARE(QGuiApplication::clipboard()->text(),
                  QStringLiteral("https://item.example/%1.htm").arg(row + 1));
-    // A second menu would be open by the time the X server has answered everything sent so far.
-    QGuiApplication::sync();
+    // A second menu would open before a key pressed after the input is handled; one that runs
+    // its own loop is closed at once, so that the wait can end.
+    bool secondMenu = false;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [&secondMenu] {
+        if (QMenu *menu = openMenu()) {
+            secondMenu = true;
+            menu->close();
+        }
+    });
+    closer.start(10);
+    const KeyReleaseSeen shift(Qt::Key_Shift);
+    QVERIFY(xdotool({"key", "Shift_L"}));
+    QTRY_VERIFY(shift.seen());
     QCoreApplication::processEvents();
-    QVERIFY(!openMenu());
+    QVERIFY(!secondMenu && !openMenu());
     QCOMPARE(grid->currentIndex().row(), row);
 }
 

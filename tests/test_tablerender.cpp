@@ -2,7 +2,6 @@
 #include "core/Gbk.h"
 #include "core/ItemTable.h"
 #include "export/TableRender.h"
-#include "export/TextExport.h"
 
 #include <QTest>
 
@@ -65,7 +64,13 @@ void TestTableRender::aStillTableGivesTheRenderOfItsRows()
     const RenderedTable rendered = renderTable(table, ExportFormat::Text, cancel);
     QCOMPARE(rendered.dataRows, Rows);
     QVERIFY(rendered.chunks.size() > 1); // the test covers the joins between chunks
-    QCOMPARE(joined(rendered.chunks), TextExport::render(table.snapshot()));
+    // The file of the same rows in one piece.
+    const ExportLayout &layout = exportLayout(ExportFormat::Text);
+    QByteArray whole = layout.head;
+    const auto rows = table.snapshot();
+    for (std::size_t r = std::size_t(layout.firstRow); r < rows.size(); ++r)
+        layout.appendRow(whole, r, rows[r]);
+    QCOMPARE(joined(rendered.chunks), whole + layout.closing);
 }
 
 // A job takes the first row away and appends one at the end, again and again: every row moves

@@ -1,7 +1,6 @@
 #include "ExportSampleTable.h"
 #include "core/Gbk.h"
 #include "core/ItemTable.h"
-#include "export/TextExport.h"
 
 #include <QTest>
 
@@ -21,7 +20,7 @@ void TestTextExport::smallTableGivesTheStoredFileByteForByte()
     fillSampleTable(table);
     const QByteArray expected = readTestData("export_small.txt");
     QVERIFY(!expected.isEmpty());
-    QCOMPARE(TextExport::render(table.snapshot()), expected);
+    QCOMPARE(exportFile(table, ExportFormat::Text), expected);
 }
 
 void TestTextExport::linesAreNumberedByTableRow_data()
@@ -48,7 +47,7 @@ void TestTextExport::linesAreNumberedByTableRow()
     table.writeHeader();
     for (int row = 1; row <= dataRows; ++row)
         table.insertRow("row" + QByteArray::number(row), row);
-    const QByteArray file = TextExport::render(table.snapshot());
+    const QByteArray file = exportFile(table, ExportFormat::Text);
 
     QVERIFY(file.endsWith("\r\n"));
     const QByteArrayList lines = file.chopped(2).split('\n');

@@ -142,7 +142,6 @@ template <typename Prepare, typename Result>
 void DetailPanel::fetchInBackground(const QByteArray &address, Prepare prepare,
                                     void (DetailPanel::*apply)(const Result &))
 {
-    ++m_fetchesInFlight;
     const quint64 generation = m_generation;
     m_pool.start([this, generation, address, prepare, apply, cancel = m_cancel] {
         std::optional<Result> result;
@@ -162,7 +161,6 @@ template <typename Result>
 void DetailPanel::settle(quint64 generation, const std::optional<Result> &result,
                          void (DetailPanel::*apply)(const Result &))
 {
-    --m_fetchesInFlight;
     if (result && generation == m_generation)
         (this->*apply)(*result);
 }

@@ -39,9 +39,6 @@ public:
     void openShownAddress();
 
     QString goodsPicturePath() const;
-    // Whether a fetch of a cursor move has yet to be shown or dropped as stale; once false,
-    // the boxes hold all they will for the moves made so far.
-    bool isFetching() const { return m_fetchesInFlight > 0; }
 
 signals:
     // A fetched picture (or its absence) has been put in its box for the cursor row; stale
@@ -76,7 +73,6 @@ private:
     QByteArray m_wholeAddress; // the address of the row shown, of which the box may show the start
     QString m_addressShown;    // the text the box was given for it
     quint64 m_generation = 0;
-    int m_fetchesInFlight = 0;             // started and not yet settled; window thread only
     std::shared_ptr<CancelToken> m_cancel; // the fetches of the latest move
     std::mutex m_goodsFile;                // held while goods.jpg is written
     QThreadPool m_pool;

@@ -36,18 +36,18 @@ QString shownText(const QByteArray &gbk)
 ItemTableModel::ItemTableModel(ItemTable &table, QObject *parent)
     : QAbstractTableModel(parent), m_table(table)
 {
-    // Logging starts before the copy is taken, so no later change can be missed.
     m_drainTimer.setSingleShot(true);
     connect(&m_drainTimer, &QTimer::timeout, this, &ItemTableModel::drain);
-    m_table.setChangeObserver([this] {
-        m_logged = true;
-        QMetaObject::invokeMethod(this, &ItemTableModel::scheduleDrain, Qt::QueuedConnection);
-    });
-    m_table.takeChanges();
-    const auto rows = m_table.snapshot();
-    m_rows.reserve(rows.size());
-    for (int r = 0; r < int(rows.size()); ++r)
-        m_rows.push_back(std::make_unique<Row>(Row{m_table.rowId(r), rows[r]}));
+    m_rows.reserve(std::size_t(m_table.rowCount()));
+    // The rows are copied as the log starts, so no later change can be missed.
+    m_reader = m_table.openChangeReader(
+        [this] {
+            m_logged = true;
+            QMetaObject::invokeMethod(this, &ItemTableModel::scheduleDrain, Qt::QueuedConnection);
+        },
+        [this](quint64 id, const ItemTable::Cells &cells) {
+            m_rows.push_back(std::make_unique<Row>(Row{id, cells}));
+        });
     for (int c = 0; c < ItemTable::ColumnCount; ++c)
         m_widths[c] = m_table.columnWidth(c);
     m_cursorRow = m_table.cursorRow();
@@ -56,7 +56,7 @@ ItemTableModel::ItemTableModel(ItemTable &table, QObject *parent)
 
 ItemTableModel::~ItemTableModel()
 {
-    m_table.setChangeObserver({});
+    m_table.closeChangeReader(m_reader);
 }
 
 int ItemTableModel::rowCount(const QModelIndex &parent) const
@@ -169,26 +169,24 @@ void ItemTableModel::drain()
 {
     m_drainTimer.stop();
     m_sinceDrain.start();
-    // The log is taken only once the last one is applied: adding a long log to what is left of
-    // another would move every change at once, which at 100,000 rows holds the window thread
-    // for tens of milliseconds.
-    if (m_next == m_pending.size()) {
-        m_logged = false;
-        m_pending = m_table.takeChanges();
-        m_next = 0;
-    }
+    m_logged = false;
+    for (auto &batch : m_table.takeChanges(m_reader))
+        m_pending.push_back(std::move(batch));
     QElapsedTimer slice;
     slice.start();
     m_replaying = true;
-    for (int applied = 1; m_next < m_pending.size(); ++applied) {
-        // Moved out so that each change is also freed within the slice.
-        apply(TableChange(std::move(m_pending[m_next++])));
+    for (int applied = 1; !m_pending.empty(); ++applied) {
+        apply((*m_pending.front())[m_next]);
+        if (++m_next == m_pending.front()->size()) {
+            m_pending.pop_front();
+            m_next = 0;
+        }
         if (applied % ChangesBetweenClockReads == 0 && slice.elapsed() >= SliceBudget)
             break;
     }
     flushAll();
     m_replaying = false;
-    if (m_next < m_pending.size())
+    if (!m_pending.empty())
         m_drainTimer.start(0);
     else if (m_logged)
         scheduleDrain();

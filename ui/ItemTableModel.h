@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -56,10 +57,7 @@ public:
     void setChosenAddresses(QSet<QByteArray> addresses);
 
     // True until every change the table has logged so far is shown.
-    bool hasPendingChanges() const
-    {
-        return m_logged || m_drainTimer.isActive() || m_next < m_pending.size();
-    }
+    bool hasPendingChanges() const { return m_logged || m_drainTimer.isActive() || !m_pending.empty(); }
 
 public slots:
     // Applies the changes the table has logged since the last call, as many as fit in a slice;
@@ -107,6 +105,7 @@ private:
     }
 
     ItemTable &m_table;
+    ItemTable::ChangeReader m_reader = 0;
     RowList m_rows;                 // m_rows[0] is the header row
     RowList m_appended;             // rows appended during one replay, inserted into the view in one step
     std::vector<RowList> m_retired; // rows gone from the view, freed a slice at a time
@@ -115,9 +114,9 @@ private:
     int m_cursorColumn = -1;
     bool m_replaying = false;
 
-    std::atomic<bool> m_logged = false; // the table has logged changes not yet taken
-    std::vector<TableChange> m_pending; // taken from the table; those from m_next on not yet applied
-    std::size_t m_next = 0;
+    std::atomic<bool> m_logged = false;           // the table has logged changes not yet taken
+    std::deque<ItemTable::ChangeBatch> m_pending; // taken from the table, not yet applied
+    std::size_t m_next = 0;                       // the first change of the first batch not yet applied
     QTimer m_drainTimer;
     QElapsedTimer m_sinceDrain;
     // Changes applied to the rows whose signals wait for the end of the slice.

@@ -29,8 +29,10 @@ class QTimer;
 class WindowPort;
 
 // The program's only window. Its controls carry the names other parts look them up by
-// (findChild<...>("按钮刷新") and so on). Jobs started from it run one at a time on one worker
-// thread, in the order they were asked for; none is refused or lost.
+// (findChild<...>("按钮刷新") and so on). The jobs its buttons start (刷新, 刷新库存, 过滤) run one
+// at a time on one worker thread, in the order they were asked for, except that a 刷新 asked for
+// while another waits to start adds nothing and 停止 drops the waiting repeats of the job it
+// stops. Exports and the restock watch run on threads of their own.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
