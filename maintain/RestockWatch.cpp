@@ -7,9 +7,6 @@
 
 namespace {
 
-constexpr int StockColumn = 5;
-constexpr int AddressColumn = 7;
-
 bool inStock(const QByteArray &stock)
 {
     return toNumber(stock) > 0;
@@ -112,7 +109,7 @@ std::vector<RestockWatch::Restock> RestockWatch::targetsInTable() const
     std::vector<Restock> targets;
     QSet<QByteArray> seen;
     m_table.visitRows([&](quint64 rowId, const ItemTable::Cells &cells) {
-        const QByteArray &address = cells[AddressColumn];
+        const QByteArray &address = cells[Column::ItemUrl];
         if (watched.contains(address) && !seen.contains(address)) {
             seen.insert(address);
             targets.push_back({rowId, cells});
@@ -127,7 +124,7 @@ void RestockWatch::runRound()
     QList<QByteArray> addresses;
     addresses.reserve(qsizetype(targets.size()));
     for (const Restock &target : targets)
-        addresses.append(target.cells[AddressColumn]);
+        addresses.append(target.cells[Column::ItemUrl]);
 
     std::vector<bool> restocked(targets.size(), false);
     QHash<QByteArray, QByteArray> readStocks;
@@ -143,11 +140,11 @@ void RestockWatch::runRound()
         restocked[std::size_t(index)] = !inStock(*known) && inStock(stock);
         *known = stock;
         readStocks.insert(address, stock);
-        targets[std::size_t(index)].cells[StockColumn] = stock;
+        targets[std::size_t(index)].cells[Column::Stock] = stock;
     });
     if (m_cancel.isCancelled())
         return;
-    m_table.setCellsByKey(AddressColumn, StockColumn, readStocks);
+    m_table.setCellsByKey(Column::ItemUrl, Column::Stock, readStocks);
 
     std::vector<Restock> restocks;
     for (std::size_t i = 0; i < targets.size(); ++i) {

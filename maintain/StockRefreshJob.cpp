@@ -11,8 +11,6 @@
 #include <vector>
 
 namespace {
-constexpr int StockColumn = 5;
-constexpr int AddressColumn = 7;
 constexpr int PagesAtOnce = 6;
 } // namespace
 
@@ -34,13 +32,13 @@ void StockRefreshJob::run()
     QList<QByteArray> addresses;
     std::vector<quint64> rowIds;
     m_table.visitRows([&](quint64 rowId, const ItemTable::Cells &cells) {
-        addresses.append(cells[AddressColumn]);
+        addresses.append(cells[Column::ItemUrl]);
         rowIds.push_back(rowId);
     });
     // Each count goes to its own row, wherever that row stands when its page arrives; a
     // transfer cut short by the cancel delivers nothing and so wipes no count.
     fetchPagesSideBySide(addresses, PagesAtOnce, &m_cancel, [&](qsizetype index, const QByteArray &page) {
-        m_table.setCellOfRow(rowIds[size_t(index)], int(index) + 1, StockColumn, extractStock(page));
+        m_table.setCellOfRow(rowIds[size_t(index)], int(index) + 1, Column::Stock, extractStock(page));
     });
     if (m_cancel.isCancelled())
         return;

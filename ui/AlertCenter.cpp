@@ -48,9 +48,9 @@ void AlertCenter::remind(const std::vector<ReminderClock::Offer> &offers, const 
     }
     for (std::size_t i = 0; i < offers.size() && m_reminded.listed.size() < ListedOffers; ++i) {
         ItemTable::Cells cells;
-        cells[0] = offers[i].time;
-        cells[1] = offers[i].name;
-        cells[2] = offers[i].price;
+        cells[Column::StartTime] = offers[i].time;
+        cells[Column::Name] = offers[i].name;
+        cells[Column::Price] = offers[i].price;
         m_reminded.listed.push_back(cells);
     }
     m_reminded.count += qsizetype(offers.size());

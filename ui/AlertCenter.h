@@ -29,8 +29,6 @@ class AlertCenter : public QObject
     Q_OBJECT
 
 public:
-    // The item address is column 7 of a row.
-    static constexpr int AddressColumn = 7;
     // Offers a notice names one line each; more are counted in one last line.
     static constexpr int ListedOffers = 5;
 

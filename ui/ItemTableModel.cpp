@@ -75,8 +75,8 @@ QVariant ItemTableModel::data(const QModelIndex &index, int role) const
         return {};
     const ItemTable::Cells &cells = m_rows[index.row() + 1]->cells;
     const QByteArray &cell = cells[index.column()];
-    if ((role == Qt::DisplayRole || role == Qt::AccessibleTextRole) && index.column() == WatchMark::Column &&
-        !m_watched.isEmpty() && m_watched.contains(cells[WatchMark::AddressColumn]))
+    if ((role == Qt::DisplayRole || role == Qt::AccessibleTextRole) && index.column() == Column::Name &&
+        !m_watched.isEmpty() && m_watched.contains(cells[Column::ItemUrl]))
         return WatchMark::data(shownText(cell), role);
     if (role == Qt::DisplayRole)
         return shownText(cell);
@@ -98,7 +98,8 @@ QVariant ItemTableModel::headerData(int section, Qt::Orientation orientation, in
     // The row header has a fixed width: its size needs no text laid out, row by row.
     if (role == Qt::SizeHintRole)
         return QSize(m_widths[0], ItemTable::RowHeight);
-    return role == Qt::DisplayRole ? QVariant(shownText(m_rows[section + 1]->cells[0])) : QVariant();
+    return role == Qt::DisplayRole ? QVariant(shownText(m_rows[section + 1]->cells[Column::StartTime]))
+                                   : QVariant();
 }
 
 Qt::ItemFlags ItemTableModel::flags(const QModelIndex &index) const
@@ -126,12 +127,12 @@ void ItemTableModel::setWatchedAddresses(QSet<QByteArray> addresses)
 {
     m_watched = std::move(addresses);
     if (rowCount() > 0)
-        emit dataChanged(index(0, WatchMark::Column), index(rowCount() - 1, WatchMark::Column));
+        emit dataChanged(index(0, Column::Name), index(rowCount() - 1, Column::Name));
 }
 
 QString ItemTableModel::cornerText() const
 {
-    return m_rows.empty() ? QString() : shownText(m_rows[0]->cells[0]);
+    return m_rows.empty() ? QString() : shownText(m_rows[0]->cells[Column::StartTime]);
 }
 
 void ItemTableModel::userMoveCursor(const QModelIndex &index)
@@ -305,7 +306,7 @@ void ItemTableModel::truncate(int count)
 void ItemTableModel::insertRow(const TableChange &change)
 {
     auto row = std::make_unique<Row>(Row{change.rowId, {}});
-    row->cells[0] = change.text;
+    row->cells[Column::StartTime] = change.text;
     if (change.row == tableRowCount()) {
         m_appended.push_back(std::move(row));
         return;

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int NameColumn = 1;
 // A balloon shows a name's first few dozen characters: a name of any length is cut first.
 constexpr qsizetype ShownNameBytes = 160;
 
@@ -53,7 +52,7 @@ void MainWindow::restockAlert(const std::vector<RestockWatch::Restock> &restocks
     QByteArrayList names;
     std::vector<ItemTable::Cells> offers;
     for (const RestockWatch::Restock &restock : restocks) {
-        names << restock.cells[NameColumn];
+        names << restock.cells[Column::Name];
         offers.push_back(restock.cells);
     }
     QString text = gbkToUnicode(GBK("补货：") + gbkPrefix(names.first(), ShownNameBytes));
@@ -61,7 +60,7 @@ void MainWindow::restockAlert(const std::vector<RestockWatch::Restock> &restocks
         text += gbkToUnicode(GBK(" 等 ")) + QString::number(names.size()) + gbkToUnicode(GBK(" 件"));
     m_alerts->ring(text);
     const RestockWatch::Restock &first = restocks.front();
-    m_alerts->notify({text, AlertCenter::offerLines(offers),
-                      gbkToUnicode(first.cells[AlertCenter::AddressColumn]), first.rowId});
+    m_alerts->notify(
+        {text, AlertCenter::offerLines(offers), gbkToUnicode(first.cells[Column::ItemUrl]), first.rowId});
     emit restockAlerted(names);
 }

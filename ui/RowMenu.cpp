@@ -18,9 +18,6 @@
 
 namespace {
 
-constexpr int StockColumn = 5;
-constexpr int AddressColumn = 7;
-
 bool opensMenu(const QKeyEvent *key)
 {
     return (key->key() == Qt::Key_Menu && key->modifiers() == Qt::NoModifier) ||
@@ -111,17 +108,17 @@ QString RowMenu::rowLine(int modelRow) const
         if (!m_grid->isColumnHidden(column) && m_grid->columnWidth(column) > 0)
             fields << field(cellText(modelRow, column));
     }
-    if (m_grid->isColumnHidden(AddressColumn) || m_grid->columnWidth(AddressColumn) == 0)
-        fields << field(cellText(modelRow, AddressColumn));
+    if (m_grid->isColumnHidden(Column::ItemUrl) || m_grid->columnWidth(Column::ItemUrl) == 0)
+        fields << field(cellText(modelRow, Column::ItemUrl));
     return fields.join(QLatin1Char('\t'));
 }
 
 void RowMenu::popUp(int modelRow, QPoint globalPos)
 {
-    const QString address = cellText(modelRow, AddressColumn);
+    const QString address = cellText(modelRow, Column::ItemUrl);
     const QString line = rowLine(modelRow);
     const QByteArray gbkAddress = unicodeToGbk(address);
-    const QByteArray stock = unicodeToGbk(cellText(modelRow, StockColumn));
+    const QByteArray stock = unicodeToGbk(cellText(modelRow, Column::Stock));
     const bool watched = m_watch.isWatched(gbkAddress);
 
     QMenu menu(m_grid);

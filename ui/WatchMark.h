@@ -7,9 +7,6 @@
 // mark spoken by a screen reader as words before the name.
 namespace WatchMark {
 
-constexpr int Column = 1;        // the name
-constexpr int AddressColumn = 7; // what a watch is kept by
-
 // What the name cell of a watched row shows for the display and accessible text roles.
 QVariant data(const QString &name, int role);
 
