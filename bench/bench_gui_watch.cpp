@@ -63,15 +63,14 @@ double idleWindowRate()
 
 // A round is seen to end by the stock it writes back into the first row, where a mark stands
 // that no item page shows.
-constexpr int StockColumn = 5;
 const QString Unread = QStringLiteral("?");
 
 Round runRound(QApplication &app, MainWindow &window, double idleRate)
 {
     RestockWatch &watch = window.restockWatch();
     const QAbstractItemModel *model = window.grid()->model();
-    window.itemTable().setCell(1, StockColumn, Unread.toLatin1());
-    runUntil([&] { return model->index(0, StockColumn).data().toString() == Unread; });
+    window.itemTable().setCell(1, Column::Stock, Unread.toLatin1());
+    runUntil([&] { return model->index(0, Column::Stock).data().toString() == Unread; });
     const double process = processCpuSeconds();
     const double thread = threadCpuSeconds();
     QElapsedTimer wall;
@@ -79,7 +78,7 @@ Round runRound(QApplication &app, MainWindow &window, double idleRate)
     watch.roundNow();
     // Then what the round queued for the window: the stock cells written, the alert.
     runUntil([&] {
-        return model->index(0, StockColumn).data().toString() != Unread &&
+        return model->index(0, Column::Stock).data().toString() != Unread &&
                !window.grid()->itemModel()->hasPendingChanges();
     });
     app.processEvents();

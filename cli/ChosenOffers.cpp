@@ -5,12 +5,6 @@
 
 #include <QDateTime>
 
-namespace {
-
-constexpr int AddressColumn = 7;
-
-} // namespace
-
 std::optional<QSet<QByteArray>> ChosenOffers::read(const QString &path, QString &reason)
 {
     const std::optional<std::vector<ShopperList::Entry>> entries = ShopperList::read(path, reason);
@@ -27,6 +21,6 @@ std::optional<QSet<QByteArray>> ChosenOffers::read(const QString &path, QString 
 
 void ChosenOffers::keepOnly(ItemTable &table, const QSet<QByteArray> &addresses)
 {
-    table.deleteRowsWhere(AddressColumn,
+    table.deleteRowsWhere(Column::ItemUrl,
                           [&](const QByteArray &address) { return !addresses.contains(address); });
 }

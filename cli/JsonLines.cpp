@@ -19,17 +19,16 @@ struct Field
 
 // The text cells of the HTML export, each under a name; "mobile" beside them.
 constexpr std::array<Field, 9> TextFields{{
-    {QLatin1StringView("time"), 0},
-    {QLatin1StringView("name"), 1},
-    {QLatin1StringView("url"), 7},
-    {QLatin1StringView("price"), 2},
-    {QLatin1StringView("original_price"), 10},
-    {QLatin1StringView("source"), 3},
-    {QLatin1StringView("stock"), 5},
-    {QLatin1StringView("picture"), 8},
-    {QLatin1StringView("qrcode"), 11},
+    {QLatin1StringView("time"), Column::StartTime},
+    {QLatin1StringView("name"), Column::Name},
+    {QLatin1StringView("url"), Column::ItemUrl},
+    {QLatin1StringView("price"), Column::Price},
+    {QLatin1StringView("original_price"), Column::RegularPrice},
+    {QLatin1StringView("source"), Column::Source},
+    {QLatin1StringView("stock"), Column::Stock},
+    {QLatin1StringView("picture"), Column::PictureUrl},
+    {QLatin1StringView("qrcode"), Column::QrcodeUrl},
 }};
-constexpr int MobileColumn = 4;
 
 } // namespace
 
@@ -41,7 +40,7 @@ QByteArray render(const std::vector<ItemTable::Cells> &rows)
         QJsonObject object;
         for (const Field &field : TextFields)
             object.insert(field.name, gbkToUnicode(cells[field.column]));
-        object.insert(QLatin1StringView("mobile"), cells[MobileColumn] == GBK("是"));
+        object.insert(QLatin1StringView("mobile"), cells[Column::MobileFlag] == GBK("是"));
         out += QJsonDocument(object).toJson(QJsonDocument::Compact);
         out += '\n';
     }

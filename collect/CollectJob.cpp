@@ -314,12 +314,12 @@ void CollectJob::appendItem(const ListingBlock &block)
     const int row = m_table.rowCount();
     // Written by identity: another writer may move the row before its cells are in.
     const quint64 rowId = m_table.insertRow(block.startTime, row);
-    m_table.setCellOfRow(rowId, row, 1, block.name);
-    m_table.setCellOfRow(rowId, row, 2, block.price);
-    m_table.setCellOfRow(rowId, row, 3, block.source);
-    m_table.setCellOfRow(rowId, row, 7, block.itemUrl);
-    m_table.setCellOfRow(rowId, row, 8, block.pictureUrl);
-    m_table.setCellOfRow(rowId, row, 10, block.regularPrice);
+    m_table.setCellOfRow(rowId, row, Column::Name, block.name);
+    m_table.setCellOfRow(rowId, row, Column::Price, block.price);
+    m_table.setCellOfRow(rowId, row, Column::Source, block.source);
+    m_table.setCellOfRow(rowId, row, Column::ItemUrl, block.itemUrl);
+    m_table.setCellOfRow(rowId, row, Column::PictureUrl, block.pictureUrl);
+    m_table.setCellOfRow(rowId, row, Column::RegularPrice, block.regularPrice);
     m_transfers.start(block.itemUrl, [this, rowId, row](FetchResult &&result) {
         completeRow(rowId, row, bytesToText(result.body));
     });
@@ -345,8 +345,8 @@ void CollectJob::completeRow(quint64 rowId, int rowHint, const QByteArray &page)
         m_full = true;
         return;
     }
-    m_table.setCellOfRow(rowId, rowHint, 5, stock);
+    m_table.setCellOfRow(rowId, rowHint, Column::Stock, stock);
     if (mobile)
-        m_table.setCellOfRow(rowId, rowHint, 4, GBK("是"));
-    m_table.setCellOfRow(rowId, rowHint, 11, qrcode);
+        m_table.setCellOfRow(rowId, rowHint, Column::MobileFlag, GBK("是"));
+    m_table.setCellOfRow(rowId, rowHint, Column::QrcodeUrl, qrcode);
 }

@@ -300,7 +300,7 @@ quint64 ItemTable::insertRow(const QByteArray &text, int position)
         const int count = int(m_rows.size());
         const int at = (position >= 1 && position < count) ? position : count;
         auto row = makeRow();
-        row->cells[0] = text;
+        row->cells[Column::StartTime] = text;
         m_textWritten += text.size();
         id = row->id;
         m_rows.insert(m_rows.begin() + at, std::move(row));

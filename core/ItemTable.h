@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Columns.h"
+
 #include <QByteArray>
 #include <QHash>
 

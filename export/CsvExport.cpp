@@ -8,8 +8,9 @@ namespace CsvExport {
 
 namespace {
 
-// The columns of the text export: time, name, price, source, mobile, stock, address.
-constexpr std::array<int, 7> Columns{0, 1, 2, 3, 4, 5, 7};
+// The columns of the text export.
+constexpr std::array<int, 7> Columns{Column::StartTime,  Column::Name,  Column::Price,  Column::Source,
+                                     Column::MobileFlag, Column::Stock, Column::ItemUrl};
 constexpr QByteArrayView LineEnd("\r\n");
 
 QByteArray toUtf8(const QByteArray &gbk)

@@ -45,18 +45,17 @@ struct Piece
     QByteArrayView markup;
     int column;
 };
-constexpr int AddressColumn = 7;
 constexpr std::array<Piece, 10> RowPieces{{
-    {"</td><td> ", 0},
-    {"</td><td><a href='", AddressColumn},
-    {"' target='_blank'>", 1},
-    {"</a></td><td>", 2},
-    {"</td><td>", 10},
-    {"</td><td>", 3},
-    {"</td><td>", 4},
-    {"</td><td>", 5},
-    {"</td><td><img width='140' height='140' src='", 8},
-    {"'></td><td><img width='140' height='140' src='", 11},
+    {"</td><td> ", Column::StartTime},
+    {"</td><td><a href='", Column::ItemUrl},
+    {"' target='_blank'>", Column::Name},
+    {"</a></td><td>", Column::Price},
+    {"</td><td>", Column::RegularPrice},
+    {"</td><td>", Column::Source},
+    {"</td><td>", Column::MobileFlag},
+    {"</td><td>", Column::Stock},
+    {"</td><td><img width='140' height='140' src='", Column::PictureUrl},
+    {"'></td><td><img width='140' height='140' src='", Column::QrcodeUrl},
 }};
 constexpr QByteArrayView RowStart("<tr><td>");
 constexpr QByteArrayView RowEnd("'></td></tr>");
@@ -76,7 +75,7 @@ bool startsWithCaseless(const QByteArray &text, QByteArrayView prefix)
 // empty address stays an empty href, which leads nowhere else.
 QByteArrayView markupBefore(const Piece &piece, const QByteArray &text)
 {
-    if (piece.column != AddressColumn || text.isEmpty() || startsWithCaseless(text, "http:") ||
+    if (piece.column != Column::ItemUrl || text.isEmpty() || startsWithCaseless(text, "http:") ||
         startsWithCaseless(text, "https:"))
         return piece.markup;
     return InertLinkMarkup;

@@ -20,13 +20,13 @@ void appendRow(QByteArray &out, size_t number, const ItemTable::Cells &cells)
         int column;
     };
     const std::array<Piece, 7> pieces{{
-        {GBK(". 时间："), 0},
-        {GBK("  名称："), 1},
-        {GBK("  秒杀价格："), 2},
-        {GBK("  来源："), 3},
-        {GBK("  手机秒杀："), 4},
-        {GBK("  总库存："), 5},
-        {GBK("  详细地址："), 7},
+        {GBK(". 时间："), Column::StartTime},
+        {GBK("  名称："), Column::Name},
+        {GBK("  秒杀价格："), Column::Price},
+        {GBK("  来源："), Column::Source},
+        {GBK("  手机秒杀："), Column::MobileFlag},
+        {GBK("  总库存："), Column::Stock},
+        {GBK("  详细地址："), Column::ItemUrl},
     }};
     constexpr qsizetype maxDigits = 20;
     char digits[maxDigits];

@@ -7,9 +7,6 @@
 
 namespace {
 
-constexpr int StockColumn = 5;
-constexpr int AddressColumn = 7;
-
 bool inStock(const QByteArray &stock)
 {
     return toNumber(stock) > 0;
@@ -122,7 +119,7 @@ std::vector<RestockWatch::Restock> RestockWatch::targets() const
     std::vector<Restock> targets;
     QSet<QByteArray> seen;
     m_table.visitRows([&](quint64 rowId, const ItemTable::Cells &cells) {
-        const QByteArray &address = cells[AddressColumn];
+        const QByteArray &address = cells[Column::ItemUrl];
         if (watched.contains(address) && !seen.contains(address)) {
             seen.insert(address);
             targets.push_back({rowId, cells});
@@ -132,9 +129,9 @@ std::vector<RestockWatch::Restock> RestockWatch::targets() const
         if (seen.contains(it.key()))
             continue;
         Restock offer;
-        offer.cells[1] = names.value(it.key());
-        offer.cells[StockColumn] = it.value();
-        offer.cells[AddressColumn] = it.key();
+        offer.cells[Column::Name] = names.value(it.key());
+        offer.cells[Column::Stock] = it.value();
+        offer.cells[Column::ItemUrl] = it.key();
         targets.push_back(std::move(offer));
     }
     return targets;
@@ -146,7 +143,7 @@ void RestockWatch::runRound()
     QList<QByteArray> addresses;
     addresses.reserve(qsizetype(targets.size()));
     for (const Restock &target : targets)
-        addresses.append(target.cells[AddressColumn]);
+        addresses.append(target.cells[Column::ItemUrl]);
 
     std::vector<bool> restocked(targets.size(), false);
     QHash<QByteArray, QByteArray> readStocks;
@@ -162,11 +159,11 @@ void RestockWatch::runRound()
         restocked[std::size_t(index)] = !inStock(*known) && inStock(stock);
         *known = stock;
         readStocks.insert(address, stock);
-        targets[std::size_t(index)].cells[StockColumn] = stock;
+        targets[std::size_t(index)].cells[Column::Stock] = stock;
     });
     if (m_cancel.isCancelled())
         return;
-    m_table.setCellsByKey(AddressColumn, StockColumn, readStocks);
+    m_table.setCellsByKey(Column::ItemUrl, Column::Stock, readStocks);
 
     std::vector<Restock> restocks;
     for (std::size_t i = 0; i < targets.size(); ++i) {

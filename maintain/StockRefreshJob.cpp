@@ -12,8 +12,6 @@
 #include <vector>
 
 namespace {
-constexpr int StockColumn = 5;
-constexpr int AddressColumn = 7;
 constexpr int PagesAtOnce = 6;
 } // namespace
 
@@ -37,7 +35,7 @@ bool StockRefreshJob::run()
     QList<QByteArray> addresses;
     std::vector<quint64> rowIds;
     m_table.visitRows([&](quint64 rowId, const ItemTable::Cells &cells) {
-        addresses.append(cells[AddressColumn]);
+        addresses.append(cells[Column::ItemUrl]);
         rowIds.push_back(rowId);
     });
     // Each count goes to its own row, wherever that row stands when its page arrives; a
@@ -45,7 +43,7 @@ bool StockRefreshJob::run()
     qsizetype pagesRead = 0;
     long long shown = 0;
     fetchPagesSideBySide(addresses, PagesAtOnce, &m_cancel, [&](qsizetype index, const QByteArray &page) {
-        m_table.setCellOfRow(rowIds[size_t(index)], int(index) + 1, StockColumn, extractStock(page));
+        m_table.setCellOfRow(rowIds[size_t(index)], int(index) + 1, Column::Stock, extractStock(page));
         const long long position = std::min<long long>(99, ++pagesRead * 100 / addresses.size());
         if (position != shown)
             m_window.setProgress(shown = position);

@@ -8,7 +8,6 @@
 #include <cmath>
 
 namespace {
-constexpr int StockColumn = 5;
 constexpr double ZeroTolerance = 1e-7;
 } // namespace
 
@@ -27,6 +26,6 @@ void ZeroStockFilterJob::run()
     // One step for the whole table: the window then takes in the deletions at once rather
     // than one row at a time.
     m_table.deleteRowsWhere(
-        StockColumn, [](const QByteArray &stock) { return std::fabs(toNumber(stock)) <= ZeroTolerance; });
+        Column::Stock, [](const QByteArray &stock) { return std::fabs(toNumber(stock)) <= ZeroTolerance; });
     m_window.setStatusLabel(GBK("秒杀商品数：") + numberToText(m_table.rowCount() - 1));
 }

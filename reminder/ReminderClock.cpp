@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr int NameColumn = 1;
-constexpr int PriceColumn = 2;
-constexpr int AddressColumn = 7;
 // Times read in one tick: a collection that writes rows faster than this has the rest read in
 // the next ticks, and a row read late whose alert second has passed catches up then.
 constexpr std::size_t ReadPerTick = 10000;
@@ -38,7 +35,7 @@ std::vector<quint64> ReminderClock::readTimes()
     bool header = true;
     m_reader = m_table.openChangeReader({}, [&](quint64 id, const ItemTable::Cells &cells) {
         if (!std::exchange(header, false))
-            rows.emplace_back(id, cells[0]);
+            rows.emplace_back(id, cells[Column::StartTime]);
     });
     m_index.restart(rows);
     return {};
@@ -107,23 +104,24 @@ void ReminderClock::collect(const std::vector<quint64> &rows, const StartTimeRea
             return;
         // A collection writes a row's time first and its other cells just after: a row read in
         // between is looked at again at the next tick.
-        if (cells[NameColumn].isEmpty() && cells[AddressColumn].isEmpty() &&
+        if (cells[Column::Name].isEmpty() && cells[Column::ItemUrl].isEmpty() &&
             std::binary_search(written.begin(), written.end(), row)) {
             m_unfinished.push_back(row);
             return;
         }
-        if (!everyOffer && !m_chosen.contains(cells[AddressColumn]))
+        if (!everyOffer && !m_chosen.contains(cells[Column::ItemUrl]))
             return;
         if (!toldThen || reader.todayAt(*second) != moment) {
             moment = reader.todayAt(*second);
             toldThen = &told[moment];
             toldThen->reserve(toldThen->size() + qsizetype(rows.size()));
         }
-        const std::size_t offer = qHash(cells[AddressColumn], qHash(cells[NameColumn], 0x5eed));
+        const std::size_t offer = qHash(cells[Column::ItemUrl], qHash(cells[Column::Name], 0x5eed));
         if (toldThen->contains(offer))
             return;
         toldThen->insert(offer);
-        offers.push_back({row, cells[0], cells[NameColumn], cells[PriceColumn], cells[AddressColumn]});
+        offers.push_back({row, cells[Column::StartTime], cells[Column::Name], cells[Column::Price],
+                          cells[Column::ItemUrl]});
     });
 }
 
@@ -137,7 +135,7 @@ void ReminderClock::setChosen(QSet<QByteArray> addresses)
     if (added.isEmpty())
         return;
     m_table.visitRows([&](quint64 row, const ItemTable::Cells &cells) {
-        if (added.contains(cells[AddressColumn]))
+        if (added.contains(cells[Column::ItemUrl]))
             m_justChosen.push_back(row);
     });
 }

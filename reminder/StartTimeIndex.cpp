@@ -28,7 +28,7 @@ std::vector<quint64> StartTimeIndex::apply(ItemTable::ChangeBatches changes, std
             read.push_back(change.rowId);
             break;
         case Kind::CellSet:
-            if (change.row >= 1 && change.column == 0) {
+            if (change.row >= 1 && change.column == Column::StartTime) {
                 write(change.rowId, change.text);
                 read.push_back(change.rowId);
             }

@@ -372,7 +372,7 @@ void TestDesktopNotifier::aRestockNotificationNamesItsOfferOnce()
     cells[0] = "10:00";
     cells[1] = GBK("电饭煲");
     cells[2] = GBK("￥9.90");
-    cells[AlertCenter::AddressColumn] = Offer.address.toLatin1();
+    cells[Column::ItemUrl] = Offer.address.toLatin1();
     notifyAndWait(*window.alerts()->notifier(), AlertCenter::restockNotice({cells}, 7));
     QCOMPARE(m_service->received.size(), 1);
     const Notification &shown = m_service->received[0];

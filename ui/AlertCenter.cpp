@@ -49,9 +49,9 @@ void AlertCenter::remind(const std::vector<ReminderClock::Offer> &offers, const 
     }
     for (std::size_t i = 0; i < offers.size() && m_reminded.listed.size() < ListedOffers; ++i) {
         ItemTable::Cells cells;
-        cells[0] = offers[i].time;
-        cells[1] = offers[i].name;
-        cells[2] = offers[i].price;
+        cells[Column::StartTime] = offers[i].time;
+        cells[Column::Name] = offers[i].name;
+        cells[Column::Price] = offers[i].price;
         m_reminded.listed.push_back(cells);
     }
     m_reminded.count += qsizetype(offers.size());
@@ -84,8 +84,8 @@ QStringList AlertCenter::offerLines(const std::vector<ItemTable::Cells> &offers,
     QStringList lines;
     for (std::size_t i = 0; i < offers.size() && i < ListedOffers; ++i) {
         const ItemTable::Cells &cells = offers[i];
-        lines.append(
-            gbkToUnicode(cells[0].left(Shown) + "  " + cells[1].left(Shown) + "  " + cells[2].left(Shown)));
+        lines.append(gbkToUnicode(cells[Column::StartTime].left(Shown) + "  " +
+                                  cells[Column::Name].left(Shown) + "  " + cells[Column::Price].left(Shown)));
     }
     if (total < 0)
         total = qsizetype(offers.size());
@@ -96,7 +96,7 @@ QStringList AlertCenter::offerLines(const std::vector<ItemTable::Cells> &offers,
 
 Notice AlertCenter::restockNotice(const std::vector<ItemTable::Cells> &offers, quint64 firstRowId)
 {
-    return {QString::fromUtf8("补货提醒"), offerLines(offers), gbkToUnicode(offers.front()[AddressColumn]),
+    return {QString::fromUtf8("补货提醒"), offerLines(offers), gbkToUnicode(offers.front()[Column::ItemUrl]),
             firstRowId};
 }
 

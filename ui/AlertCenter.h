@@ -23,14 +23,12 @@ class QWidget;
 // thread.
 //
 //     alerts->ring(gbkToUnicode(GBK("补货：") + name));
-//     alerts->notify({title, AlertCenter::offerLines({cells}), gbkToUnicode(cells[7]), rowId});
+//     alerts->notify({title, AlertCenter::offerLines({cells}), gbkToUnicode(cells[Column::ItemUrl]), rowId});
 class AlertCenter : public QObject
 {
     Q_OBJECT
 
 public:
-    // The item address is column 7 of a row.
-    static constexpr int AddressColumn = 7;
     // Offers a notice names one line each; more are counted in one last line.
     static constexpr int ListedOffers = 5;
 

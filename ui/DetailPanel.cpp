@@ -15,17 +15,6 @@
 
 namespace {
 
-enum Column {
-    StartTime = 0,
-    Price = 2,
-    MobileFlag = 4,
-    Stock = 5,
-    ItemUrl = 7,
-    PictureUrl = 8,
-    RegularPrice = 10,
-    QrcodeUrl = 11,
-};
-
 void showImage(QLabel *box, const QImage &image)
 {
     if (!box)
@@ -119,23 +108,23 @@ void DetailPanel::showDetail()
     dropPendingFetches();
     m_shownRowId = m_table.rowId(m_table.cursorRow());
 
-    setEdit(m_price, Price);
-    setEdit(m_regularPrice, RegularPrice);
-    setEdit(m_stock, Stock);
-    setEdit(m_startTime, StartTime);
-    m_wholeAddress = setEdit(m_address, ItemUrl);
+    setEdit(m_price, Column::Price);
+    setEdit(m_regularPrice, Column::RegularPrice);
+    setEdit(m_stock, Column::Stock);
+    setEdit(m_startTime, Column::StartTime);
+    m_wholeAddress = setEdit(m_address, Column::ItemUrl);
     m_addressShown = m_address ? m_address->text() : QString();
 
-    const QByteArray pictureUrl = cleanJsonUrl(cursorCell(PictureUrl));
+    const QByteArray pictureUrl = cleanJsonUrl(cursorCell(Column::PictureUrl));
     fetchPicture(pictureUrl);
 
-    if (!textEquals(cursorCell(MobileFlag), GBK("是"))) {
+    if (!textEquals(cursorCell(Column::MobileFlag), GBK("是"))) {
         showImage(m_qrCode, {});
         return;
     }
     if (pictureUrl.isEmpty())
         return; // the QR code box keeps what it shows
-    fetchQrCode(cursorCell(QrcodeUrl));
+    fetchQrCode(cursorCell(Column::QrcodeUrl));
 }
 
 template <typename Prepare, typename Result>
@@ -211,7 +200,7 @@ void DetailPanel::applyQrCode(const QImage &image)
 
 void DetailPanel::openCursorRow()
 {
-    const std::optional<QByteArray> address = m_table.getCell(m_table.cursorRow(), ItemUrl);
+    const std::optional<QByteArray> address = m_table.getCell(m_table.cursorRow(), Column::ItemUrl);
     if (address)
         openInBrowser(gbkToUnicode(*address));
 }

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int NameColumn = 1;
 constexpr int RecountDelay = 300; // ms
 
 QString ui(const char *utf8)
@@ -129,7 +128,7 @@ FindBar::Scan FindBar::scan(int from, int step) const
     int first = -1;  // the first match in the direction of the search
     int onward = -1; // the first one from `from` on
     for (int row = 0; row < rows; ++row) {
-        if (!matcher.matches(model->cellText(row, NameColumn)))
+        if (!matcher.matches(model->cellText(row, Column::Name)))
             continue;
         ++result.matches;
         if (step > 0) {
@@ -176,7 +175,7 @@ void FindBar::moveCursorTo(int row)
 {
     const QModelIndex cursor = m_grid->currentIndex();
     const int column =
-        cursor.isValid() && m_grid->columnWidth(cursor.column()) > 0 ? cursor.column() : NameColumn;
+        cursor.isValid() && m_grid->columnWidth(cursor.column()) > 0 ? cursor.column() : Column::Name;
     const QModelIndex target = m_grid->model()->index(row, column);
     m_grid->setCurrentIndex(target);
     const QRect cell = m_grid->visualRect(target);

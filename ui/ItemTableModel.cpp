@@ -75,9 +75,9 @@ QVariant ItemTableModel::data(const QModelIndex &index, int role) const
         return {};
     const ItemTable::Cells &cells = m_rows[index.row() + 1]->cells;
     const QByteArray &cell = cells[index.column()];
-    if ((role == Qt::DisplayRole || role == Qt::AccessibleTextRole) && index.column() == WatchMark::Column &&
+    if ((role == Qt::DisplayRole || role == Qt::AccessibleTextRole) && index.column() == Column::Name &&
         (!m_watched.isEmpty() || !m_chosen.isEmpty())) {
-        const QByteArray &address = cells[WatchMark::AddressColumn];
+        const QByteArray &address = cells[Column::ItemUrl];
         const bool watched = m_watched.contains(address);
         const bool chosen = m_chosen.contains(address);
         if (watched || chosen)
@@ -103,7 +103,8 @@ QVariant ItemTableModel::headerData(int section, Qt::Orientation orientation, in
     // The row header has a fixed width: its size needs no text laid out, row by row.
     if (role == Qt::SizeHintRole)
         return QSize(m_widths[0], ItemTable::RowHeight);
-    return role == Qt::DisplayRole ? QVariant(shownText(m_rows[section + 1]->cells[0])) : QVariant();
+    return role == Qt::DisplayRole ? QVariant(shownText(m_rows[section + 1]->cells[Column::StartTime]))
+                                   : QVariant();
 }
 
 Qt::ItemFlags ItemTableModel::flags(const QModelIndex &index) const
@@ -131,19 +132,19 @@ void ItemTableModel::setWatchedAddresses(QSet<QByteArray> addresses)
 {
     m_watched = std::move(addresses);
     if (rowCount() > 0)
-        emit dataChanged(index(0, WatchMark::Column), index(rowCount() - 1, WatchMark::Column));
+        emit dataChanged(index(0, Column::Name), index(rowCount() - 1, Column::Name));
 }
 
 void ItemTableModel::setChosenAddresses(QSet<QByteArray> addresses)
 {
     m_chosen = std::move(addresses);
     if (rowCount() > 0)
-        emit dataChanged(index(0, WatchMark::Column), index(rowCount() - 1, WatchMark::Column));
+        emit dataChanged(index(0, Column::Name), index(rowCount() - 1, Column::Name));
 }
 
 QString ItemTableModel::cornerText() const
 {
-    return m_rows.empty() ? QString() : shownText(m_rows[0]->cells[0]);
+    return m_rows.empty() ? QString() : shownText(m_rows[0]->cells[Column::StartTime]);
 }
 
 void ItemTableModel::userMoveCursor(const QModelIndex &index)
@@ -317,7 +318,7 @@ void ItemTableModel::truncate(int count)
 void ItemTableModel::insertRow(const TableChange &change)
 {
     auto row = std::make_unique<Row>(Row{change.rowId, {}});
-    row->cells[0] = change.text;
+    row->cells[Column::StartTime] = change.text;
     if (change.row == tableRowCount()) {
         m_appended.push_back(std::move(row));
         return;

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int NameColumn = 1;
 // A balloon shows a name's first few dozen characters: a name of any length is cut first.
 constexpr qsizetype ShownNameBytes = 160;
 
@@ -84,7 +83,7 @@ void MainWindow::restockAlert(const std::vector<RestockWatch::Restock> &restocks
     QByteArrayList names;
     std::vector<ItemTable::Cells> offers;
     for (const RestockWatch::Restock &restock : restocks) {
-        names << restock.cells[NameColumn];
+        names << restock.cells[Column::Name];
         offers.push_back(restock.cells);
     }
     QString text = gbkToUnicode(GBK("补货：") + gbkPrefix(names.first(), ShownNameBytes));

@@ -20,10 +20,6 @@
 
 namespace {
 
-constexpr int NameColumn = 1;
-constexpr int StockColumn = 5;
-constexpr int AddressColumn = 7;
-
 bool opensMenu(const QKeyEvent *key)
 {
     return (key->key() == Qt::Key_Menu && key->modifiers() == Qt::NoModifier) ||
@@ -116,7 +112,7 @@ void RowMenu::openAtMouse(QObject *watched, QPoint pos, QPoint globalPos)
         return;
     int column = watched == m_grid->viewport() ? m_grid->columnAt(pos.x()) : -1;
     if (column < 1 || m_grid->columnWidth(column) == 0)
-        column = NameColumn;
+        column = Column::Name;
     m_grid->setCurrentIndex(m_grid->model()->index(row, column));
     popUp(row, globalPos);
 }
@@ -151,7 +147,7 @@ void RowMenu::showCopied(int modelRow)
 {
     const QModelIndex cursor = m_grid->currentIndex();
     const QModelIndex cell =
-        m_grid->model()->index(modelRow, cursor.isValid() ? cursor.column() : NameColumn);
+        m_grid->model()->index(modelRow, cursor.isValid() ? cursor.column() : Column::Name);
     const QRect place = cell.isValid() ? m_grid->visualRect(cell) : QRect();
     m_copiedTip->showAt(m_grid->viewport()->mapToGlobal(place.bottomLeft() + QPoint(0, 2)));
 }
@@ -166,25 +162,25 @@ QString RowMenu::rowLine(int modelRow) const
     QStringList fields;
     // Column 0 is shown as the row header.
     if (!m_grid->verticalHeader()->isHidden())
-        fields << field(cellText(modelRow, 0));
+        fields << field(cellText(modelRow, Column::StartTime));
     for (int column = 1; column < ItemTable::ColumnCount; ++column) {
         if (!m_grid->isColumnHidden(column) && m_grid->columnWidth(column) > 0)
             fields << field(cellText(modelRow, column));
     }
-    if (m_grid->isColumnHidden(AddressColumn) || m_grid->columnWidth(AddressColumn) == 0)
-        fields << field(cellText(modelRow, AddressColumn));
+    if (m_grid->isColumnHidden(Column::ItemUrl) || m_grid->columnWidth(Column::ItemUrl) == 0)
+        fields << field(cellText(modelRow, Column::ItemUrl));
     return fields.join(QLatin1Char('\t'));
 }
 
 void RowMenu::popUp(int modelRow, QPoint globalPos)
 {
-    const QString address = cellText(modelRow, AddressColumn);
+    const QString address = cellText(modelRow, Column::ItemUrl);
     const QString line = rowLine(modelRow);
     ShopperList::Entry offer;
     offer.address = unicodeToGbk(address);
-    offer.name = unicodeToGbk(cellText(modelRow, NameColumn));
-    offer.time = unicodeToGbk(cellText(modelRow, 0));
-    offer.stock = unicodeToGbk(cellText(modelRow, StockColumn));
+    offer.name = unicodeToGbk(cellText(modelRow, Column::Name));
+    offer.time = unicodeToGbk(cellText(modelRow, Column::StartTime));
+    offer.stock = unicodeToGbk(cellText(modelRow, Column::Stock));
     const ShopperList::Entry *kept = m_list.find(offer.address);
     const bool watched = kept && kept->watched;
     const bool chosen = kept && kept->chosen;

@@ -9,9 +9,6 @@
 // the exports never hold them.
 namespace WatchMark {
 
-constexpr int Column = 1;        // the name
-constexpr int AddressColumn = 7; // what the marks are kept by
-
 // What the name cell of a marked row shows for the display and accessible text roles.
 QVariant data(const QString &name, int role, bool watched, bool chosen);
 
