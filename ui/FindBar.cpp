@@ -24,7 +24,8 @@ QString ui(const char *utf8)
 } // namespace
 
 FindBar::FindBar(ItemGrid *grid)
-    : QFrame(grid), m_grid(grid), m_edit(new QLineEdit(this)), m_count(new QLabel(this))
+    : QFrame(grid), m_grid(grid), m_cells(grid->viewport()), m_edit(new QLineEdit(this)),
+      m_count(new QLabel(this))
 {
     setObjectName(ui("查找栏"));
     setAccessibleName(ui("查找"));
@@ -72,7 +73,7 @@ FindBar::FindBar(ItemGrid *grid)
     connect(close, &QToolButton::clicked, this, &FindBar::dismiss);
     m_edit->installEventFilter(this);
     grid->installEventFilter(this);
-    grid->viewport()->installEventFilter(this);
+    m_cells->installEventFilter(this);
     if (QWidget *window = grid->window(); window != grid)
         window->installEventFilter(this);
 }
@@ -179,7 +180,7 @@ void FindBar::moveCursorTo(int row)
     const QModelIndex target = m_grid->model()->index(row, column);
     m_grid->setCurrentIndex(target);
     const QRect cell = m_grid->visualRect(target);
-    const int barTop = y() - m_grid->viewport()->y();
+    const int barTop = y() - m_cells->y();
     if (cell.top() < 0 || cell.bottom() >= barTop)
         m_grid->scrollTo(target, QAbstractItemView::PositionAtCenter);
 }
@@ -187,7 +188,7 @@ void FindBar::moveCursorTo(int row)
 // Over the bottom of the cells, as wide as they are.
 void FindBar::place()
 {
-    const QRect cells = m_grid->viewport()->geometry();
+    const QRect cells = m_cells->geometry();
     const int height = std::min(cells.height(), sizeHint().height());
     setGeometry(cells.left(), cells.bottom() + 1 - height, cells.width(), height);
 }
@@ -195,7 +196,7 @@ void FindBar::place()
 bool FindBar::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (watched == m_grid->viewport()) {
+    if (watched == m_cells) {
         if (type == QEvent::Resize || type == QEvent::Move)
             place();
         return false;

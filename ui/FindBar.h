@@ -46,6 +46,9 @@ private:
     void place();
 
     ItemGrid *m_grid;
+    // The grid's viewport, kept: its events go on while the grid is being destroyed, when the grid
+    // can no longer be asked for it.
+    QWidget *const m_cells;
     QLineEdit *m_edit;
     QLabel *m_count;
     int m_matches = 0;
