@@ -11,6 +11,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -90,17 +91,41 @@ bool withinSizeLimit(qint64 size)
            rlim_t(size) <= limit.rlim_cur;
 }
 
+bool cancelled(const CancelToken *cancel)
+{
+    if (!cancel || !cancel->isCancelled())
+        return false;
+    errno = ECANCELED;
+    return true;
+}
+
+// A non-blocking descriptor that takes nothing now (a FIFO whose reader has stopped reading):
+// waits until it takes more, in short slices so that a cancel ends the wait.
+bool waitUntilWritable(int fd, const CancelToken *cancel)
+{
+    pollfd ready{fd, POLLOUT, 0};
+    while (!cancelled(cancel)) {
+        const int count = poll(&ready, 1, 100);
+        if (count > 0 || (count < 0 && errno != EINTR))
+            return count > 0;
+    }
+    return false;
+}
+
 bool writeAll(int fd, const QByteArrayList &chunks, const CancelToken *cancel)
 {
     for (const QByteArray &chunk : chunks) {
-        if (cancel && cancel->isCancelled()) {
-            errno = ECANCELED;
+        if (cancelled(cancel))
             return false;
-        }
         for (qsizetype written = 0; written < chunk.size();) {
             const ssize_t count = write(fd, chunk.constData() + written, size_t(chunk.size() - written));
             if (count < 0 && errno == EINTR)
                 continue;
+            if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                if (!waitUntilWritable(fd, cancel))
+                    return false;
+                continue;
+            }
             if (count <= 0) {
                 if (count == 0)
                     errno = EIO;
@@ -354,16 +379,10 @@ int openFifo(const QByteArray &path, const CancelToken *cancel)
         return open(path.constData(), O_WRONLY | O_CLOEXEC);
     for (;;) {
         const int fd = open(path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0) {
-            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        if (fd >= 0)
             return fd;
-        }
-        if (errno != ENXIO)
+        if (errno != ENXIO || cancelled(cancel))
             return -1;
-        if (cancel->isCancelled()) {
-            errno = ECANCELED;
-            return -1;
-        }
         const timespec pause{0, 20'000'000};
         nanosleep(&pause, nullptr);
     }
@@ -382,7 +401,11 @@ bool writeThrough(const QByteArray &target, const QByteArrayList &chunks, const 
         fifo ? openFifo(target, cancel) : open(target.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return fail(reason, errno);
-    int error = writeAll(fd, chunks, nullptr) ? 0 : errno;
+    // A reader that stops reading would hold a blocking write for good, past any cancel. The
+    // descriptor is this open's own, so whoever else has the FIFO or device open is not touched.
+    if (cancel)
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    int error = writeAll(fd, chunks, cancel) ? 0 : errno;
     if (close(fd) != 0 && error == 0)
         error = errno;
     return error == 0 || fail(reason, error);

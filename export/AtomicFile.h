@@ -22,7 +22,9 @@ class CancelToken;
 // in place instead, but only once the room for the new content is set aside: a file that would
 // not fit keeps its old content.
 // A cancel stops the write between chunks while the temporary file is written (the earlier file
-// stays); a file written in place is always written to its end.
+// stays), and stops a device or FIFO whose reader takes no more (what it took stays taken); a
+// file rewritten in place is always written to its end. Without a cancel token a stalled
+// reader holds the write, as it would hold cp.
 bool writeFileAtomically(const QString &path, const QByteArrayList &chunks, QString &reason,
                          const CancelToken *cancel = nullptr);
 // The same for a path as the file system spells it, bytes that are no UTF-8 included.
