@@ -17,6 +17,7 @@
 #include "core/ItemTable.h"
 #include "core/TransferLoop.h"
 #include "export/AtomicFile.h"
+#include "export/LeftoverGuard.h"
 #include "export/TableRender.h"
 #include "maintain/ShopperList.h"
 
@@ -138,7 +139,11 @@ int collect(const CollectCommand &command)
     ConsolePort window(command);
     CancelToken cancel;
     const int seconds = command.timeoutSeconds;
-    const RunDeadline deadline(seconds, cancel, [seconds] { std::_Exit(giveUp(seconds)); });
+    // The writer still held has no chance to remove its hidden temporary file itself.
+    const RunDeadline deadline(seconds, cancel, [seconds] {
+        LeftoverGuard::removeAll();
+        std::_Exit(giveUp(seconds));
+    });
     CollectJob job(table, feeds, window, cancel, command.indexUrl);
     {
         const auto progress = progressFor(command, table);
