@@ -60,11 +60,12 @@ int writeOrComplain(const QByteArrayList &chunks, const QByteArray &path, int te
         return NotWritten;
     }
     QString reason;
-    if (writeFileAtomically(path, chunks, reason, cancel))
+    int error = 0;
+    if (writeFileAtomically(path, chunks, reason, cancel, &error))
         return Done;
     if (cancel && cancel->isCancelled())
         return TimedOut;
-    complain(CollectText::tr("cannot write %1: %2").arg(RawArguments::text(path), Reasons::ofWriter(reason)));
+    complain(CollectText::tr("cannot write %1: %2").arg(RawArguments::text(path), Reasons::ofErrno(error)));
     return NotWritten;
 }
 

@@ -23,9 +23,6 @@
 
 namespace {
 
-// Not an errno: the file system takes no new file in a folder that exists (/proc, /sys).
-constexpr int NotWritable = -1;
-
 QString reasonFor(int error)
 {
     switch (error) {
@@ -40,7 +37,7 @@ QString reasonFor(int error)
         return QStringLiteral("没有权限");
     case EROFS:
         return QStringLiteral("磁盘只读");
-    case NotWritable:
+    case NotWritableError:
         return QStringLiteral("不可写入");
     case ENOENT:
     case ENOTDIR:
@@ -68,10 +65,16 @@ QString reasonFor(int error)
     }
 }
 
-// Records the reason of the last failed call and fails.
-bool fail(QString &reason, int error)
+struct Failure
 {
-    reason = reasonFor(error);
+    QString reason;
+    int error = 0;
+};
+
+// Records the reason of the last failed call and fails.
+bool fail(Failure &failure, int error)
+{
+    failure = {reasonFor(error), error};
     return false;
 }
 
@@ -244,7 +247,7 @@ public:
             m_error = errno;
             // A folder that is there but takes no file: /proc, /sys.
             if (m_error == ENOENT && isFolder(folderOf(target)))
-                m_error = NotWritable;
+                m_error = NotWritableError;
             return;
         }
         struct stat old
@@ -264,7 +267,7 @@ public:
     Temporary &operator=(const Temporary &) = delete;
 
     int fd() const { return m_fd; }
-    // Why no file could be made (an errno or NotWritable); 0 when it was.
+    // Why no file could be made (an errno or NotWritableError); 0 when it was.
     int error() const { return m_error; }
 
     // Puts the written file in the target's place; false with errno set.
@@ -325,7 +328,7 @@ private:
 };
 
 bool replace(const QByteArray &target, const QByteArrayList &chunks, const CancelToken *cancel,
-             QString &reason, int &createError)
+             Failure &reason, int &createError)
 {
     Temporary temporary(target);
     createError = temporary.error();
@@ -358,7 +361,7 @@ int reserveRoom(int fd, qint64 size)
     return 0;
 }
 
-bool rewriteInPlace(const QByteArray &target, const QByteArrayList &chunks, QString &reason)
+bool rewriteInPlace(const QByteArray &target, const QByteArrayList &chunks, Failure &reason)
 {
     const int fd = open(target.constData(), O_WRONLY | O_CLOEXEC);
     if (fd < 0)
@@ -391,7 +394,7 @@ int openFifo(const QByteArray &path, const CancelToken *cancel)
 // A device, a FIFO or a pipe is written as it is, from its start, as cp or a shell's `>` would:
 // it cannot be replaced, and a new file in its place would take it away from its readers.
 bool writeThrough(const QByteArray &target, const QByteArrayList &chunks, const CancelToken *cancel,
-                  QString &reason)
+                  Failure &reason)
 {
     struct stat info
     {
@@ -411,10 +414,8 @@ bool writeThrough(const QByteArray &target, const QByteArrayList &chunks, const 
     return error == 0 || fail(reason, error);
 }
 
-} // namespace
-
-bool writeFileAtomically(const QByteArray &localPath, const QByteArrayList &chunks, QString &reason,
-                         const CancelToken *cancel)
+bool writeFile(const QByteArray &localPath, const QByteArrayList &chunks, Failure &reason,
+               const CancelToken *cancel)
 {
     Target target;
     if (!resolve(localPath, target))
@@ -449,10 +450,24 @@ bool writeFileAtomically(const QByteArray &localPath, const QByteArrayList &chun
     return rewriteInPlace(target.path, chunks, reason);
 }
 
-bool writeFileAtomically(const QString &path, const QByteArrayList &chunks, QString &reason,
-                         const CancelToken *cancel)
+} // namespace
+
+bool writeFileAtomically(const QByteArray &localPath, const QByteArrayList &chunks, QString &reason,
+                         const CancelToken *cancel, int *error)
 {
-    return writeFileAtomically(QFile::encodeName(path), chunks, reason, cancel);
+    Failure failure;
+    if (writeFile(localPath, chunks, failure, cancel))
+        return true;
+    reason = failure.reason;
+    if (error)
+        *error = failure.error;
+    return false;
+}
+
+bool writeFileAtomically(const QString &path, const QByteArrayList &chunks, QString &reason,
+                         const CancelToken *cancel, int *error)
+{
+    return writeFileAtomically(QFile::encodeName(path), chunks, reason, cancel, error);
 }
 
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString &reason)
