@@ -1,8 +1,7 @@
 #include "cli/Reasons.h"
 
 #include "cli/Translation.h"
-
-#include <QHash>
+#include "export/AtomicFile.h"
 
 #include <cerrno>
 
@@ -36,36 +35,6 @@ QString ofFetch(const PageFailure &failure)
     return CollectText::tr("network error");
 }
 
-QString ofWriter(const QString &writerReason)
-{
-    static const QHash<QString, const char *> known{
-        {QStringLiteral("磁盘已满"), QT_TRANSLATE_NOOP("CollectText", "disk full")},
-        {QStringLiteral("超出磁盘配额"), QT_TRANSLATE_NOOP("CollectText", "disk quota exceeded")},
-        {QStringLiteral("文件超过允许的大小"), QT_TRANSLATE_NOOP("CollectText", "file too large")},
-        {QStringLiteral("没有权限"), QT_TRANSLATE_NOOP("CollectText", "permission denied")},
-        {QStringLiteral("磁盘只读"), QT_TRANSLATE_NOOP("CollectText", "read-only file system")},
-        {QStringLiteral("不可写入"), QT_TRANSLATE_NOOP("CollectText", "not writable")},
-        {QStringLiteral("文件夹不存在"), QT_TRANSLATE_NOOP("CollectText", "no such folder")},
-        {QStringLiteral("这是一个文件夹"), QT_TRANSLATE_NOOP("CollectText", "is a folder")},
-        {QStringLiteral("文件正被使用"), QT_TRANSLATE_NOOP("CollectText", "file in use")},
-        {QStringLiteral("文件名太长"), QT_TRANSLATE_NOOP("CollectText", "file name too long")},
-        {QStringLiteral("链接层数太多"),
-         QT_TRANSLATE_NOOP("CollectText", "too many levels of symbolic links")},
-        {QStringLiteral("设备不可用"), QT_TRANSLATE_NOOP("CollectText", "device not available")},
-        {QStringLiteral("读取的一方已关闭"), QT_TRANSLATE_NOOP("CollectText", "the reader has gone")},
-        {QStringLiteral("磁盘读写错误"), QT_TRANSLATE_NOOP("CollectText", "input/output error")},
-        {QStringLiteral("已取消"), QT_TRANSLATE_NOOP("CollectText", "cancelled")},
-    };
-    const auto found = known.constFind(writerReason);
-    if (found != known.constEnd())
-        return CollectText::tr(found.value());
-    static const QString systemError = QStringLiteral("系统错误 ");
-    if (writerReason.startsWith(systemError))
-        return ofErrno(writerReason.mid(systemError.size()).toInt());
-    // A reason the command has no words for yet is said as the window says it.
-    return writerReason;
-}
-
 QString ofErrno(int error)
 {
     switch (error) {
@@ -75,6 +44,32 @@ QString ofErrno(int error)
         return CollectText::tr("disk quota exceeded");
     case EFBIG:
         return CollectText::tr("file too large");
+    case EACCES:
+    case EPERM:
+        return CollectText::tr("permission denied");
+    case EROFS:
+        return CollectText::tr("read-only file system");
+    case NotWritableError:
+        return CollectText::tr("not writable");
+    case ENOENT:
+    case ENOTDIR:
+        return CollectText::tr("no such folder");
+    case EISDIR:
+        return CollectText::tr("is a folder");
+    case ETXTBSY:
+    case EBUSY:
+        return CollectText::tr("file in use");
+    case ENAMETOOLONG:
+        return CollectText::tr("file name too long");
+    case ELOOP:
+        return CollectText::tr("too many levels of symbolic links");
+    case ENXIO:
+    case ENODEV:
+        return CollectText::tr("device not available");
+    case EPIPE:
+        return CollectText::tr("the reader has gone");
+    case ECANCELED:
+        return CollectText::tr("cancelled");
     case EIO:
         return CollectText::tr("input/output error");
     case EBADF:

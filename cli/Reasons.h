@@ -7,8 +7,6 @@
 // Why something failed, in the user's language, in the words the window uses.
 namespace Reasons {
 QString ofFetch(const PageFailure &failure);
-// The writer's reason (its words are the window's, in Chinese).
-QString ofWriter(const QString &writerReason);
-// A failed write on standard output.
+// A failed write: an errno, or the file writer's NotWritableError.
 QString ofErrno(int error);
 } // namespace Reasons

@@ -17,6 +17,7 @@
 #include "core/ItemTable.h"
 #include "core/TransferLoop.h"
 #include "export/AtomicFile.h"
+#include "export/LeftoverGuard.h"
 #include "export/TableRender.h"
 #include "maintain/ShopperList.h"
 
@@ -59,11 +60,12 @@ int writeOrComplain(const QByteArrayList &chunks, const QByteArray &path, int te
         return NotWritten;
     }
     QString reason;
-    if (writeFileAtomically(path, chunks, reason, cancel))
+    int error = 0;
+    if (writeFileAtomically(path, chunks, reason, cancel, &error))
         return Done;
     if (cancel && cancel->isCancelled())
         return TimedOut;
-    complain(CollectText::tr("cannot write %1: %2").arg(RawArguments::text(path), Reasons::ofWriter(reason)));
+    complain(CollectText::tr("cannot write %1: %2").arg(RawArguments::text(path), Reasons::ofErrno(error)));
     return NotWritten;
 }
 
@@ -138,7 +140,11 @@ int collect(const CollectCommand &command)
     ConsolePort window(command);
     CancelToken cancel;
     const int seconds = command.timeoutSeconds;
-    const RunDeadline deadline(seconds, cancel, [seconds] { std::_Exit(giveUp(seconds)); });
+    // The writer still held has no chance to remove its hidden temporary file itself.
+    const RunDeadline deadline(seconds, cancel, [seconds] {
+        LeftoverGuard::removeAll();
+        std::_Exit(giveUp(seconds));
+    });
     CollectJob job(table, feeds, window, cancel, command.indexUrl);
     {
         const auto progress = progressFor(command, table);

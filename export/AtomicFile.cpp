@@ -11,6 +11,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -21,9 +22,6 @@
 #include <utility>
 
 namespace {
-
-// Not an errno: the file system takes no new file in a folder that exists (/proc, /sys).
-constexpr int NotWritable = -1;
 
 QString reasonFor(int error)
 {
@@ -39,7 +37,7 @@ QString reasonFor(int error)
         return QStringLiteral("没有权限");
     case EROFS:
         return QStringLiteral("磁盘只读");
-    case NotWritable:
+    case NotWritableError:
         return QStringLiteral("不可写入");
     case ENOENT:
     case ENOTDIR:
@@ -67,10 +65,16 @@ QString reasonFor(int error)
     }
 }
 
-// Records the reason of the last failed call and fails.
-bool fail(QString &reason, int error)
+struct Failure
 {
-    reason = reasonFor(error);
+    QString reason;
+    int error = 0;
+};
+
+// Records the reason of the last failed call and fails.
+bool fail(Failure &failure, int error)
+{
+    failure = {reasonFor(error), error};
     return false;
 }
 
@@ -90,17 +94,41 @@ bool withinSizeLimit(qint64 size)
            rlim_t(size) <= limit.rlim_cur;
 }
 
+bool cancelled(const CancelToken *cancel)
+{
+    if (!cancel || !cancel->isCancelled())
+        return false;
+    errno = ECANCELED;
+    return true;
+}
+
+// A non-blocking descriptor that takes nothing now (a FIFO whose reader has stopped reading):
+// waits until it takes more, in short slices so that a cancel ends the wait.
+bool waitUntilWritable(int fd, const CancelToken *cancel)
+{
+    pollfd ready{fd, POLLOUT, 0};
+    while (!cancelled(cancel)) {
+        const int count = poll(&ready, 1, 100);
+        if (count > 0 || (count < 0 && errno != EINTR))
+            return count > 0;
+    }
+    return false;
+}
+
 bool writeAll(int fd, const QByteArrayList &chunks, const CancelToken *cancel)
 {
     for (const QByteArray &chunk : chunks) {
-        if (cancel && cancel->isCancelled()) {
-            errno = ECANCELED;
+        if (cancelled(cancel))
             return false;
-        }
         for (qsizetype written = 0; written < chunk.size();) {
             const ssize_t count = write(fd, chunk.constData() + written, size_t(chunk.size() - written));
             if (count < 0 && errno == EINTR)
                 continue;
+            if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                if (!waitUntilWritable(fd, cancel))
+                    return false;
+                continue;
+            }
             if (count <= 0) {
                 if (count == 0)
                     errno = EIO;
@@ -219,7 +247,7 @@ public:
             m_error = errno;
             // A folder that is there but takes no file: /proc, /sys.
             if (m_error == ENOENT && isFolder(folderOf(target)))
-                m_error = NotWritable;
+                m_error = NotWritableError;
             return;
         }
         struct stat old
@@ -239,7 +267,7 @@ public:
     Temporary &operator=(const Temporary &) = delete;
 
     int fd() const { return m_fd; }
-    // Why no file could be made (an errno or NotWritable); 0 when it was.
+    // Why no file could be made (an errno or NotWritableError); 0 when it was.
     int error() const { return m_error; }
 
     // Puts the written file in the target's place; false with errno set.
@@ -300,7 +328,7 @@ private:
 };
 
 bool replace(const QByteArray &target, const QByteArrayList &chunks, const CancelToken *cancel,
-             QString &reason, int &createError)
+             Failure &reason, int &createError)
 {
     Temporary temporary(target);
     createError = temporary.error();
@@ -333,7 +361,7 @@ int reserveRoom(int fd, qint64 size)
     return 0;
 }
 
-bool rewriteInPlace(const QByteArray &target, const QByteArrayList &chunks, QString &reason)
+bool rewriteInPlace(const QByteArray &target, const QByteArrayList &chunks, Failure &reason)
 {
     const int fd = open(target.constData(), O_WRONLY | O_CLOEXEC);
     if (fd < 0)
@@ -354,16 +382,10 @@ int openFifo(const QByteArray &path, const CancelToken *cancel)
         return open(path.constData(), O_WRONLY | O_CLOEXEC);
     for (;;) {
         const int fd = open(path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0) {
-            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        if (fd >= 0)
             return fd;
-        }
-        if (errno != ENXIO)
+        if (errno != ENXIO || cancelled(cancel))
             return -1;
-        if (cancel->isCancelled()) {
-            errno = ECANCELED;
-            return -1;
-        }
         const timespec pause{0, 20'000'000};
         nanosleep(&pause, nullptr);
     }
@@ -372,7 +394,7 @@ int openFifo(const QByteArray &path, const CancelToken *cancel)
 // A device, a FIFO or a pipe is written as it is, from its start, as cp or a shell's `>` would:
 // it cannot be replaced, and a new file in its place would take it away from its readers.
 bool writeThrough(const QByteArray &target, const QByteArrayList &chunks, const CancelToken *cancel,
-                  QString &reason)
+                  Failure &reason)
 {
     struct stat info
     {
@@ -382,16 +404,18 @@ bool writeThrough(const QByteArray &target, const QByteArrayList &chunks, const 
         fifo ? openFifo(target, cancel) : open(target.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return fail(reason, errno);
-    int error = writeAll(fd, chunks, nullptr) ? 0 : errno;
+    // A reader that stops reading would hold a blocking write for good, past any cancel. The
+    // descriptor is this open's own, so whoever else has the FIFO or device open is not touched.
+    if (cancel)
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    int error = writeAll(fd, chunks, cancel) ? 0 : errno;
     if (close(fd) != 0 && error == 0)
         error = errno;
     return error == 0 || fail(reason, error);
 }
 
-} // namespace
-
-bool writeFileAtomically(const QByteArray &localPath, const QByteArrayList &chunks, QString &reason,
-                         const CancelToken *cancel)
+bool writeFile(const QByteArray &localPath, const QByteArrayList &chunks, Failure &reason,
+               const CancelToken *cancel)
 {
     Target target;
     if (!resolve(localPath, target))
@@ -426,10 +450,24 @@ bool writeFileAtomically(const QByteArray &localPath, const QByteArrayList &chun
     return rewriteInPlace(target.path, chunks, reason);
 }
 
-bool writeFileAtomically(const QString &path, const QByteArrayList &chunks, QString &reason,
-                         const CancelToken *cancel)
+} // namespace
+
+bool writeFileAtomically(const QByteArray &localPath, const QByteArrayList &chunks, QString &reason,
+                         const CancelToken *cancel, int *error)
 {
-    return writeFileAtomically(QFile::encodeName(path), chunks, reason, cancel);
+    Failure failure;
+    if (writeFile(localPath, chunks, failure, cancel))
+        return true;
+    reason = failure.reason;
+    if (error)
+        *error = failure.error;
+    return false;
+}
+
+bool writeFileAtomically(const QString &path, const QByteArrayList &chunks, QString &reason,
+                         const CancelToken *cancel, int *error)
+{
+    return writeFileAtomically(QFile::encodeName(path), chunks, reason, cancel, error);
 }
 
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString &reason)

@@ -65,6 +65,9 @@ void ExportFlow::write(const QString &path, ExportFormat format, const CancelTok
     }
     QString reason;
     const bool written = writeFileAtomically(path, rendered.chunks, reason, &cancel);
+    // Cancelled only when the window closes: nobody is left to be told.
+    if (!written && cancel.isCancelled())
+        return;
     if (!written) {
         m_ui.showMessage(GBK("导出失败：") + unicodeToGbk(path) + GBK("：") + unicodeToGbk(reason));
         return;

@@ -21,12 +21,7 @@ Slot g_slots[8];
 
 void removeLeftovers(int signal)
 {
-    const int savedErrno = errno;
-    for (Slot &slot : g_slots) {
-        if (slot.named.load(std::memory_order_acquire))
-            unlink(slot.name);
-    }
-    errno = savedErrno;
+    LeftoverGuard::removeAll();
     // SA_RESETHAND gave the signal its default action back: raised again, it ends the
     // program as it would have without this handler, once the handler returns.
     raise(signal);
@@ -69,6 +64,16 @@ LeftoverGuard::LeftoverGuard(const QByteArray &name)
             return;
         }
     }
+}
+
+void LeftoverGuard::removeAll()
+{
+    const int savedErrno = errno;
+    for (Slot &slot : g_slots) {
+        if (slot.named.load(std::memory_order_acquire))
+            unlink(slot.name);
+    }
+    errno = savedErrno;
 }
 
 LeftoverGuard::~LeftoverGuard()

@@ -13,6 +13,10 @@ public:
     LeftoverGuard(const LeftoverGuard &) = delete;
     LeftoverGuard &operator=(const LeftoverGuard &) = delete;
 
+    // Removes every guarded file now, for a program about to end without unwinding (_Exit).
+    // Async-signal-safe: no locks, no allocation.
+    static void removeAll();
+
 private:
     int m_slot = -1; // -1 when every slot was taken: the file is then not guarded
 };

@@ -7,14 +7,19 @@
 #include "export/ExportUi.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <mutex>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -177,6 +182,7 @@ private slots:
     void aFailedWriteKeepsTheOldFileAndSaysWhy();
     void closingFinishesAConfirmedExport_data();
     void closingFinishesAConfirmedExport();
+    void closingEndsAnExportThatAStalledReaderHolds();
     void eachKindOfTargetGetsTheExportAsCpWouldWriteIt_data();
     void eachKindOfTargetGetsTheExportAsCpWouldWriteIt();
 };
@@ -424,6 +430,37 @@ void TestExportFlow::closingFinishesAConfirmedExport()
         QVERIFY(written == whole || written == "earlier");
     }
     QCOMPARE(filesIn(folder.path()), (QStringList{"export.txt", "reference.txt"}));
+}
+
+// A FIFO whose reader opened it and never reads: past the bound the program still ends.
+void TestExportFlow::closingEndsAnExportThatAStalledReaderHolds()
+{
+    QTemporaryDir folder;
+    const QByteArray fifo = QFile::encodeName(folder.filePath("stalled"));
+    QCOMPARE(mkfifo(fifo.constData(), 0600), 0);
+    const int reader = open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(reader >= 0);
+    const auto closeReader = qScopeGuard([reader] { close(reader); });
+    ItemTable table;
+    fillSampleTable(table);
+    // Far more than the FIFO holds.
+    for (int row = 0; row < 20000; ++row)
+        table.insertRow(QByteArray(40, 'n'), table.rowCount());
+    FakeExportUi ui;
+    ui.answer = QFile::decodeName(fifo);
+    ExportFlow flow(table, ui);
+    flow.run(TextButton);
+    // The export has reached the FIFO.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [reader] {
+            int waiting = 0;
+            return ioctl(reader, FIONREAD, &waiting) == 0 && waiting > 0;
+        }(),
+        60000);
+
+    QVERIFY(!flow.shutdown(std::chrono::milliseconds(100)));
+    // Closing says nothing more: the window is gone.
+    QCOMPARE(ui.messages(), QByteArrayList{});
 }
 
 void TestExportFlow::eachKindOfTargetGetsTheExportAsCpWouldWriteIt_data()
