@@ -167,10 +167,7 @@ void SaveDialogExportUi::showMessage(const QByteArray &text)
         [this, text] {
             if (m_released)
                 return;
-            QMessageBox *box = makeInfoBox(text, m_parent);
-            box->setAttribute(Qt::WA_DeleteOnClose);
-            box->setWindowModality(Qt::NonModal);
-            box->show();
+            showInfoBox(text, m_parent);
         },
         Qt::QueuedConnection);
 }
