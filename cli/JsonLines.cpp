@@ -2,8 +2,8 @@
 
 #include "core/Gbk.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
 
 #include <array>
 
@@ -13,22 +13,32 @@ namespace {
 
 struct Field
 {
-    QLatin1StringView name;
+    const char *name;
     int column;
 };
 
-// The text cells of the HTML export, each under a name; "mobile" beside them.
-constexpr std::array<Field, 9> TextFields{{
-    {QLatin1StringView("time"), Column::StartTime},
-    {QLatin1StringView("name"), Column::Name},
-    {QLatin1StringView("url"), Column::ItemUrl},
-    {QLatin1StringView("price"), Column::Price},
-    {QLatin1StringView("original_price"), Column::RegularPrice},
-    {QLatin1StringView("source"), Column::Source},
-    {QLatin1StringView("stock"), Column::Stock},
-    {QLatin1StringView("picture"), Column::PictureUrl},
-    {QLatin1StringView("qrcode"), Column::QrcodeUrl},
+// The fields in the order the documentation lists them; every one is a cell's text except
+// "mobile", a boolean.
+constexpr std::array<Field, 10> Fields{{
+    {"time", Column::StartTime},
+    {"name", Column::Name},
+    {"url", Column::ItemUrl},
+    {"price", Column::Price},
+    {"original_price", Column::RegularPrice},
+    {"source", Column::Source},
+    {"mobile", Column::MobileFlag},
+    {"stock", Column::Stock},
+    {"picture", Column::PictureUrl},
+    {"qrcode", Column::QrcodeUrl},
 }};
+
+// Qt's JSON text for one value (QJsonObject would sort the keys): that of a one-value array
+// without its brackets.
+QByteArray jsonText(const QJsonValue &value)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return array.sliced(1, array.size() - 2);
+}
 
 } // namespace
 
@@ -37,12 +47,18 @@ QByteArray render(const std::vector<ItemTable::Cells> &rows)
     QByteArray out;
     for (std::size_t row = 1; row < rows.size(); ++row) {
         const ItemTable::Cells &cells = rows[row];
-        QJsonObject object;
-        for (const Field &field : TextFields)
-            object.insert(field.name, gbkToUnicode(cells[field.column]));
-        object.insert(QLatin1StringView("mobile"), cells[Column::MobileFlag] == GBK("是"));
-        out += QJsonDocument(object).toJson(QJsonDocument::Compact);
-        out += '\n';
+        char separator = '{';
+        for (const Field &field : Fields) {
+            const QByteArray &cell = cells[field.column];
+            out += separator;
+            out += '"';
+            out += field.name;
+            out += "\":";
+            out += jsonText(field.column == Column::MobileFlag ? QJsonValue(cell == GBK("是"))
+                                                               : QJsonValue(gbkToUnicode(cell)));
+            separator = ',';
+        }
+        out += "}\n";
     }
     return out;
 }

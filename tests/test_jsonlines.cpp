@@ -16,6 +16,7 @@ class TestJsonLines : public QObject
 private slots:
     void everyCellReadsBack_data();
     void everyCellReadsBack();
+    void keysComeInTheDocumentedOrder();
     void headerRowAloneGivesNoLine();
 };
 
@@ -75,6 +76,21 @@ void TestJsonLines::everyCellReadsBack()
     }
     QCOMPARE(object.value("mobile"), QJsonValue(mobile));
     QCOMPARE(object.size(), qsizetype(TextFields.size() + 1));
+}
+
+// Readers that show the lines as they are (grep, a log viewer) see the fields as the manual
+// lists them.
+void TestJsonLines::keysComeInTheDocumentedOrder()
+{
+    ItemTable::Cells cells;
+    for (const auto &[name, column] : TextFields)
+        cells[column] = name.toLatin1();
+    cells[4] = GBK("是");
+    QCOMPARE(JsonLines::render({ItemTable::Cells{}, cells}),
+             QByteArray(R"({"time":"time","name":"name","url":"url","price":"price",)"
+                        R"("original_price":"original_price","source":"source","mobile":true,)"
+                        R"("stock":"stock","picture":"picture","qrcode":"qrcode"})"
+                        "\n"));
 }
 
 void TestJsonLines::headerRowAloneGivesNoLine()

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QStyle>
+#include <QTemporaryDir>
 
 // Texts from outside the program (a marketplace's names and addresses, the reasons of a failure,
 // the user's file names) in each place of the window that shows them: as they are, never as
@@ -25,7 +26,7 @@ private slots:
 
 namespace {
 
-enum class Place { ClosingBox, ExportBox, NoBrowserBox, StatusLabel, StatusPane };
+enum class Place { ClosingBox, ExportBox, NoBrowserBox, ListBox, StatusLabel, StatusPane };
 
 const QString Hostile = QStringLiteral("<a href=\"file:///etc/passwd\">x</a>"
                                        "<img src=\"file:///usr/share/pixmaps/debian-logo.png\"><h1>BIG</h1>");
@@ -57,6 +58,7 @@ void TestOutsideText::markupShowsAsItIs_data()
     QTest::newRow("the box at a job's end, which names the reason") << Place::ClosingBox;
     QTest::newRow("the box of an export, which names the file") << Place::ExportBox;
     QTest::newRow("the box that no browser could be opened for an address") << Place::NoBrowserBox;
+    QTest::newRow("the box that names a shopping list it could not read") << Place::ListBox;
     QTest::newRow("the job's status label") << Place::StatusLabel;
     QTest::newRow("a pane of the status bar") << Place::StatusPane;
 }
@@ -68,6 +70,7 @@ void TestOutsideText::markupShowsAsItIs()
     SaveDialogExportUi exportUi(&window);
     const QByteArray hostile = unicodeToGbk(Hostile);
     QLabel *label = nullptr;
+    const QTemporaryDir home;
     switch (place) {
     case Place::ClosingBox:
         window.port().showClosingMessage(GBK("无法读取秒杀首页：") + hostile);
@@ -82,6 +85,17 @@ void TestOutsideText::markupShowsAsItIs()
         openInBrowser("http://127.0.0.1/" + Hostile);
         QTRY_VERIFY((label = boxLabel(Hostile)));
         break;
+    case Place::ListBox: {
+        // The markup's slashes make folders of their own; the box names the path as given.
+        const QString path = home.path() + u'/' + Hostile + QStringLiteral(".json");
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile damaged(path);
+        QVERIFY(damaged.open(QIODevice::WriteOnly) && damaged.write("{ damaged") > 0);
+        damaged.close();
+        window.keepListIn(path);
+        QTRY_VERIFY((label = boxLabel(Hostile)));
+        break;
+    }
     case Place::StatusLabel:
         label = control<QLabel>("标签秒杀统计");
         window.port().setStatusLabel(hostile);

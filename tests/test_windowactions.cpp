@@ -53,6 +53,16 @@ void typeFileName(QFileDialog *dialog, const QString &name, const QString &expec
     QTRY_VERIFY(!field->completer() || !field->completer()->popup()->isVisible());
 }
 
+// A file name is anybody's text: one that looks like markup.
+const QString MarkupName = QStringLiteral("<h1>BIG<img src=logo.png><a href=x>y.txt");
+
+bool writeFile(QFile &file, const QByteArray &data)
+{
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+    file.close();
+    return written;
+}
+
 // Everything in a folder, hidden files included.
 QStringList entriesOf(const QString &path)
 {
@@ -84,6 +94,7 @@ private slots:
     void theSaveDialogIsChineseAndShowsWholeDates();
     void replacingAFileAsksWithItsNameAsItIs_data();
     void replacingAFileAsksWithItsNameAsItIs();
+    void theDialogDeletesNothing();
     void theLinkButtonOpensTheInformationPage();
 
 private:
@@ -223,15 +234,20 @@ void TestWindowActions::aTextExportWritesTheFileAndTheDialogKeepsThePath()
 void TestWindowActions::aFolderThatDoesNotExistIsRefusedByTheDialog()
 {
     fillTable();
-    const QString missing = QStringLiteral("/no/such/folder");
+    // Named like markup, which the box shows as it is.
+    const QString missing = QStringLiteral("/no/such/<a href=x>folder");
     bool stayedOpen = false;
     QString message;
+    Qt::TextFormat format = Qt::AutoText;
     whenShown<QFileDialog>(m_window.get(), [&](QFileDialog *dialog) {
         typeFileName(dialog, missing + "/x", missing + "/x.txt");
         if (QTest::currentTestFailed())
             return;
         // Any message box that follows, the dialog's own or an export's.
-        whenShown<QMessageBox>(m_window.get(), [&](QMessageBox *box) { message = messageOf(box); });
+        whenShown<QMessageBox>(m_window.get(), [&](QMessageBox *box) {
+            format = box->textFormat();
+            message = messageOf(box);
+        });
         QTest::keyClick(fileNameField(dialog), Qt::Key_Return);
         stayedOpen = dialog->isVisible();
         dialog->reject();
@@ -239,6 +255,7 @@ void TestWindowActions::aFolderThatDoesNotExistIsRefusedByTheDialog()
     button("按钮导出")->click();
     QVERIFY(stayedOpen);
     QVERIFY2(message.contains(missing), qPrintable(message));
+    QCOMPARE(format, Qt::PlainText);
     QVERIFY(!QFileInfo::exists(missing));
 }
 
@@ -296,10 +313,9 @@ void TestWindowActions::replacingAFileAsksWithItsNameAsItIs()
     QFETCH(bool, replace);
     fillTable();
     const QTemporaryDir folder;
-    const QString name = QStringLiteral("<h1>BIG<img src=logo.png><a href=x>y.txt");
+    const QString name = MarkupName;
     QFile file(folder.filePath(name));
-    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("earlier") == 7);
-    file.close();
+    QVERIFY(writeFile(file, "earlier"));
 
     QString asked, message;
     Qt::TextFormat format = Qt::AutoText;
@@ -327,6 +343,39 @@ void TestWindowActions::replacingAFileAsksWithItsNameAsItIs()
         QTRY_COMPARE(message, gbkToUnicode(GBK("数据导出成功！")));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll() == "earlier", !replace);
+}
+
+// Qt's question before deleting a file shows its name as markup (a file name is anybody's text),
+// and a dialog that saves has no call to delete anything: Delete on a file asks nothing.
+void TestWindowActions::theDialogDeletesNothing()
+{
+    fillTable();
+    const QTemporaryDir folder;
+    const QString name = MarkupName;
+    QFile file(folder.filePath(name));
+    QVERIFY(writeFile(file, "x"));
+
+    bool asked = false;
+    whenShown<QFileDialog>(m_window.get(), [&](QFileDialog *dialog) {
+        dialog->setDirectory(folder.path());
+        dialog->setViewMode(QFileDialog::Detail);
+        auto *view = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        QVERIFY(view);
+        QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 1);
+        view->setFocus();
+        view->setCurrentIndex(view->model()->index(0, 0, view->rootIndex()));
+        QCOMPARE(view->currentIndex().data().toString(), name);
+        whenShown<QMessageBox>(dialog, [&](QMessageBox *box) {
+            asked = true;
+            box->reject();
+        });
+        QTRY_VERIFY(view->hasFocus());
+        QTest::keyClick(view, Qt::Key_Delete);
+        dialog->reject();
+    });
+    button("按钮导出")->click();
+    QVERIFY(!asked);
+    QVERIFY(QFileInfo::exists(folder.filePath(name)));
 }
 
 void TestWindowActions::aCancelledExportWritesNothing()

@@ -12,6 +12,23 @@
 #include <QScreen>
 #include <QWidget>
 
+namespace {
+
+// The start time, name and price of each offer, as the cells of its row, while fewer than
+// `limit` are listed.
+void listOffers(std::vector<ItemTable::Cells> &listed, const std::vector<ReminderClock::Offer> &offers,
+                std::size_t limit)
+{
+    for (std::size_t i = 0; i < offers.size() && listed.size() < limit; ++i) {
+        ItemTable::Cells &cells = listed.emplace_back();
+        cells[Column::StartTime] = offers[i].time;
+        cells[Column::Name] = offers[i].name;
+        cells[Column::Price] = offers[i].price;
+    }
+}
+
+} // namespace
+
 AlertCenter::AlertCenter(QWidget *window, ItemTable &table, ItemGrid *grid, QString programFolder)
     : QObject(window), m_window(window), m_table(table), m_grid(grid),
       m_soundPath(programFolder + QStringLiteral("/sound.mp3")), m_sound(new SoundPlayer(this)),
@@ -47,13 +64,7 @@ void AlertCenter::remind(const std::vector<ReminderClock::Offer> &offers, const 
                       0,
                       Notice{QString::fromUtf8("秒杀提醒"), {}, gbkToUnicode(first.address), first.rowId}};
     }
-    for (std::size_t i = 0; i < offers.size() && m_reminded.listed.size() < ListedOffers; ++i) {
-        ItemTable::Cells cells;
-        cells[Column::StartTime] = offers[i].time;
-        cells[Column::Name] = offers[i].name;
-        cells[Column::Price] = offers[i].price;
-        m_reminded.listed.push_back(cells);
-    }
+    listOffers(m_reminded.listed, offers, ListedOffers);
     m_reminded.count += qsizetype(offers.size());
     m_reminded.notice.lines = offerLines(m_reminded.listed, m_reminded.count);
     notify(m_reminded.notice, minute.toString(Qt::ISODate));
@@ -63,12 +74,7 @@ void AlertCenter::announceStart(const std::vector<ReminderClock::Offer> &offers)
 {
     m_sound->play(m_soundPath);
     std::vector<ItemTable::Cells> listed;
-    for (std::size_t i = 0; i < offers.size() && i < ListedOffers; ++i) {
-        listed.emplace_back();
-        listed.back()[0] = offers[i].time;
-        listed.back()[1] = offers[i].name;
-        listed.back()[2] = offers[i].price;
-    }
+    listOffers(listed, offers, ListedOffers);
     const ReminderClock::Offer &first = offers.front();
     QString title = gbkToUnicode(GBK("已开始：") + gbkPrefix(first.name, 160));
     if (offers.size() > 1)

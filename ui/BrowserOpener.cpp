@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QMessageBox>
 #include <QUrl>
 
 namespace {
@@ -17,11 +16,7 @@ constexpr qsizetype NamedLength = 300;
 void sayNoBrowser(const QString &address)
 {
     const QString named = address.size() > NamedLength ? address.left(NamedLength) + u'…' : address;
-    QMessageBox *box =
-        makeInfoBox(GBK("无法打开浏览器：") + unicodeToGbk(named), QApplication::activeWindow());
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::NonModal);
-    box->show();
+    showInfoBox(GBK("无法打开浏览器：") + unicodeToGbk(named), QApplication::activeWindow());
 }
 
 } // namespace

@@ -14,7 +14,10 @@
 
 namespace {
 
-constexpr int RecountDelay = 300; // ms
+// The count waits for the table to be quiet this long, and lags a running collection by about
+// MaxRecountLag at most: each count scans the whole table.
+constexpr int RecountDelay = 300;   // ms
+constexpr int MaxRecountLag = 1000; // ms
 
 QString ui(const char *utf8)
 {
@@ -58,7 +61,11 @@ FindBar::FindBar(ItemGrid *grid)
     m_recount.setInterval(RecountDelay);
     connect(&m_recount, &QTimer::timeout, this, &FindBar::recount);
     const auto tableChanged = [this] {
-        if (isVisible() && !m_edit->text().isEmpty() && !m_recount.isActive())
+        if (!isVisible() || m_edit->text().isEmpty())
+            return;
+        if (!m_recount.isActive())
+            m_changedSince.start();
+        if (m_changedSince.elapsed() < MaxRecountLag)
             m_recount.start();
     };
     QAbstractItemModel *model = grid->model();

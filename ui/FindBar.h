@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QTimer>
 
@@ -52,6 +53,8 @@ private:
     QLineEdit *m_edit;
     QLabel *m_count;
     int m_matches = 0;
-    // The table changes under an open bar (a collection, a filter): its count follows a little later.
+    // The table changes under an open bar (a collection, a filter): its count follows once the
+    // changes pause, or a second after the first uncounted one while they go on.
     QTimer m_recount;
+    QElapsedTimer m_changedSince;
 };

@@ -39,3 +39,11 @@ QMessageBox *makeInfoBox(const QByteArray &text, QWidget *parent)
     keepTitleWhole(box);
     return box;
 }
+
+void showInfoBox(const QByteArray &text, QWidget *parent)
+{
+    QMessageBox *box = makeInfoBox(text, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}

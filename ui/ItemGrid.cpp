@@ -123,7 +123,7 @@ ItemGrid::ItemGrid(ItemTable &table, QWidget *parent)
     });
     connect(verticalHeader(), &QHeaderView::sectionClicked, this, [this](int row) {
         if (m_headerButton == Qt::LeftButton)
-            setCurrentIndex(m_model->index(row, 1));
+            setCurrentIndex(m_model->index(row, Column::Name));
     });
 }
 

@@ -44,10 +44,7 @@ void MainWindowPort::openBox(const QByteArray &text)
 {
     if (m_released)
         return;
-    QMessageBox *box = makeInfoBox(text, m_window);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::NonModal);
-    box->show();
+    showInfoBox(text, m_window);
 }
 
 void MainWindowPort::release()

@@ -149,6 +149,9 @@ std::optional<ExportUi::Choice> SaveDialogExportUi::askSavePath(const QByteArray
                      });
     // Qt's own dialog behaves the same on every desktop, and tests can drive it.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // Saving calls for no deleting or renaming, and Qt's question before a file is deleted shows
+    // its name as markup.
+    dialog.setOption(QFileDialog::ReadOnly);
     dialog.setProxyModel(new ChineseFileColumns(&dialog));
     ChineseFileColumns::fitDates(dialog);
     if (!m_lastPath.isEmpty())
@@ -167,10 +170,7 @@ void SaveDialogExportUi::showMessage(const QByteArray &text)
         [this, text] {
             if (m_released)
                 return;
-            QMessageBox *box = makeInfoBox(text, m_parent);
-            box->setAttribute(Qt::WA_DeleteOnClose);
-            box->setWindowModality(Qt::NonModal);
-            box->show();
+            showInfoBox(text, m_parent);
         },
         Qt::QueuedConnection);
 }
