@@ -129,8 +129,6 @@ MainWindow::MainWindow(FeedTable &feeds, Addresses addresses, QWidget *parent)
     static const SystemClock systemClock;
     m_reminder = std::make_unique<ReminderClock>(m_table, systemClock);
     m_tray = new TrayControl(this, programIcon());
-    m_tray->setChosenCount(
-        [this](const QDateTime &start) { return chosenCountAt(start.time().msecsSinceStartOfDay() / 1000); });
     connectMenus();
     onCreated();
     centre();
