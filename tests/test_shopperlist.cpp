@@ -311,7 +311,7 @@ void TestShopperList::theWriterLeavesTheLastListAskedFor()
             QVERIFY(list.setChosen({"http://a/" + QByteArray::number(i)}, true));
             writer.write(list.entries());
         }
-        writer.finish();
+        QVERIFY(writer.finish(std::chrono::minutes(5))); // a bound no loaded machine reaches
         QVERIFY(writes > 0);
         QCOMPARE(ShopperListFile::load(path).entries.size(), std::size_t(50));
         // What is asked for just before the writer ends is written all the same.
