@@ -5,6 +5,8 @@
 #include "core/PageBatch.h"
 #include "core/Text.h"
 
+#include <QSet>
+
 namespace {
 
 bool inStock(const QByteArray &stock)
@@ -39,22 +41,6 @@ void RestockWatch::unwatch(const QByteArray &address)
     std::lock_guard lock(m_mutex);
     m_known.remove(address);
     m_names.remove(address);
-}
-
-bool RestockWatch::isWatched(const QByteArray &address) const
-{
-    std::lock_guard lock(m_mutex);
-    return m_known.contains(address);
-}
-
-QSet<QByteArray> RestockWatch::addresses() const
-{
-    std::lock_guard lock(m_mutex);
-    QSet<QByteArray> addresses;
-    addresses.reserve(m_known.size());
-    for (auto it = m_known.cbegin(); it != m_known.cend(); ++it)
-        addresses.insert(it.key());
-    return addresses;
 }
 
 QHash<QByteArray, QByteArray> RestockWatch::knownStocks() const

@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 #include <QHash>
-#include <QSet>
 
 #include <chrono>
 #include <condition_variable>
@@ -50,8 +49,6 @@ public:
     // while it is in no row.
     void watch(const QByteArray &address, const QByteArray &stock, const QByteArray &name = {});
     void unwatch(const QByteArray &address);
-    bool isWatched(const QByteArray &address) const;
-    QSet<QByteArray> addresses() const;
     // The stock last known of each watched offer, by address.
     QHash<QByteArray, QByteArray> knownStocks() const;
     // A round as soon as the running one (if any) has ended, instead of at the next interval.

@@ -233,6 +233,13 @@ bool ShopperList::setFlag(const Entry &offer, bool Entry::*flag, bool on)
         m_entries.push_back(std::move(entry));
         return true;
     }
+    if (on) {
+        // The offer as the table shows it now: the restock watch compares with this stock.
+        found->name = keptText(offer.name);
+        found->time = keptText(offer.time);
+        found->stock = keptText(offer.stock);
+        found->start = offer.start;
+    }
     (*found).*flag = on;
     if (!found->chosen && !found->watched)
         m_entries.erase(found);

@@ -60,7 +60,7 @@ public:
 
     const Entry *find(const QByteArray &address) const;
     // Sets or clears the flag of the offer `offer.address` names, taking its other fields from
-    // `offer` when it is new; an entry with neither flag goes. False, and nothing changed, when
+    // `offer` when a flag is set; an entry with neither flag goes. False, and nothing changed, when
     // the address cannot be kept or the list is full.
     bool setChosen(const Entry &offer, bool on);
     bool setWatched(const Entry &offer, bool on);

@@ -97,10 +97,21 @@ void ShopperListWriter::write(std::vector<ShopperList::Entry> entries)
     m_wake.notify_all();
 }
 
-void ShopperListWriter::finish()
+bool ShopperListWriter::finish(std::chrono::milliseconds bound)
 {
     std::unique_lock lock(m_mutex);
-    m_wake.wait(lock, [this] { return !m_next && !m_writing; });
+    return m_wake.wait_for(lock, bound, [this] { return !m_next && !m_writing; });
+}
+
+void ShopperListWriter::abandon()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_abandoned = true;
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    m_thread.detach();
 }
 
 // A stop still writes the list last asked for: an entry the shopper added is never lost.
@@ -117,8 +128,11 @@ void ShopperListWriter::run()
         lock.unlock();
         QString reason;
         const bool saved = ShopperListFile::save(m_path, entries, reason);
-        m_done(saved, reason);
         lock.lock();
+        // Under the lock: once abandoned, whatever `done` reports to may be gone.
+        if (m_abandoned)
+            return;
+        m_done(saved, reason);
         m_writing = false;
         m_wake.notify_all();
     }

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -48,8 +49,11 @@ public:
     ShopperListWriter &operator=(const ShopperListWriter &) = delete;
 
     void write(std::vector<ShopperList::Entry> entries);
-    // Returns once every list asked for so far is written.
-    void finish();
+    // Waits at most `bound` for every list asked for so far to be written; true when it was.
+    bool finish(std::chrono::milliseconds bound);
+    // For a program that ends and cannot wait on a hung disk: the thread goes on alone, never
+    // reporting again, and keeps this object, which is not to be deleted.
+    void abandon();
 
 private:
     void run();
@@ -61,5 +65,6 @@ private:
     std::optional<std::vector<ShopperList::Entry>> m_next; // guarded by m_mutex
     bool m_writing = false;                                // guarded by m_mutex
     bool m_stopping = false;                               // guarded by m_mutex
+    bool m_abandoned = false;                              // guarded by m_mutex
     std::thread m_thread;
 };

@@ -22,13 +22,13 @@ QByteArray durationText(qint64 seconds)
 
 } // namespace
 
-QByteArray nextStartText(const NextStart &next, int chosen)
+QByteArray nextStartText(const NextStart &next)
 {
     const QTime time = next.start.time();
     const QString clock =
         time.toString(time.second() == 0 ? QStringLiteral("H:mm") : QStringLiteral("H:mm:ss"));
     return GBK("下一场 ") + clock.toLatin1() + GBK("（还有 ") + durationText(next.secondsLeft) + GBK("）：") +
-           number(next.offers) + GBK(" 件，已选 ") + number(chosen) + GBK(" 件");
+           number(next.offers) + GBK(" 件，已选 ") + number(next.chosen) + GBK(" 件");
 }
 
 QByteArray noNextStartText()

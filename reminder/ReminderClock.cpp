@@ -140,7 +140,7 @@ void ReminderClock::setChosen(QSet<QByteArray> addresses)
     });
 }
 
-std::optional<NextStart> ReminderClock::nextStart(const QDateTime &now) const
+std::optional<NextStart> ReminderClock::nextStart(const QDateTime &now)
 {
     const StartTimeReader reader(now);
     int after = int(reader.nowSeconds() - reader.todayAt(0));
@@ -148,10 +148,24 @@ std::optional<NextStart> ReminderClock::nextStart(const QDateTime &now) const
     while (const std::optional<StartTimeIndex::Start> next = m_index.firstStartAfter(after)) {
         if (reader.existsToday(next->second))
             return NextStart{QDateTime(now.date(), QTime::fromMSecsSinceStartOfDay(next->second * 1000)),
-                             reader.todayAt(next->second) - reader.nowSeconds(), next->rows};
+                             reader.todayAt(next->second) - reader.nowSeconds(), next->rows,
+                             chosenRowsAt(next->second)};
         after = next->second;
     }
     return std::nullopt;
+}
+
+// Reads only the rows of that second, and none while nothing is chosen: it runs every second
+// while the window is hidden.
+int ReminderClock::chosenRowsAt(int second)
+{
+    if (m_chosen.isEmpty())
+        return 0;
+    int chosen = 0;
+    m_table.visitRowsWithIds(m_index.rowsAt(second), [&](quint64, const ItemTable::Cells &cells) {
+        chosen += m_chosen.contains(cells[Column::ItemUrl]);
+    });
+    return chosen;
 }
 
 const QByteArray &ReminderClock::balloonText()

@@ -52,8 +52,9 @@ public:
     // Reads the clock once, so the status text and the alerts of one tick agree.
     Tick tick(bool reminderChecked);
     void setClock(const Clock &clock) { m_clock = &clock; }
-    // The first start of today after `now` among the rows read by the ticks so far.
-    std::optional<NextStart> nextStart(const QDateTime &now) const;
+    // The first start of today after `now` among the rows read by the ticks so far, with how
+    // many of its rows are of chosen offers.
+    std::optional<NextStart> nextStart(const QDateTime &now);
     QDateTime now() const { return m_clock->now(); }
     // The item addresses of the chosen offers.
     void setChosen(QSet<QByteArray> addresses);
@@ -63,6 +64,7 @@ public:
 private:
     std::vector<quint64> readTimes();
     std::vector<Offer> startsNow(const StartTimeReader &reader);
+    int chosenRowsAt(int second);
     void collect(const std::vector<quint64> &rows, const StartTimeReader &reader, bool everyOffer,
                  const std::vector<quint64> &written, std::map<qint64, QSet<std::size_t>> &told,
                  std::vector<Offer> &offers);

@@ -248,7 +248,7 @@ void TestRestockWatch::rowsCollectedAgainWithTheSameAddressStayWatched()
     server.setAnswer(1, "2");
     watch.roundNow();
     QTRY_COMPARE(rounds.count(), 2);
-    QVERIFY(watch.isWatched(server.url(1)));
+    QVERIFY(watch.knownStocks().contains(server.url(1)));
     QCOMPARE(rounds.last().size(), std::size_t(1));
     QCOMPARE(rounds.last().front().cells[1], GBK("新名"));
 }

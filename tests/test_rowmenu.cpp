@@ -307,7 +307,7 @@ void TestRowMenu::aWatchedOfferIsMarkedOnEveryRowWithItsAddress()
 
     chooseWhenOpen(QStringLiteral("关注补货"));
     QTest::keyClick(grid, Qt::Key_Menu);
-    QVERIFY(m_window->restockWatch().isWatched(AddressA));
+    QVERIFY(m_window->shopperList().watchedAddresses().contains(AddressA));
     const QString star = QString(QChar(0x2605)) + ' ';
     QCOMPARE(model->index(0, 1).data().toString(), star + text(GBK("小米手环")));
     QCOMPARE(model->index(2, 1).data().toString(), star + text(GBK("小米手环（另一场）")));
@@ -318,7 +318,7 @@ void TestRowMenu::aWatchedOfferIsMarkedOnEveryRowWithItsAddress()
 
     chooseWhenOpen(QStringLiteral("取消关注"));
     QTest::keyClick(grid, Qt::Key_Menu);
-    QVERIFY(!m_window->restockWatch().isWatched(AddressA));
+    QVERIFY(!m_window->shopperList().watchedAddresses().contains(AddressA));
     QCOMPARE(model->index(0, 1).data().toString(), text(GBK("小米手环")));
 }
 
@@ -362,7 +362,7 @@ void TestRowMenu::aWatchedOfferAlertsOnRestockAndOutlivesARefresh()
     grid->setCurrentIndex(grid->model()->index(modelRow, 1));
     chooseWhenOpen(QStringLiteral("关注补货"));
     QTest::keyClick(grid, Qt::Key_F10, Qt::ShiftModifier);
-    QVERIFY(window.restockWatch().isWatched(sample.itemUrl));
+    QVERIFY(window.shopperList().watchedAddresses().contains(sample.itemUrl));
 
     QSignalSpy alerts(&window, &MainWindow::restockAlerted);
     // A round, then one that changes nothing: once the second has written the stock over a mark,

@@ -220,7 +220,7 @@ void TestRowMenuXvfb::aWatchedRowShowsItsMark()
 {
     chooseWhenOpen(4); // 关注补货
     QVERIFY(xdotool({"key", "Menu"}));
-    QTRY_VERIFY(m_window->restockWatch().isWatched("https://item.example/1.htm"));
+    QTRY_VERIFY(m_window->shopperList().watchedAddresses().contains("https://item.example/1.htm"));
     const QString name = m_window->grid()->model()->index(0, 1).data().toString();
     QCOMPARE(name, QString(QChar(0x2605)) + ' ' + gbkToUnicode(GBK("商品1")));
     const QString shot = QCoreApplication::applicationDirPath() + "/rowmenu-watched.png";

@@ -72,6 +72,7 @@ private slots:
     void aHugeFileIsRefusedUnread();
     void theListHoldsOnlyWhatItCanWriteAndReadBack();
     void anEntryGoesADayAfterItsStart();
+    void settingAFlagTakesTheOfferAsItIsNow();
     void anUnreadableFileIsMovedAsideAndNeverWrittenOver();
     void aFileThatCannotBeMovedAsideIsLeftAsItIs();
     void aFailedWriteKeepsTheEarlierFile();
@@ -205,6 +206,28 @@ void TestShopperList::anEntryGoesADayAfterItsStart()
     QVERIFY(list.find("http://kept/") && list.find("http://later/") && !list.find("http://gone/"));
 }
 
+// An offer chosen earlier and watched now: the watch starts from the stock the table shows now,
+// which is also what the file keeps; clearing a flag changes nothing else.
+void TestShopperList::settingAFlagTakesTheOfferAsItIsNow()
+{
+    ShopperList list;
+    QVERIFY(list.setChosen({"http://a/", "old name", "10:00", "0", 5}, true));
+    QVERIFY(list.setWatched({"http://a/", "new name", "10:30", "12", 7}, true));
+    const ShopperList::Entry *entry = list.find("http://a/");
+    QVERIFY(entry);
+    QCOMPARE(entry->stock, QByteArray("12"));
+    QCOMPARE(entry->name, QByteArray("new name"));
+    QCOMPARE(entry->time, QByteArray("10:30"));
+    QCOMPARE(entry->start, 7);
+    QVERIFY(entry->chosen && entry->watched);
+
+    QVERIFY(list.setChosen({"http://a/", "other", "11:00", "3", 9}, false));
+    entry = list.find("http://a/");
+    QCOMPARE(entry->stock, QByteArray("12"));
+    QCOMPARE(entry->name, QByteArray("new name"));
+    QVERIFY(!entry->chosen && entry->watched);
+}
+
 void TestShopperList::anUnreadableFileIsMovedAsideAndNeverWrittenOver()
 {
     Folder folder;
@@ -288,7 +311,7 @@ void TestShopperList::theWriterLeavesTheLastListAskedFor()
             QVERIFY(list.setChosen({"http://a/" + QByteArray::number(i)}, true));
             writer.write(list.entries());
         }
-        writer.finish();
+        QVERIFY(writer.finish(std::chrono::minutes(5))); // a bound no loaded machine reaches
         QVERIFY(writes > 0);
         QCOMPARE(ShopperListFile::load(path).entries.size(), std::size_t(50));
         // What is asked for just before the writer ends is written all the same.

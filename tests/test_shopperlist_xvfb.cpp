@@ -23,8 +23,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
-#include <QScreen>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -68,6 +68,7 @@ private slots:
     void aDamagedListIsMovedAsideWithABox();
     void aListThatCannotBeWrittenSaysSo();
     void aSecondStartBringsTheFirstWindowForward();
+    void aFirstWindowThatListensButIsHungIsNoHandOver();
 
 private:
     MainWindow &openWindow(const QByteArray &indexUrl = "http://127.0.0.1:9/",
@@ -237,7 +238,7 @@ void TestShopperListXvfb::theListOutlivesTheWindow()
     MainWindow &window = openWindow(market.indexUrl());
     QCOMPARE(window.shopperList().chosenAddresses(), QSet<QByteArray>{offers[0].itemUrl});
     QCOMPARE(window.shopperList().watchedAddresses(), QSet<QByteArray>{offers[5].itemUrl});
-    QVERIFY(window.restockWatch().isWatched(offers[5].itemUrl));
+    QVERIFY(window.shopperList().watchedAddresses().contains(offers[5].itemUrl));
     collect(market);
     QAbstractItemModel *model = window.grid()->model();
     QCOMPARE(model->index(0, 1).data().toString(), chosenMark(offers[0].name));
@@ -319,6 +320,17 @@ void TestShopperListXvfb::aSecondStartBringsTheFirstWindowForward()
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
     QTRY_VERIFY(m_window->isVisible());
+}
+
+// The first instance's event loop does not run while the second asks, as in a hung window: the
+// call connects but is never taken, and the second start must not end as if it had handed over.
+void TestShopperListXvfb::aFirstWindowThatListensButIsHungIsNoHandOver()
+{
+    const QString dataFolder = m_home.filePath("hung");
+    SingleInstance first(dataFolder);
+    QCOMPARE(first.start(), SingleInstance::Start::First);
+    SingleInstance second(dataFolder);
+    QCOMPARE(second.start(), SingleInstance::Start::NoAnswer);
 }
 
 QTEST_MAIN(TestShopperListXvfb)

@@ -1,7 +1,11 @@
 #include "MainWindowFixtures.h"
+#include "core/Columns.h"
+#include "maintain/ShopperList.h"
 #include "reminder/Clock.h"
 #include "ui/TrayControl.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
@@ -12,13 +16,21 @@ QDateTime today(int hour, int minute, int second)
     return QDateTime(QDate(2026, 6, 6), QTime(hour, minute, second));
 }
 
+QByteArray address(int row);
+
 void appendAt(ItemTable &table, const QByteArray &time, int count)
 {
     for (int i = 0; i < count; ++i) {
         const int row = table.rowCount();
         table.insertRow(time, row);
-        table.setCell(row, 1, GBK("商品") + QByteArray::number(row));
+        table.setCell(row, Column::Name, GBK("商品") + QByteArray::number(row));
+        table.setCell(row, Column::ItemUrl, address(row));
     }
+}
+
+QByteArray address(int row)
+{
+    return "http://item.example/" + QByteArray::number(row) + ".htm";
 }
 
 } // namespace
@@ -51,6 +63,7 @@ private slots:
     void theToolTipNamesTheNextStart_data();
     void theToolTipNamesTheNextStart();
     void theToolTipFollowsTheClockAndTheTableOnlyWhileHidden();
+    void theChosenCountIsOfTheTableRowsAtThatStart();
 
 private:
     // 9:00 one offer, 10:00 200 offers, 10:30 three; the clock stands where the test sets it.
@@ -65,6 +78,17 @@ private:
         appendAt(table, "10:30", 3);
         return window;
     }
+    // The window keeps its list in a file holding these entries, all chosen.
+    void keepList(MainWindow &window, const std::vector<ShopperList::Entry> &chosen)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("list.json"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(ShopperList::serialize(chosen));
+        file.close();
+        window.keepListIn(path);
+        QCOMPARE(window.shopperList().entries().size(), chosen.size());
+    }
     QString tickedTip(MainWindow &window, const QDateTime &now)
     {
         m_clock.set(now);
@@ -73,36 +97,31 @@ private:
     }
 
     FixedClock m_clock{today(9, 0, 0)};
+    QTemporaryDir m_dir;
 };
 
 void TestTrayControl::theToolTipNamesTheNextStart_data()
 {
     QTest::addColumn<QDateTime>("now");
-    QTest::addColumn<int>("chosenAtTen");
     QTest::addColumn<QString>("tip");
 
     QTest::newRow("the next start is named with the time left")
-        << today(9, 55, 28) << 0 << "下一场 10:00（还有 4 分 32 秒）：200 件，已选 0 件";
-    QTest::newRow("the chosen offers of that start are counted")
-        << today(9, 55, 28) << 2 << "下一场 10:00（还有 4 分 32 秒）：200 件，已选 2 件";
+        << today(9, 55, 28) << "下一场 10:00（还有 4 分 32 秒）：200 件，已选 0 件";
     QTest::newRow("an hour or more ahead the hours are said")
-        << today(7, 58, 59) << 0 << "下一场 9:00（还有 1 小时 1 分 1 秒）：1 件，已选 0 件";
+        << today(7, 58, 59) << "下一场 9:00（还有 1 小时 1 分 1 秒）：1 件，已选 0 件";
     QTest::newRow("in the last minute only the seconds are said")
-        << today(9, 59, 59) << 5 << "下一场 10:00（还有 1 秒）：200 件，已选 5 件";
+        << today(9, 59, 59) << "下一场 10:00（还有 1 秒）：200 件，已选 0 件";
     QTest::newRow("at a start second the start after it is named")
-        << today(10, 0, 0) << 2 << "下一场 10:30（还有 30 分 0 秒）：3 件，已选 0 件";
+        << today(10, 0, 0) << "下一场 10:30（还有 30 分 0 秒）：3 件，已选 0 件";
     QTest::newRow("with no start ahead today it says so")
-        << today(10, 30, 0) << 0 << "Tessarine：今天没有待开始的秒杀";
+        << today(10, 30, 0) << "Tessarine：今天没有待开始的秒杀";
 }
 
 void TestTrayControl::theToolTipNamesTheNextStart()
 {
     QFETCH(QDateTime, now);
-    QFETCH(int, chosenAtTen);
     QFETCH(QString, tip);
     MainWindow &window = openWithStarts();
-    window.tray()->setChosenCount(
-        [chosenAtTen](const QDateTime &start) { return start.time() == QTime(10, 0) ? chosenAtTen : 0; });
     window.hide();
     QCOMPARE(tickedTip(window, now), tip);
 }
@@ -127,6 +146,34 @@ void TestTrayControl::theToolTipFollowsTheClockAndTheTableOnlyWhileHidden()
     window.show();
     QCOMPARE(tickedTip(window, today(9, 55, 32)),
              QStringLiteral("下一场 10:00（还有 4 分 29 秒）：1 件，已选 0 件"));
+}
+
+// Rows 1 (9:00), 2-201 (10:00) and 202-204 (10:30) of the table (row 0 is the header); the list also names
+// offers the table does not hold, one of them at 10:00 yesterday.
+void TestTrayControl::theChosenCountIsOfTheTableRowsAtThatStart()
+{
+    MainWindow &window = openWithStarts();
+    const qint64 ten = today(10, 0, 0).toSecsSinceEpoch();
+    keepList(window, {{address(1), "n", "9:00", {}, ten - 3600, true},
+                      {address(5), "n", "10:00", {}, ten, true},
+                      {address(150), "n", "10:00", {}, ten, true},
+                      {"http://item.example/gone.htm", "n", "10:00", {}, ten, true},
+                      {"http://item.example/yesterday.htm", "n", "10:00", {}, ten - 86400, true},
+                      {address(203), "n", "10:30", {}, ten + 1800, false, true}});
+    window.hide();
+    QCOMPARE(tickedTip(window, today(8, 0, 0)),
+             QStringLiteral("下一场 9:00（还有 1 小时 0 分 0 秒）：1 件，已选 1 件"));
+    QCOMPARE(tickedTip(window, today(9, 55, 28)),
+             QStringLiteral("下一场 10:00（还有 4 分 32 秒）：200 件，已选 2 件"));
+    // A row written later with a chosen offer's address counts as soon as the clock reads it.
+    const int row = window.itemTable().rowCount();
+    appendAt(window.itemTable(), "10:00", 1);
+    window.itemTable().setCell(row, Column::ItemUrl, address(5));
+    QCOMPARE(tickedTip(window, today(9, 55, 29)),
+             QStringLiteral("下一场 10:00（还有 4 分 31 秒）：201 件，已选 3 件"));
+    // Watched but not chosen: not counted.
+    QCOMPARE(tickedTip(window, today(10, 0, 0)),
+             QStringLiteral("下一场 10:30（还有 30 分 0 秒）：3 件，已选 0 件"));
 }
 
 QTEST_MAIN(TestTrayControl)

@@ -129,8 +129,6 @@ MainWindow::MainWindow(FeedTable &feeds, Addresses addresses, QWidget *parent)
     static const SystemClock systemClock;
     m_reminder = std::make_unique<ReminderClock>(m_table, systemClock);
     m_tray = new TrayControl(this, programIcon());
-    m_tray->setChosenCount(
-        [this](const QDateTime &start) { return chosenCountAt(start.time().msecsSinceStartOfDay() / 1000); });
     connectMenus();
     onCreated();
     centre();
@@ -472,7 +470,9 @@ void MainWindow::stopJobs()
     m_watch->stop();
     m_exports->shutdown();
     m_clock->stop();
-    // The list's last change is on disk before the window goes.
-    if (m_listWriter)
-        m_listWriter->finish();
+    // The list's last change is on disk before the window goes, unless the disk does not answer
+    // within 5 s: then the write is left to run on while the program ends. The file is replaced
+    // atomically, so a write cut off there leaves the earlier file whole.
+    if (m_listWriter && !m_listWriter->finish(std::chrono::seconds(5)))
+        m_listWriter.release()->abandon();
 }

@@ -81,8 +81,6 @@ public:
     // as long as the window.
     void keepListIn(const QString &path);
     const ShopperList &shopperList() const { return m_list; }
-    // The chosen offers whose time is `secondOfDay`.
-    int chosenCountAt(int secondOfDay) const;
     // Brings the window forward, from the tray too.
     void bringForward();
 

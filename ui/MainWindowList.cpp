@@ -54,14 +54,6 @@ void MainWindow::keepListIn(const QString &path)
     showList();
 }
 
-int MainWindow::chosenCountAt(int secondOfDay) const
-{
-    int count = 0;
-    for (const ShopperList::Entry &entry : m_list.entries())
-        count += entry.chosen && StartTimeReader::secondOfDay(entry.time) == secondOfDay;
-    return count;
-}
-
 void MainWindow::setChosen(ShopperList::Entry offer, bool on)
 {
     offer.start = startOf(offer.time, m_reminder->now());

@@ -59,20 +59,27 @@ SingleInstance::Start SingleInstance::start()
         // Without a lock of its own to hold (no runtime folder), the program just runs.
         if (m_lock->error() != QLockFile::LockFailedError)
             return Start::First;
-        if (askRunning())
+        switch (callRunning()) {
+        case Call::Answered:
             return Start::HandedOver;
+        case Call::Unanswered:
+            return Start::NoAnswer; // it listens but is hung: asking again would only wait again
+        case Call::NotListening:
+            break;
+        }
         QThread::msleep(AttemptPause);
     }
     return Start::NoAnswer;
 }
 
-bool SingleInstance::askRunning()
+SingleInstance::Call SingleInstance::callRunning()
 {
     QLocalSocket socket;
     socket.connectToServer(m_name);
     if (!socket.waitForConnected(AnswerTime))
-        return false;
+        return Call::NotListening;
     // The running one answers by closing the connection once it has taken the call.
-    socket.waitForDisconnected(AnswerTime);
-    return true;
+    const bool answered =
+        socket.state() == QLocalSocket::UnconnectedState || socket.waitForDisconnected(AnswerTime);
+    return answered ? Call::Answered : Call::Unanswered;
 }

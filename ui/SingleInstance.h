@@ -36,7 +36,8 @@ signals:
     void forwardAsked();
 
 private:
-    bool askRunning();
+    enum class Call { NotListening, Answered, Unanswered };
+    Call callRunning();
 
     const QString m_dataFolder;
     const QString m_name; // the socket's path

@@ -12,7 +12,7 @@
 
 TrayControl::TrayControl(QWidget *window, QIcon icon)
     : QObject(window), m_window(window), m_icon(new QSystemTrayIcon(std::move(icon), this)),
-      m_menu(new QMenu(window)), m_chosenCount([](const QDateTime &) { return 0; })
+      m_menu(new QMenu(window))
 {
     m_icon->setToolTip(QStringLiteral("Tessarine"));
     m_menu->setObjectName(QStringLiteral("托盘菜单"));
@@ -35,16 +35,10 @@ bool TrayControl::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-void TrayControl::setChosenCount(std::function<int(const QDateTime &start)> count)
-{
-    m_chosenCount = std::move(count);
-}
-
 // Set only when it changes: each setting is a message to the desktop's tray.
 void TrayControl::showNextStart(const std::optional<NextStart> &next)
 {
-    const QString tip =
-        gbkToUnicode(next ? nextStartText(*next, m_chosenCount(next->start)) : noNextStartText());
+    const QString tip = gbkToUnicode(next ? nextStartText(*next) : noNextStartText());
     if (tip != m_icon->toolTip())
         m_icon->setToolTip(tip);
 }

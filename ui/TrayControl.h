@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QSystemTrayIcon>
 
-#include <functional>
 #include <optional>
 
 class QAction;
@@ -30,8 +29,6 @@ public:
     QMenu *menu() const { return m_menu; }
     QAction *stopEntry() const { return m_stop; }
 
-    // How many of the offers starting at `start` the shopper chose; none until it is set.
-    void setChosenCount(std::function<int(const QDateTime &start)> count);
     // The tool tip for the next start, or for none ahead.
     void showNextStart(const std::optional<NextStart> &next);
     QString toolTip() const { return m_icon->toolTip(); }
@@ -55,5 +52,4 @@ private:
     QSystemTrayIcon *m_icon;
     QMenu *m_menu;
     QAction *m_stop;
-    std::function<int(const QDateTime &start)> m_chosenCount;
 };
