@@ -5,9 +5,11 @@
 
 #include <QDateTime>
 
-std::optional<QSet<QByteArray>> ChosenOffers::read(const QString &path, QString &reason)
+std::optional<QSet<QByteArray>> ChosenOffers::read(const QString &path, ShopperList::Problem &problem)
 {
-    const std::optional<std::vector<ShopperList::Entry>> entries = ShopperList::read(path, reason);
+    QString windowsWords; // the command says it in its own language
+    const std::optional<std::vector<ShopperList::Entry>> entries =
+        ShopperList::read(path, windowsWords, &problem);
     if (!entries)
         return std::nullopt;
     // The list as the window would read it now: an entry a day past its start is gone.

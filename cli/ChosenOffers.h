@@ -1,5 +1,7 @@
 #pragma once
 
+#include "maintain/ShopperList.h"
+
 #include <QByteArray>
 #include <QSet>
 #include <QString>
@@ -12,9 +14,9 @@ class ItemTable;
 // from the window's list file without ever writing it.
 namespace ChosenOffers {
 
-// The item addresses on the list at `path`; nothing, with the reason, when it cannot be read.
+// The item addresses on the list at `path`; nothing, with the problem, when it cannot be read.
 // A list that does not exist yet is empty; entries a day past their start are not on it.
-std::optional<QSet<QByteArray>> read(const QString &path, QString &reason);
+std::optional<QSet<QByteArray>> read(const QString &path, ShopperList::Problem &problem);
 // Deletes the rows whose item address is not one of `addresses`.
 void keepOnly(ItemTable &table, const QSet<QByteArray> &addresses);
 

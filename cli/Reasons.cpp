@@ -79,4 +79,31 @@ QString ofErrno(int error)
     }
 }
 
+QString ofList(const ShopperList::Problem &problem)
+{
+    switch (problem.kind) {
+    case ShopperList::Problem::TooLarge:
+        return CollectText::tr("file too large (over %1 MB)").arg(problem.number);
+    case ShopperList::Problem::TooManyEntries:
+        return CollectText::tr("too many entries (at most %1)").arg(problem.number);
+    case ShopperList::Problem::NoOffers:
+        return CollectText::tr("no list of offers, or more than %1 entries").arg(problem.number);
+    case ShopperList::Problem::NotJson:
+        return CollectText::tr("not valid JSON (at byte %1)").arg(problem.number);
+    case ShopperList::Problem::NoVersion:
+        return CollectText::tr("no version of the list");
+    case ShopperList::Problem::OtherVersion:
+        return CollectText::tr("version %1 of the list is not one this program reads").arg(problem.number);
+    case ShopperList::Problem::BadEntry:
+        return CollectText::tr("entry %1 is malformed").arg(problem.number);
+    case ShopperList::Problem::NotAFile:
+        return CollectText::tr("not a regular file");
+    case ShopperList::Problem::CannotOpen:
+        return CollectText::tr("cannot be opened");
+    case ShopperList::Problem::CannotRead:
+        return CollectText::tr("cannot be read");
+    }
+    return CollectText::tr("not a list");
+}
+
 } // namespace Reasons

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "collect/CollectJob.h"
+#include "maintain/ShopperList.h"
 
 #include <QString>
 
@@ -9,4 +10,6 @@ namespace Reasons {
 QString ofFetch(const PageFailure &failure);
 // A failed write: an errno, or the file writer's NotWritableError.
 QString ofErrno(int error);
+// A shopper's list that is no list.
+QString ofList(const ShopperList::Problem &problem);
 } // namespace Reasons

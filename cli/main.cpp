@@ -127,11 +127,11 @@ int collect(const CollectCommand &command)
     // The list is read before the marketplace, so that a list that cannot be read costs no collection.
     std::optional<QSet<QByteArray>> chosen;
     if (command.chosenOnly) {
-        QString reason;
-        chosen = ChosenOffers::read(ShopperList::defaultPath(), reason);
+        ShopperList::Problem problem;
+        chosen = ChosenOffers::read(ShopperList::defaultPath(), problem);
         if (!chosen) {
             complain(CollectText::tr("cannot read the shopper's list %1: %2")
-                         .arg(ShopperList::defaultPath(), reason));
+                         .arg(ShopperList::defaultPath(), Reasons::ofList(problem)));
             return ListUnreadable;
         }
     }

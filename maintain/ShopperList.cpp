@@ -110,44 +110,50 @@ bool ShopperList::canKeep(const QByteArray &address)
            roundTrips(address);
 }
 
-std::optional<std::vector<ShopperList::Entry>> ShopperList::parse(const QByteArray &bytes, QString &reason)
+std::optional<std::vector<ShopperList::Entry>> ShopperList::parse(const QByteArray &bytes, QString &reason,
+                                                                  Problem *problem)
 {
-    if (bytes.size() > MaxFileBytes) {
-        reason = QStringLiteral("文件太大（超过 %1 MB）").arg(MaxFileBytes >> 20);
+    const auto fail = [&](Problem::Kind kind, qint64 number, QString text) {
+        reason = std::move(text);
+        if (problem)
+            *problem = {kind, number};
         return std::nullopt;
+    };
+    if (bytes.size() > MaxFileBytes) {
+        return fail(Problem::TooLarge, MaxFileBytes >> 20,
+                    QStringLiteral("文件太大（超过 %1 MB）").arg(MaxFileBytes >> 20));
     }
     if (tooManyTokens(bytes)) {
-        reason = QStringLiteral("条目太多（最多 %1 条）").arg(MaxEntries);
-        return std::nullopt;
+        return fail(Problem::TooManyEntries, MaxEntries,
+                    QStringLiteral("条目太多（最多 %1 条）").arg(MaxEntries));
     }
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError) {
-        reason = QStringLiteral("不是有效的 JSON 文本（第 %1 字节处）").arg(error.offset + 1);
-        return std::nullopt;
+        return fail(Problem::NotJson, error.offset + 1,
+                    QStringLiteral("不是有效的 JSON 文本（第 %1 字节处）").arg(error.offset + 1));
     }
     const QJsonObject root = document.object();
     if (!document.isObject() || !root.value(QLatin1String("version")).isDouble()) {
-        reason = QStringLiteral("没有清单的版本号");
-        return std::nullopt;
+        return fail(Problem::NoVersion, 0, QStringLiteral("没有清单的版本号"));
     }
     if (root.value(QLatin1String("version")).toDouble() != Version) {
-        reason = QStringLiteral("清单版本 %1 不是本程序能读的版本")
-                     .arg(root.value(QLatin1String("version")).toDouble());
-        return std::nullopt;
+        const double version = root.value(QLatin1String("version")).toDouble();
+        return fail(Problem::OtherVersion, qint64(version),
+                    QStringLiteral("清单版本 %1 不是本程序能读的版本").arg(version));
     }
     const QJsonValue offers = root.value(QLatin1String("offers"));
     if (!offers.isArray() || offers.toArray().size() > MaxEntries) {
-        reason = QStringLiteral("没有商品列表，或多于 %1 条").arg(MaxEntries);
-        return std::nullopt;
+        return fail(Problem::NoOffers, MaxEntries,
+                    QStringLiteral("没有商品列表，或多于 %1 条").arg(MaxEntries));
     }
     std::vector<Entry> entries;
     QSet<QByteArray> seen;
     for (const QJsonValue &value : offers.toArray()) {
         std::optional<Entry> entry = entryOf(value);
         if (!entry || seen.contains(entry->address)) {
-            reason = QStringLiteral("第 %1 条商品格式不对").arg(entries.size() + 1);
-            return std::nullopt;
+            return fail(Problem::BadEntry, qint64(entries.size() + 1),
+                        QStringLiteral("第 %1 条商品格式不对").arg(entries.size() + 1));
         }
         seen.insert(entry->address);
         entries.push_back(std::move(*entry));
@@ -172,27 +178,31 @@ QByteArray ShopperList::serialize(const std::vector<Entry> &entries)
         .toJson(QJsonDocument::Indented);
 }
 
-std::optional<std::vector<ShopperList::Entry>> ShopperList::read(const QString &path, QString &reason)
+std::optional<std::vector<ShopperList::Entry>> ShopperList::read(const QString &path, QString &reason,
+                                                                 Problem *problem)
 {
+    const auto fail = [&](Problem::Kind kind, QString text) {
+        reason = std::move(text);
+        if (problem)
+            *problem = {kind, 0};
+        return std::nullopt;
+    };
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return std::vector<Entry>();
     if (!info.isFile()) {
-        reason = QStringLiteral("不是普通文件");
-        return std::nullopt;
+        return fail(Problem::NotAFile, QStringLiteral("不是普通文件"));
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        reason = QStringLiteral("无法打开（%1）").arg(file.errorString());
-        return std::nullopt;
+        return fail(Problem::CannotOpen, QStringLiteral("无法打开（%1）").arg(file.errorString()));
     }
     // One byte past the bound is enough to know the file is too large, however large it is.
     const QByteArray bytes = file.read(MaxFileBytes + 1);
     if (file.error() != QFileDevice::NoError) {
-        reason = QStringLiteral("无法读取（%1）").arg(file.errorString());
-        return std::nullopt;
+        return fail(Problem::CannotRead, QStringLiteral("无法读取（%1）").arg(file.errorString()));
     }
-    return parse(bytes, reason);
+    return parse(bytes, reason, problem);
 }
 
 void ShopperList::assign(std::vector<Entry> entries, qint64 now)

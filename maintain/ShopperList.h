@@ -47,11 +47,33 @@ public:
     // characters, and the same bytes once written out and read back.
     static bool canKeep(const QByteArray &address);
 
-    // The file's content, or nothing and the reason, in the user's words, when it is no list.
-    static std::optional<std::vector<Entry>> parse(const QByteArray &bytes, QString &reason);
+    // Why a file is no list, for a caller that words it in its own language.
+    struct Problem
+    {
+        enum Kind {
+            TooLarge,
+            TooManyEntries,
+            NotJson,
+            NoVersion,
+            OtherVersion,
+            NoOffers,
+            BadEntry,
+            NotAFile,
+            CannotOpen,
+            CannotRead
+        };
+        Kind kind = NotJson;
+        qint64 number = 0; // the bound, the byte, the version or the entry it names
+    };
+
+    // The file's content, or nothing and the reason, in the user's words (and as a Problem),
+    // when it is no list.
+    static std::optional<std::vector<Entry>> parse(const QByteArray &bytes, QString &reason,
+                                                   Problem *problem = nullptr);
     static QByteArray serialize(const std::vector<Entry> &entries);
     // Reads the file at `path` without changing anything; a missing file is an empty list.
-    static std::optional<std::vector<Entry>> read(const QString &path, QString &reason);
+    static std::optional<std::vector<Entry>> read(const QString &path, QString &reason,
+                                                  Problem *problem = nullptr);
 
     const std::vector<Entry> &entries() const { return m_entries; }
     // Takes what was read, leaving out the entries whose offer started more than

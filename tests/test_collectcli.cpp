@@ -499,6 +499,8 @@ void TestCollectCli::chosenKeepsTheOffersOnTheShoppersList()
     QVERIFY(!QFile::exists(path + ".bad"));
     if (exitCode != 0) {
         QVERIFY(run.err.contains(QFile::encodeName(path)));
+        // Said in the command's language, English here, as the rest of its messages.
+        QVERIFY2(run.err.contains(": not valid JSON (at byte "), run.err.constData());
         QCOMPARE(m_market->requestLog().size(), requestsBefore);
     }
 }

@@ -262,5 +262,49 @@ Exit status:
  6  给了 --chosen 而无法读取购物清单。
 </translation>
     </message>
+    <message>
+        <source>file too large (over %1 MB)</source>
+        <translation>文件太大（超过 %1 MB）</translation>
+    </message>
+    <message>
+        <source>no list of offers, or more than %1 entries</source>
+        <translation>没有商品列表，或多于 %1 条</translation>
+    </message>
+    <message>
+        <source>not valid JSON (at byte %1)</source>
+        <translation>不是有效的 JSON 文本（第 %1 字节处）</translation>
+    </message>
+    <message>
+        <source>no version of the list</source>
+        <translation>没有清单的版本号</translation>
+    </message>
+    <message>
+        <source>version %1 of the list is not one this program reads</source>
+        <translation>清单版本 %1 不是本程序能读的版本</translation>
+    </message>
+    <message>
+        <source>entry %1 is malformed</source>
+        <translation>第 %1 条商品格式不对</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>不是普通文件</translation>
+    </message>
+    <message>
+        <source>cannot be opened</source>
+        <translation>无法打开</translation>
+    </message>
+    <message>
+        <source>cannot be read</source>
+        <translation>无法读取</translation>
+    </message>
+    <message>
+        <source>not a list</source>
+        <translation>不是购物清单</translation>
+    </message>
+    <message>
+        <source>too many entries (at most %1)</source>
+        <translation>条目太多（最多 %1 条）</translation>
+    </message>
 </context>
 </TS>
