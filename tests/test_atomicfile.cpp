@@ -152,14 +152,18 @@ void TestAtomicFile::aSignalDuringTheWriteLeavesNoTemporary()
     }
 
     // Signalled once a temporary is seen (a name shows only without /proc) or a file was written.
+    // A hidden name may show for a moment only (between its link and its rename): once seen, it
+    // counts, whatever a later look finds.
     int status = 0;
     bool ended = false;
+    bool seen = false;
     const auto writing = [&] {
         ended = ended || waitpid(child.pid, &status, WNOHANG) == child.pid;
         const QStringList entries = entriesIn(folder.path());
         const bool hidden = std::any_of(entries.begin(), entries.end(),
                                         [](const QString &entry) { return entry.startsWith(".export."); });
-        return ended || (withoutProc ? hidden : !entries.isEmpty());
+        seen = seen || (withoutProc ? hidden : !entries.isEmpty());
+        return ended || seen;
     };
     QTRY_VERIFY_WITH_TIMEOUT(writing(), 50000);
     if (ended) {

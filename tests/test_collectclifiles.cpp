@@ -11,8 +11,8 @@
 #include <functional>
 #include <memory>
 
-#include <grp.h>
-#include <pwd.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 using testing::TargetKind;
@@ -96,13 +96,14 @@ void TestCollectCliFiles::outputGoesWhereEachKindOfTargetLeads()
     testing::ExportTarget target(kind, m_folder->path());
     if (!target.failure.isEmpty())
         QSKIP(target.failure.constData());
-    std::function<void()> asNobody;
+    // Root may write any file: the run loses that power, as any other user lacks it. (Becoming
+    // another user would need the program's folder open to that user, which a fresh clone's
+    // private folder is not.)
+    std::function<void()> withoutOverride;
     if (kind == TargetKind::ReadOnlyFile && geteuid() == 0) {
-        const passwd *nobody = getpwnam("nobody");
-        if (!nobody)
-            QSKIP("there is no user nobody to become");
-        asNobody = [uid = nobody->pw_uid, gid = nobody->pw_gid] {
-            if (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0 || setresuid(uid, uid, uid) != 0)
+        withoutOverride = [] {
+            if (prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0 ||
+                prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) != 0)
                 _exit(126);
         };
     }
@@ -110,7 +111,7 @@ void TestCollectCliFiles::outputGoesWhereEachKindOfTargetLeads()
     // Standard output is the pipe QProcess reads, or the target file.
     const bool toPipe = kind == TargetKind::PipeDescriptor;
     const Run run = runCollect({"--index", indexUrl(), "-o", viaStandardOutput ? "/dev/stdout" : target.path},
-                               viaStandardOutput && !toPipe ? target.path : QString(), {}, asNobody);
+                               viaStandardOutput && !toPipe ? target.path : QString(), {}, withoutOverride);
     QCOMPARE(run.exitCode, exitCode);
     QCOMPARE(run.err.isEmpty(), exitCode == 0);
     QVERIFY2(run.err.contains(reason), run.err.constData());
