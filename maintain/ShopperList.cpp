@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -139,7 +140,9 @@ std::optional<std::vector<ShopperList::Entry>> ShopperList::parse(const QByteArr
     }
     if (root.value(QLatin1String("version")).toDouble() != Version) {
         const double version = root.value(QLatin1String("version")).toDouble();
-        return fail(Problem::OtherVersion, qint64(version),
+        // Any number may stand there; only one that fits is carried on as a number.
+        const qint64 named = std::abs(version) < 1e15 ? qint64(version) : 0;
+        return fail(Problem::OtherVersion, named,
                     QStringLiteral("清单版本 %1 不是本程序能读的版本").arg(version));
     }
     const QJsonValue offers = root.value(QLatin1String("offers"));

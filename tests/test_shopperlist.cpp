@@ -133,6 +133,7 @@ void TestShopperList::aFileThatIsNoListIsRefused_data()
     QTest::newRow("bytes that are no UTF-8") << listOf(offer("http://a/\xff\xfe"));
     QTest::newRow("a list without a version") << QByteArray(R"({"offers": []})");
     QTest::newRow("a list of a later version") << QByteArray(R"({"version": 2, "offers": []})");
+    QTest::newRow("a version too large for any number") << QByteArray(R"({"version": 3e27, "offers": []})");
     QTest::newRow("an array instead of an object") << QByteArray("[]");
     QTest::newRow("a million entries") << manyEmptyOffers(1000000);
     QTest::newRow("one entry more than the list holds") << manyEmptyOffers(ShopperList::MaxEntries + 1);
