@@ -8,7 +8,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <algorithm>
 #include <csignal>
 #include <optional>
 #include <sched.h>
@@ -151,19 +150,14 @@ void TestAtomicFile::aSignalDuringTheWriteLeavesNoTemporary()
             writeFileAtomically(path, chunks, reason);
     }
 
-    // Signalled once a temporary is seen (a name shows only without /proc) or a file was written.
-    // A hidden name may show for a moment only (between its link and its rename): once seen, it
-    // counts, whatever a later look finds.
+    // Signalled once the writing shows in the folder: a temporary with a name, or a file written.
+    // Where the file system links an unnamed temporary without /proc (as for root), a name shows
+    // only for a moment between its link and its rename, so any entry counts.
     int status = 0;
     bool ended = false;
-    bool seen = false;
     const auto writing = [&] {
         ended = ended || waitpid(child.pid, &status, WNOHANG) == child.pid;
-        const QStringList entries = entriesIn(folder.path());
-        const bool hidden = std::any_of(entries.begin(), entries.end(),
-                                        [](const QString &entry) { return entry.startsWith(".export."); });
-        seen = seen || (withoutProc ? hidden : !entries.isEmpty());
-        return ended || seen;
+        return ended || !entriesIn(folder.path()).isEmpty();
     };
     QTRY_VERIFY_WITH_TIMEOUT(writing(), 50000);
     if (ended) {

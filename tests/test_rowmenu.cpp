@@ -331,6 +331,9 @@ void TestRowMenu::stopEndsTheRunningJob()
     m_window->itemTable().setCell(1, 7, silent.url());
     control<QPushButton>("按钮刷新库存")->click();
     QTRY_COMPARE(m_window->jobs().pendingCount(), 1);
+    // The refresh runs once its page is asked for: a stop before the worker takes the job up
+    // would find nothing running yet.
+    QTRY_VERIFY(silent.connected());
     grid->setCurrentIndex(grid->model()->index(0, 1));
     chooseWhenOpen(QStringLiteral("停止"));
     QTest::keyClick(grid, Qt::Key_Menu);
