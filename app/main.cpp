@@ -1,5 +1,5 @@
 #include "collect/FeedTable.h"
-#include "maintain/ShopperList.h"
+#include "shopperlist/ShopperList.h"
 #include "ui/MainWindow.h"
 #include "ui/PlatformChoice.h"
 #include "ui/QtChineseTranslator.h"

@@ -3,8 +3,8 @@
 #include "core/CancelToken.h"
 #include "core/Gbk.h"
 #include "core/ItemTable.h"
-#include "export/AtomicFile.h"
 #include "export/TableRender.h"
+#include "files/AtomicFile.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #include "cli/ChosenOffers.h"
 
 #include "core/ItemTable.h"
-#include "maintain/ShopperList.h"
+#include "shopperlist/ShopperList.h"
 
 #include <QDateTime>
 

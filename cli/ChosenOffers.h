@@ -1,6 +1,6 @@
 #pragma once
 
-#include "maintain/ShopperList.h"
+#include "shopperlist/ShopperList.h"
 
 #include <QByteArray>
 #include <QSet>

@@ -24,21 +24,6 @@ void complain(const QString &text)
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
 }
 
-bool writeAll(int fd, const QByteArrayList &chunks)
-{
-    for (const QByteArray &chunk : chunks) {
-        for (qsizetype written = 0; written < chunk.size();) {
-            const ssize_t count = write(fd, chunk.constData() + written, size_t(chunk.size() - written));
-            if (count < 0 && errno == EINTR)
-                continue;
-            if (count < 0)
-                return false;
-            written += count;
-        }
-    }
-    return true;
-}
-
 int openTerminal(const QByteArray &path)
 {
     struct stat target

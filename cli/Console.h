@@ -11,8 +11,6 @@ namespace Console {
 QByteArray forStream(const QString &text, int fd);
 // "tessarine-collect: " and the text, as a line on standard error.
 void complain(const QString &text);
-// All of `chunks` on the open file `fd`, or false with errno telling why not.
-bool writeAll(int fd, const QByteArrayList &chunks);
 // The terminal that `path` names (/dev/tty, or /dev/stdout on a terminal), opened for writing;
 // -1 for any other path. A terminal is no file to replace: it gets the table as standard output
 // would.

@@ -1,7 +1,7 @@
 #include "cli/Reasons.h"
 
 #include "cli/Translation.h"
-#include "export/AtomicFile.h"
+#include "files/AtomicFile.h"
 
 #include <cerrno>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "collect/CollectJob.h"
-#include "maintain/ShopperList.h"
+#include "shopperlist/ShopperList.h"
 
 #include <QString>
 

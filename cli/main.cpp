@@ -16,10 +16,11 @@
 #include "core/CancelToken.h"
 #include "core/ItemTable.h"
 #include "core/TransferLoop.h"
-#include "export/AtomicFile.h"
-#include "export/LeftoverGuard.h"
 #include "export/TableRender.h"
-#include "maintain/ShopperList.h"
+#include "files/AtomicFile.h"
+#include "files/FdWrite.h"
+#include "files/LeftoverGuard.h"
+#include "shopperlist/ShopperList.h"
 
 #include <QCoreApplication>
 #include <QScopeGuard>
@@ -51,7 +52,7 @@ int writeOrComplain(const QByteArrayList &chunks, const QByteArray &path, int te
                     const CancelToken *cancel = nullptr)
 {
     if (path.isEmpty() || terminal >= 0) {
-        if (Console::writeAll(path.isEmpty() ? STDOUT_FILENO : terminal, chunks))
+        if (writeAll(path.isEmpty() ? STDOUT_FILENO : terminal, chunks))
             return Done;
         const QString reason = Reasons::ofErrno(errno);
         complain(path.isEmpty()

@@ -2,9 +2,9 @@
 
 #include "core/Gbk.h"
 #include "core/ItemTable.h"
-#include "export/AtomicFile.h"
 #include "export/ExportUi.h"
 #include "export/TableRender.h"
+#include "files/AtomicFile.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // A list file of arbitrary bytes through the list reader: whatever it accepts it writes out again
 // as a file it reads back the same, and whatever it refuses comes with a reason.
-#include "maintain/ShopperList.h"
+#include "shopperlist/ShopperList.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,5 @@
 #include "reminder/DateTimeScanner.h"
 
-#include "reminder/DateTimeText.h"
-
 namespace {
 
 // Characters as the scanner sees them: ASCII as itself, a double-byte character as
@@ -52,6 +50,11 @@ int daysInMonth(int year, int month)
 }
 
 } // namespace
+
+QDateTime smallestDateTime()
+{
+    return QDateTime(QDate(100, 1, 1), QTime(0, 0));
+}
 
 bool DateTimeFields::isValid() const
 {

@@ -6,6 +6,9 @@
 #include <array>
 #include <optional>
 
+// 1 January 100, 00:00:00 local time: the date-time of a text that is none.
+QDateTime smallestDateTime();
+
 struct DateTimeFields
 {
     int year = 0;

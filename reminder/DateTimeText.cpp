@@ -1,7 +1,6 @@
 #include "reminder/DateTimeText.h"
 
 #include "core/Gbk.h"
-#include "reminder/DateTimeScanner.h"
 
 namespace {
 
@@ -40,11 +39,6 @@ QDateTime parseDateTime(const QByteArray &text)
     scanner.feed(text);
     const std::optional<DateTimeFields> fields = scanner.finish();
     return fields ? fields->toDateTime() : smallestDateTime();
-}
-
-QDateTime smallestDateTime()
-{
-    return QDateTime(QDate(100, 1, 1), QTime(0, 0));
 }
 
 qint64 secondsBetween(const QDateTime &a, const QDateTime &b)

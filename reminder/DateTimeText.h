@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reminder/DateTimeScanner.h"
+
 #include <QByteArray>
 #include <QDateTime>
 
@@ -10,11 +12,9 @@ QByteArray dateText(const QDateTime &t);
 // dateText followed by the shortest time part that is exact: "9时55分3秒", "9时55分", "9时", or
 // nothing at midnight.
 QByteArray dateTimeText(const QDateTime &t);
-// Reads six number fields with their separators (see DateTimeScanner); the smallest date-time
+// Reads six number fields with their separators (see DateTimeScanner); smallestDateTime()
 // when the text ends badly, the fields do not form a valid date-time, or the moment does not
 // exist in local time (skipped by a daylight-saving change).
 QDateTime parseDateTime(const QByteArray &text);
-// 1 January 100, 00:00:00 local time.
-QDateTime smallestDateTime();
 // a - b in seconds of the wall clock, counted on the dates and times as written.
 qint64 secondsBetween(const QDateTime &a, const QDateTime &b);

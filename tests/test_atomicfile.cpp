@@ -1,7 +1,7 @@
 #include "ExportTargets.h"
 #include "UnprivilegedUser.h"
 #include "core/CancelToken.h"
-#include "export/AtomicFile.h"
+#include "files/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "ExportSampleTable.h"
 #include "core/Gbk.h"
 #include "core/ItemTable.h"
-#include "export/AtomicFile.h"
+#include "files/AtomicFile.h"
 
 #include <QFile>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "export/LeftoverGuard.h"
+#include "files/LeftoverGuard.h"
 
 #include <QFile>
 #include <QTemporaryDir>

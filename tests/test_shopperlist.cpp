@@ -1,7 +1,7 @@
 #include "UnprivilegedUser.h"
 #include "core/Gbk.h"
-#include "maintain/ShopperList.h"
-#include "maintain/ShopperListFile.h"
+#include "shopperlist/ShopperList.h"
+#include "shopperlist/ShopperListFile.h"
 
 #include <QDir>
 #include <QFile>

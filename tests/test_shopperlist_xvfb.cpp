@@ -6,8 +6,8 @@
 // folders of its own.
 #include "collect/FeedTable.h"
 #include "core/Gbk.h"
-#include "maintain/ShopperList.h"
 #include "reminder/Clock.h"
+#include "shopperlist/ShopperList.h"
 #include "tools/sample-marketplace/SampleMarketplace.h"
 #include "ui/BalloonTip.h"
 #include "ui/ItemGrid.h"

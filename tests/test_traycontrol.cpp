@@ -1,7 +1,7 @@
 #include "MainWindowFixtures.h"
 #include "core/Columns.h"
-#include "maintain/ShopperList.h"
 #include "reminder/Clock.h"
+#include "shopperlist/ShopperList.h"
 #include "ui/TrayControl.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "core/Gbk.h"
 #include "core/Text.h"
-#include "export/AtomicFile.h"
+#include "files/AtomicFile.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -3,7 +3,7 @@
 #include "core/ItemTable.h"
 #include "core/JobQueue.h"
 #include "maintain/RestockWatch.h"
-#include "maintain/ShopperList.h"
+#include "shopperlist/ShopperList.h"
 
 #include <QByteArrayList>
 #include <QMainWindow>

@@ -1,9 +1,9 @@
 // The shopper's list in the window: offers chosen for a reminder and offers watched for restock,
 // marked in the grid, told to the reminder and the restock watch, and kept in the list's file.
 #include "core/Gbk.h"
-#include "maintain/ShopperListFile.h"
 #include "reminder/ReminderClock.h"
 #include "reminder/StartTimeReader.h"
+#include "shopperlist/ShopperListFile.h"
 #include "ui/ItemGrid.h"
 #include "ui/ItemTableModel.h"
 #include "ui/MainWindow.h"

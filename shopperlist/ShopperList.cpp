@@ -1,4 +1,4 @@
-#include "maintain/ShopperList.h"
+#include "shopperlist/ShopperList.h"
 
 #include "core/Gbk.h"
 

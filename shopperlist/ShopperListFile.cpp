@@ -1,6 +1,6 @@
-#include "maintain/ShopperListFile.h"
+#include "shopperlist/ShopperListFile.h"
 
-#include "export/AtomicFile.h"
+#include "files/AtomicFile.h"
 
 #include <QDir>
 #include <QFileInfo>

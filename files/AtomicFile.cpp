@@ -1,7 +1,8 @@
-#include "export/AtomicFile.h"
+#include "files/AtomicFile.h"
 
 #include "core/CancelToken.h"
-#include "export/LeftoverGuard.h"
+#include "files/FdWrite.h"
+#include "files/LeftoverGuard.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -94,51 +95,6 @@ bool withinSizeLimit(qint64 size)
            rlim_t(size) <= limit.rlim_cur;
 }
 
-bool cancelled(const CancelToken *cancel)
-{
-    if (!cancel || !cancel->isCancelled())
-        return false;
-    errno = ECANCELED;
-    return true;
-}
-
-// A non-blocking descriptor that takes nothing now (a FIFO whose reader has stopped reading):
-// waits until it takes more, in short slices so that a cancel ends the wait.
-bool waitUntilWritable(int fd, const CancelToken *cancel)
-{
-    pollfd ready{fd, POLLOUT, 0};
-    while (!cancelled(cancel)) {
-        const int count = poll(&ready, 1, 100);
-        if (count > 0 || (count < 0 && errno != EINTR))
-            return count > 0;
-    }
-    return false;
-}
-
-bool writeAll(int fd, const QByteArrayList &chunks, const CancelToken *cancel)
-{
-    for (const QByteArray &chunk : chunks) {
-        if (cancelled(cancel))
-            return false;
-        for (qsizetype written = 0; written < chunk.size();) {
-            const ssize_t count = write(fd, chunk.constData() + written, size_t(chunk.size() - written));
-            if (count < 0 && errno == EINTR)
-                continue;
-            if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                if (!waitUntilWritable(fd, cancel))
-                    return false;
-                continue;
-            }
-            if (count <= 0) {
-                if (count == 0)
-                    errno = EIO;
-                return false;
-            }
-            written += count;
-        }
-    }
-    return true;
-}
 
 QByteArray folderOf(const QByteArray &path)
 {
@@ -384,8 +340,12 @@ int openFifo(const QByteArray &path, const CancelToken *cancel)
         const int fd = open(path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd >= 0)
             return fd;
-        if (errno != ENXIO || cancelled(cancel))
+        if (errno != ENXIO)
             return -1;
+        if (cancel->isCancelled()) {
+            errno = ECANCELED;
+            return -1;
+        }
         const timespec pause{0, 20'000'000};
         nanosleep(&pause, nullptr);
     }
