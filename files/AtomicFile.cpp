@@ -95,7 +95,6 @@ bool withinSizeLimit(qint64 size)
            rlim_t(size) <= limit.rlim_cur;
 }
 
-
 QByteArray folderOf(const QByteArray &path)
 {
     const qsizetype slash = path.lastIndexOf('/');
