@@ -17,7 +17,7 @@ namespace {
 // Values a list of MaxEntries entries spells out, with room to spare: a file of many more
 // (a million empty objects fit in a few megabytes) is refused before it is parsed, so parsing
 // never holds more than a small tree.
-constexpr qsizetype MaxTokens = qsizetype(ShopperList::MaxEntries) * 16 + 64;
+constexpr qsizetype MaxTokens = qsizetype(ShopperList::MaxEntries) * 24 + 64;
 
 bool hasControl(const QByteArray &text)
 {
@@ -83,18 +83,21 @@ std::optional<ShopperList::Entry> entryOf(const QJsonValue &value)
     const auto name = textField(object, "name", ShopperList::MaxTextBytes);
     const auto time = textField(object, "time", ShopperList::MaxTextBytes);
     const auto stock = textField(object, "stock", ShopperList::MaxTextBytes);
+    const auto price = textField(object, "price", ShopperList::MaxTextBytes);
     const QJsonValue start = object.value(QLatin1String("start"));
     const QJsonValue remind = object.value(QLatin1String("remind"));
     const QJsonValue watch = object.value(QLatin1String("watch"));
-    if (!address || address->isEmpty() || !name || !time || !stock || !start.isDouble() ||
-        !(remind.isBool() || remind.isUndefined()) || !(watch.isBool() || watch.isUndefined()))
+    const QJsonValue open = object.value(QLatin1String("open"));
+    const auto isFlag = [](const QJsonValue &flag) { return flag.isBool() || flag.isUndefined(); };
+    if (!address || address->isEmpty() || !name || !time || !stock || !price || !start.isDouble() ||
+        !isFlag(remind) || !isFlag(watch) || !isFlag(open))
         return std::nullopt;
     const double seconds = start.toDouble();
     // Within a few thousand years of now either way, and whole.
     if (!(seconds > -1e11 && seconds < 1e11) || seconds != double(qint64(seconds)))
         return std::nullopt;
-    return ShopperList::Entry{*address,        *name,           *time,         *stock,
-                              qint64(seconds), remind.toBool(), watch.toBool()};
+    return ShopperList::Entry{*address,        *name,          *time,  *stock,       qint64(seconds),
+                              remind.toBool(), watch.toBool(), *price, open.toBool()};
 }
 
 } // namespace
@@ -174,7 +177,9 @@ QByteArray ShopperList::serialize(const std::vector<Entry> &entries)
                                   {QStringLiteral("start"), double(entry.start)},
                                   {QStringLiteral("remind"), entry.chosen},
                                   {QStringLiteral("watch"), entry.watched},
-                                  {QStringLiteral("stock"), gbkToUnicode(entry.stock)}});
+                                  {QStringLiteral("open"), entry.opensAtStart},
+                                  {QStringLiteral("stock"), gbkToUnicode(entry.stock)},
+                                  {QStringLiteral("price"), gbkToUnicode(entry.price)}});
     }
     return QJsonDocument(
                QJsonObject{{QStringLiteral("version"), Version}, {QStringLiteral("offers"), offers}})
@@ -231,6 +236,11 @@ bool ShopperList::setWatched(const Entry &offer, bool on)
     return setFlag(offer, &Entry::watched, on);
 }
 
+bool ShopperList::setOpensAtStart(const Entry &offer, bool on)
+{
+    return setFlag(offer, &Entry::opensAtStart, on);
+}
+
 bool ShopperList::setFlag(const Entry &offer, bool Entry::*flag, bool on)
 {
     auto found = std::find_if(m_entries.begin(), m_entries.end(),
@@ -242,6 +252,7 @@ bool ShopperList::setFlag(const Entry &offer, bool Entry::*flag, bool on)
             return false;
         Entry entry{offer.address, keptText(offer.name), keptText(offer.time), keptText(offer.stock),
                     offer.start};
+        entry.price = keptText(offer.price);
         entry.*flag = true;
         m_entries.push_back(std::move(entry));
         return true;
@@ -251,10 +262,11 @@ bool ShopperList::setFlag(const Entry &offer, bool Entry::*flag, bool on)
         found->name = keptText(offer.name);
         found->time = keptText(offer.time);
         found->stock = keptText(offer.stock);
+        found->price = keptText(offer.price);
         found->start = offer.start;
     }
     (*found).*flag = on;
-    if (!found->chosen && !found->watched)
+    if (!found->chosen && !found->watched && !found->opensAtStart)
         m_entries.erase(found);
     return true;
 }
@@ -279,6 +291,11 @@ QSet<QByteArray> ShopperList::chosenAddresses() const
 QSet<QByteArray> ShopperList::watchedAddresses() const
 {
     return addressesWith(&Entry::watched);
+}
+
+QSet<QByteArray> ShopperList::openingAddresses() const
+{
+    return addressesWith(&Entry::opensAtStart);
 }
 
 QSet<QByteArray> ShopperList::addressesWith(bool Entry::*flag) const

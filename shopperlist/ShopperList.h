@@ -12,10 +12,12 @@
 // $XDG_DATA_HOME/tessarine/ so that it outlives the program:
 //
 //     {"version": 1, "offers": [{"address": "http://…/item/1.htm", "name": "…", "time": "10:00",
-//       "start": 1797472800, "remind": true, "watch": false, "stock": "0"}]}
+//       "start": 1797472800, "remind": true, "watch": false, "open": false, "stock": "0",
+//       "price": "9.90"}]}
 //
 // Texts are GBK in memory and UTF-8 in the file; "start" is the offer's start in seconds since
-// the epoch (or when it was chosen, for a time that names no moment). The list holds only what
+// the epoch (or when it was chosen, for a time that names no moment). "open" (到点打开) and
+// "price" came later: a file without them reads as one with false and "". The list holds only what
 // it can write and read back unchanged, and never more than its bounds, so a file it wrote is
 // always one it reads; anything else is taken for a damaged file.
 class ShopperList
@@ -30,6 +32,8 @@ public:
         qint64 start = 0;
         bool chosen = false;
         bool watched = false;
+        QByteArray price = {};
+        bool opensAtStart = false; // 到点打开: its page opens in the browser at its start second
     };
 
     static constexpr int Version = 1;
@@ -86,11 +90,13 @@ public:
     // the address cannot be kept or the list is full.
     bool setChosen(const Entry &offer, bool on);
     bool setWatched(const Entry &offer, bool on);
+    bool setOpensAtStart(const Entry &offer, bool on);
     // True when the stock known for a watched offer changed.
     bool setStock(const QByteArray &address, const QByteArray &stock);
 
     QSet<QByteArray> chosenAddresses() const;
     QSet<QByteArray> watchedAddresses() const;
+    QSet<QByteArray> openingAddresses() const;
 
 private:
     bool setFlag(const Entry &offer, bool Entry::*flag, bool on);
