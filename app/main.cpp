@@ -1,4 +1,5 @@
 #include "collect/FeedTable.h"
+#include "files/LeftoverGuard.h"
 #include "shopperlist/ShopperList.h"
 #include "ui/MainWindow.h"
 #include "ui/PlatformChoice.h"
@@ -15,6 +16,7 @@
 
 int main(int argc, char *argv[])
 {
+    LeftoverGuard::installSignalHandlers();
     const DisplayEnvironment environment = DisplayEnvironment::current(argc, argv);
     if (const std::optional<EarlyExit> early = exitBeforeWindow(argc, argv, environment, TESSARINE_VERSION))
         return early->print();

@@ -59,9 +59,8 @@ void measure(const char *name, const ItemTable &table, ExportFormat format, cons
         const RenderedTable rendered = renderTable(table, format, cancel);
         renderSeconds.push_back(timer.nsecsElapsed() / 1e9);
         timer.restart();
-        QString reason;
-        if (!writeFileAtomically(path, rendered.chunks, reason)) {
-            std::printf("%s: write failed: %s\n", name, qPrintable(reason));
+        if (const FileError error = writeFileAtomically(path, rendered.chunks); error.failed()) {
+            std::printf("%s: write failed: errno %d\n", name, error.error);
             return;
         }
         writeSeconds.push_back(timer.nsecsElapsed() / 1e9);

@@ -73,6 +73,11 @@ public:
         message = gbkToUnicode(text);
         done = true;
     }
+    void showWriteFailure(const QString &path, const FileError &error) override
+    {
+        message = path + QStringLiteral(": error %1").arg(error.error);
+        done = true;
+    }
     QString message;
     std::atomic<bool> done{false};
 

@@ -7,9 +7,7 @@
 
 std::optional<QSet<QByteArray>> ChosenOffers::read(const QString &path, ShopperList::Problem &problem)
 {
-    QString windowsWords; // the command says it in its own language
-    const std::optional<std::vector<ShopperList::Entry>> entries =
-        ShopperList::read(path, windowsWords, &problem);
+    const std::optional<std::vector<ShopperList::Entry>> entries = ShopperList::read(path, &problem);
     if (!entries)
         return std::nullopt;
     // The list as the window would read it now: an entry a day past its start is gone.

@@ -1,7 +1,7 @@
 #include "cli/Reasons.h"
 
 #include "cli/Translation.h"
-#include "files/AtomicFile.h"
+#include "cli/RawArguments.h"
 
 #include <cerrno>
 
@@ -35,48 +35,54 @@ QString ofFetch(const PageFailure &failure)
     return CollectText::tr("network error");
 }
 
-QString ofErrno(int error)
+QString ofFile(const FileError &error)
 {
-    switch (error) {
-    case ENOSPC:
+    switch (error.kind) {
+    case FileError::None:
+        break;
+    case FileError::DiskFull:
         return CollectText::tr("disk full");
-    case EDQUOT:
+    case FileError::QuotaExceeded:
         return CollectText::tr("disk quota exceeded");
-    case EFBIG:
+    case FileError::TooLarge:
         return CollectText::tr("file too large");
-    case EACCES:
-    case EPERM:
+    case FileError::PermissionDenied:
         return CollectText::tr("permission denied");
-    case EROFS:
+    case FileError::ReadOnlyDisk:
         return CollectText::tr("read-only file system");
-    case NotWritableError:
+    case FileError::NotWritable:
         return CollectText::tr("not writable");
-    case ENOENT:
-    case ENOTDIR:
+    case FileError::NoFolder:
         return CollectText::tr("no such folder");
-    case EISDIR:
+    case FileError::IsFolder:
         return CollectText::tr("is a folder");
-    case ETXTBSY:
-    case EBUSY:
+    case FileError::InUse:
         return CollectText::tr("file in use");
-    case ENAMETOOLONG:
+    case FileError::NameTooLong:
         return CollectText::tr("file name too long");
-    case ELOOP:
+    case FileError::LinkLoop:
         return CollectText::tr("too many levels of symbolic links");
-    case ENXIO:
-    case ENODEV:
+    case FileError::ForeignLink:
+        return CollectText::tr("%1 is another user's link in a shared folder and is not followed")
+            .arg(RawArguments::text(error.path));
+    case FileError::NotRegular:
+        return CollectText::tr("not a regular file");
+    case FileError::NoDevice:
         return CollectText::tr("device not available");
-    case EPIPE:
+    case FileError::ReaderGone:
         return CollectText::tr("the reader has gone");
-    case ECANCELED:
-        return CollectText::tr("cancelled");
-    case EIO:
+    case FileError::DiskError:
         return CollectText::tr("input/output error");
-    case EBADF:
-        return CollectText::tr("standard output is closed");
-    default:
-        return CollectText::tr("system error %1").arg(error);
+    case FileError::Cancelled:
+        return CollectText::tr("cancelled");
+    case FileError::Closed:
+        return CollectText::tr("the descriptor is not open");
+    case FileError::NoFreeName:
+        return CollectText::tr("no free name beside it");
+    case FileError::Other:
+        break;
     }
+    return CollectText::tr("system error %1").arg(error.error);
 }
 
 QString ofList(const ShopperList::Problem &problem)
@@ -99,9 +105,9 @@ QString ofList(const ShopperList::Problem &problem)
     case ShopperList::Problem::NotAFile:
         return CollectText::tr("not a regular file");
     case ShopperList::Problem::CannotOpen:
-        return CollectText::tr("cannot be opened");
+        return CollectText::tr("cannot be opened (%1)").arg(ofFile(FileError::fromErrno(problem.error)));
     case ShopperList::Problem::CannotRead:
-        return CollectText::tr("cannot be read");
+        return CollectText::tr("cannot be read (%1)").arg(ofFile(FileError::fromErrno(problem.error)));
     }
     return CollectText::tr("not a list");
 }

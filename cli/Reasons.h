@@ -1,6 +1,7 @@
 #pragma once
 
 #include "collect/CollectJob.h"
+#include "files/FileError.h"
 #include "shopperlist/ShopperList.h"
 
 #include <QString>
@@ -8,8 +9,8 @@
 // Why something failed, in the user's language, in the words the window uses.
 namespace Reasons {
 QString ofFetch(const PageFailure &failure);
-// A failed write: an errno, or the file writer's NotWritableError.
-QString ofErrno(int error);
+// A file that could not be written.
+QString ofFile(const FileError &error);
 // A shopper's list that is no list.
 QString ofList(const ShopperList::Problem &problem);
 } // namespace Reasons

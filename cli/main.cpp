@@ -54,19 +54,18 @@ int writeOrComplain(const QByteArrayList &chunks, const QByteArray &path, int te
     if (path.isEmpty() || terminal >= 0) {
         if (writeAll(path.isEmpty() ? STDOUT_FILENO : terminal, chunks))
             return Done;
-        const QString reason = Reasons::ofErrno(errno);
+        const QString reason = Reasons::ofFile(FileError::fromErrno(errno));
         complain(path.isEmpty()
                      ? CollectText::tr("cannot write standard output: %1").arg(reason)
                      : CollectText::tr("cannot write %1: %2").arg(RawArguments::text(path), reason));
         return NotWritten;
     }
-    QString reason;
-    int error = 0;
-    if (writeFileAtomically(path, chunks, reason, cancel, &error))
+    const FileError error = writeFileAtomically(path, chunks, cancel);
+    if (!error.failed())
         return Done;
     if (cancel && cancel->isCancelled())
         return TimedOut;
-    complain(CollectText::tr("cannot write %1: %2").arg(RawArguments::text(path), Reasons::ofErrno(error)));
+    complain(CollectText::tr("cannot write %1: %2").arg(RawArguments::text(path), Reasons::ofFile(error)));
     return NotWritten;
 }
 
@@ -188,6 +187,8 @@ int collect(const CollectCommand &command)
 
 int main(int argc, char *argv[])
 {
+    // Before any thread starts: an interrupted run leaves no temporary file.
+    LeftoverGuard::installSignalHandlers();
     // Names and addresses are taken as the bytes typed, before anything reads them as text.
     QByteArrayList arguments;
     for (int i = 0; i < argc; ++i)

@@ -63,13 +63,12 @@ void ExportFlow::write(const QString &path, ExportFormat format, const CancelTok
         m_ui.showMessage(GBK("表格没有数据"));
         return;
     }
-    QString reason;
-    const bool written = writeFileAtomically(path, rendered.chunks, reason, &cancel);
+    const FileError error = writeFileAtomically(path, rendered.chunks, &cancel);
     // Cancelled only when the window closes: nobody is left to be told.
-    if (!written && cancel.isCancelled())
+    if (error.failed() && cancel.isCancelled())
         return;
-    if (!written) {
-        m_ui.showMessage(GBK("导出失败：") + unicodeToGbk(path) + GBK("：") + unicodeToGbk(reason));
+    if (error.failed()) {
+        m_ui.showWriteFailure(path, error);
         return;
     }
     m_ui.showMessage(GBK("数据导出成功！"));

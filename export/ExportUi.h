@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/FileError.h"
+
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QString>
@@ -24,4 +26,6 @@ public:
     virtual std::optional<Choice> askSavePath(const QByteArrayList &fileTypes) = 0;
     // A message box titled "信息：". From any thread; returns at once.
     virtual void showMessage(const QByteArray &text) = 0;
+    // A message box saying why the file at `path` could not be written, in the window's words.
+    virtual void showWriteFailure(const QString &path, const FileError &error) = 0;
 };

@@ -3,19 +3,17 @@
 #include "core/CancelToken.h"
 #include "files/FdWrite.h"
 #include "files/LeftoverGuard.h"
+#include "files/WriteTarget.h"
 
 #include <QFile>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <climits>
 #include <ctime>
 #include <fcntl.h>
-#include <linux/magic.h>
-#include <poll.h>
+#include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -24,59 +22,9 @@
 
 namespace {
 
-QString reasonFor(int error)
+FileError failure(int error, const QByteArray &path)
 {
-    switch (error) {
-    case ENOSPC:
-        return QStringLiteral("磁盘已满");
-    case EDQUOT:
-        return QStringLiteral("超出磁盘配额");
-    case EFBIG:
-        return QStringLiteral("文件超过允许的大小");
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("没有权限");
-    case EROFS:
-        return QStringLiteral("磁盘只读");
-    case NotWritableError:
-        return QStringLiteral("不可写入");
-    case ENOENT:
-    case ENOTDIR:
-        return QStringLiteral("文件夹不存在");
-    case EISDIR:
-        return QStringLiteral("这是一个文件夹");
-    case ETXTBSY:
-    case EBUSY:
-        return QStringLiteral("文件正被使用");
-    case ENAMETOOLONG:
-        return QStringLiteral("文件名太长");
-    case ELOOP:
-        return QStringLiteral("链接层数太多");
-    case ENXIO:
-    case ENODEV:
-        return QStringLiteral("设备不可用");
-    case EPIPE:
-        return QStringLiteral("读取的一方已关闭");
-    case EIO:
-        return QStringLiteral("磁盘读写错误");
-    case ECANCELED:
-        return QStringLiteral("已取消");
-    default:
-        return QStringLiteral("系统错误 %1").arg(error);
-    }
-}
-
-struct Failure
-{
-    QString reason;
-    int error = 0;
-};
-
-// Records the reason of the last failed call and fails.
-bool fail(Failure &failure, int error)
-{
-    failure = {reasonFor(error), error};
-    return false;
+    return FileError::fromErrno(error, path);
 }
 
 qint64 totalSize(const QByteArrayList &chunks)
@@ -95,77 +43,12 @@ bool withinSizeLimit(qint64 size)
            rlim_t(size) <= limit.rlim_cur;
 }
 
-QByteArray folderOf(const QByteArray &path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
-}
-
 bool isFolder(const QByteArray &path)
 {
     struct stat info
     {
     };
     return stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// What a path names once its links are followed.
-struct Target
-{
-    enum Kind { Missing, Regular, Folder, Other };
-    QByteArray path;      // the end of the links, or the link through which it is written
-    Kind kind = Missing;  // Other: a device, a FIFO, a socket
-    bool through = false; // reached through a link that names an open file, not a path
-};
-
-Target::Kind kindOf(mode_t mode)
-{
-    return S_ISREG(mode) ? Target::Regular : S_ISDIR(mode) ? Target::Folder : Target::Other;
-}
-
-// The links in /proc (/dev/stdout leads to /proc/self/fd/1) name open files: what they seem
-// to lead to may be a pipe or a deleted file, so the file is written through the link.
-bool namesOpenFile(const QByteArray &link)
-{
-    struct statfs folder
-    {
-    };
-    return statfs(folderOf(link).constData(), &folder) == 0 && folder.f_type == PROC_SUPER_MAGIC;
-}
-
-// Follows the links of `path` as open() would, keeping where they end; false with errno set.
-bool resolve(const QByteArray &path, Target &target)
-{
-    QByteArray current = path;
-    for (int hop = 0; hop < 40; ++hop) {
-        struct stat info
-        {
-        };
-        if (lstat(current.constData(), &info) != 0) {
-            if (errno != ENOENT)
-                return false;
-            target = {current, Target::Missing, false};
-            return true;
-        }
-        if (!S_ISLNK(info.st_mode)) {
-            target = {current, kindOf(info.st_mode), false};
-            return true;
-        }
-        if (namesOpenFile(current)) {
-            if (stat(current.constData(), &info) != 0)
-                return false;
-            target = {current, kindOf(info.st_mode), true};
-            return true;
-        }
-        QByteArray link(qsizetype(info.st_size > 0 ? info.st_size : PATH_MAX), '\0');
-        const ssize_t size = readlink(current.constData(), link.data(), size_t(link.size()));
-        if (size < 0)
-            return false;
-        link.truncate(size);
-        current = link.startsWith('/') ? link : folderOf(current) + '/' + link;
-    }
-    errno = ELOOP;
-    return false;
 }
 
 // An unnamed file in `folder`, which the file system drops by itself if the program ends
@@ -180,11 +63,34 @@ int createUnnamed(const QByteArray &folder)
     return open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
 }
 
+// Without Qt's random generator, a global that may be gone when a late writer gets here.
 QByteArray hiddenName(const QByteArray &target)
 {
+    quint64 random = 0;
+    if (getrandom(&random, sizeof random, GRND_NONBLOCK) != sizeof random) {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        random = quint64(now.tv_nsec) ^ (quint64(now.tv_sec) << 30) ^ quint64(getpid());
+    }
     const QByteArray folder = folderOf(target);
     const QByteArray base = target.mid(target.lastIndexOf('/') + 1);
-    return folder + "/." + base + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+    return folder + "/." + base + '.' + QByteArray::number(random % 2176782336u, 36);
+}
+
+// The old file's mode, and its owner and group where this user may give them (the superuser
+// may; anyone may pick a group of their own).
+void takeOver(int fd, const QByteArray &target)
+{
+    struct stat old
+    {
+    };
+    if (stat(target.constData(), &old) != 0)
+        return;
+    if ((old.st_uid != geteuid() || old.st_gid != getegid()) && fchown(fd, old.st_uid, old.st_gid) != 0 &&
+        fchown(fd, geteuid(), old.st_gid) != 0)
+        errno = 0; // the new file stays this user's, in this user's group
+    // After the owner: a change of owner clears the set-user-ID bits.
+    fchmod(fd, old.st_mode & 07777);
 }
 
 // The file being written beside its target, renamed over it once it is whole. Unnamed where
@@ -200,16 +106,9 @@ public:
             createNamed();
         if (m_fd < 0) {
             m_error = errno;
-            // A folder that is there but takes no file: /proc, /sys.
-            if (m_error == ENOENT && isFolder(folderOf(target)))
-                m_error = NotWritableError;
             return;
         }
-        struct stat old
-        {
-        };
-        if (stat(target.constData(), &old) == 0)
-            fchmod(m_fd, old.st_mode & 07777);
+        takeOver(m_fd, target);
     }
     ~Temporary()
     {
@@ -222,7 +121,7 @@ public:
     Temporary &operator=(const Temporary &) = delete;
 
     int fd() const { return m_fd; }
-    // Why no file could be made (an errno or NotWritableError); 0 when it was.
+    // Why no file could be made (an errno); 0 when it was.
     int error() const { return m_error; }
 
     // Puts the written file in the target's place; false with errno set.
@@ -282,16 +181,22 @@ private:
     int m_error = 0;
 };
 
-bool replace(const QByteArray &target, const QByteArrayList &chunks, const CancelToken *cancel,
-             Failure &reason, int &createError)
+// What made the temporary file fail, with the folder that takes no file (/proc, /sys) told apart.
+FileError createFailure(int error, const QByteArray &target)
+{
+    if (error == ENOENT && isFolder(folderOf(target)))
+        return FileError::of(FileError::NotWritable, target);
+    return failure(error, target);
+}
+
+FileError replace(const QByteArray &target, const QByteArrayList &chunks, const CancelToken *cancel)
 {
     Temporary temporary(target);
-    createError = temporary.error();
-    if (createError != 0)
-        return fail(reason, createError);
+    if (temporary.error() != 0)
+        return createFailure(temporary.error(), target);
     if (!writeAll(temporary.fd(), chunks, cancel) || !temporary.commit())
-        return fail(reason, errno);
-    return true;
+        return failure(errno, target);
+    return {};
 }
 
 // Room for `size` bytes in the file: what it holds already plus what the disk has free, and
@@ -316,27 +221,36 @@ int reserveRoom(int fd, qint64 size)
     return 0;
 }
 
-bool rewriteInPlace(const QByteArray &target, const QByteArrayList &chunks, Failure &reason)
+// `flags` adds O_NOFOLLOW where the path was found no link: one put there since is not followed.
+FileError rewriteInPlace(const QByteArray &target, const QByteArrayList &chunks, int flags)
 {
-    const int fd = open(target.constData(), O_WRONLY | O_CLOEXEC);
+    const int fd = open(target.constData(), O_WRONLY | O_CLOEXEC | flags);
     if (fd < 0)
-        return fail(reason, errno);
+        return failure(errno, target);
     const qint64 size = totalSize(chunks);
-    int error = reserveRoom(fd, size);
+    struct stat info
+    {
+    };
+    int error = fstat(fd, &info) != 0 ? errno : S_ISREG(info.st_mode) ? 0 : EINVAL;
+    if (error == 0)
+        error = reserveRoom(fd, size);
     if (error == 0 && !(writeAll(fd, chunks, nullptr) && ftruncate(fd, size) == 0 && fsync(fd) == 0))
         error = errno;
     if (close(fd) != 0 && error == 0)
         error = errno;
-    return error == 0 || fail(reason, error);
+    if (error == 0)
+        return {};
+    return error == EINVAL ? FileError::of(FileError::NotRegular, target) : failure(error, target);
 }
 
 // A FIFO opened for writing waits for a reader; the wait ends with a cancel.
 int openFifo(const QByteArray &path, const CancelToken *cancel)
 {
+    const int flags = O_WRONLY | O_NOFOLLOW | O_CLOEXEC;
     if (!cancel)
-        return open(path.constData(), O_WRONLY | O_CLOEXEC);
+        return open(path.constData(), flags);
     for (;;) {
-        const int fd = open(path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        const int fd = open(path.constData(), flags | O_NONBLOCK);
         if (fd >= 0)
             return fd;
         if (errno != ENXIO)
@@ -352,17 +266,18 @@ int openFifo(const QByteArray &path, const CancelToken *cancel)
 
 // A device, a FIFO or a pipe is written as it is, from its start, as cp or a shell's `>` would:
 // it cannot be replaced, and a new file in its place would take it away from its readers.
-bool writeThrough(const QByteArray &target, const QByteArrayList &chunks, const CancelToken *cancel,
-                  Failure &reason)
+FileError writeThrough(const WriteTarget &target, const QByteArrayList &chunks, const CancelToken *cancel)
 {
     struct stat info
     {
     };
-    const bool fifo = stat(target.constData(), &info) == 0 && S_ISFIFO(info.st_mode);
-    const int fd =
-        fifo ? openFifo(target, cancel) : open(target.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    const QByteArray &path = target.path;
+    const bool fifo = stat(path.constData(), &info) == 0 && S_ISFIFO(info.st_mode);
+    // A link in /proc is the way to its file; any other path was found no link.
+    const int follow = target.through ? 0 : O_NOFOLLOW;
+    const int fd = fifo ? openFifo(path, cancel) : open(path.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC | follow);
     if (fd < 0)
-        return fail(reason, errno);
+        return failure(errno, path);
     // A reader that stops reading would hold a blocking write for good, past any cancel. The
     // descriptor is this open's own, so whoever else has the FIFO or device open is not touched.
     if (cancel)
@@ -370,66 +285,96 @@ bool writeThrough(const QByteArray &target, const QByteArrayList &chunks, const 
     int error = writeAll(fd, chunks, cancel) ? 0 : errno;
     if (close(fd) != 0 && error == 0)
         error = errno;
-    return error == 0 || fail(reason, error);
+    return error == 0 ? FileError() : failure(error, path);
 }
 
-bool writeFile(const QByteArray &localPath, const QByteArrayList &chunks, Failure &reason,
-               const CancelToken *cancel)
+// A file no one may write is read-only for the superuser too, who could otherwise replace it.
+FileError checkWritable(const QByteArray &path)
 {
-    Target target;
-    if (!resolve(localPath, target))
-        return fail(reason, errno);
-    switch (target.kind) {
-    case Target::Folder:
-        return fail(reason, EISDIR);
-    case Target::Other:
-        return writeThrough(target.path, chunks, cancel, reason);
-    case Target::Regular:
-        // A file the user made read-only is not replaced behind its back, though its folder would allow it.
-        if (access(target.path.constData(), W_OK) != 0)
-            return fail(reason, errno);
-        break;
-    case Target::Missing:
-        break;
-    }
+    struct stat info
+    {
+    };
+    if (access(path.constData(), W_OK) != 0)
+        return failure(errno, path);
+    if (stat(path.constData(), &info) == 0 && (info.st_mode & 0222) == 0)
+        return failure(EACCES, path);
+    return {};
+}
+
+FileError replaceFile(const QByteArray &path, const QByteArrayList &chunks, const CancelToken *cancel,
+                      bool exists)
+{
     if (!withinSizeLimit(totalSize(chunks)))
-        return fail(reason, EFBIG);
-    if (target.through)
-        return rewriteInPlace(target.path, chunks, reason);
-    int createError = 0;
-    if (replace(target.path, chunks, cancel, reason, createError))
-        return true;
+        return failure(EFBIG, path);
+    FileError replaced = replace(path, chunks, cancel);
+    if (!replaced.failed())
+        return {};
     if (cancel && cancel->isCancelled())
-        return fail(reason, ECANCELED);
+        return failure(ECANCELED, path);
     // Where the folder refuses the temporary file but the file itself may be written, it is
     // rewritten in place, as the user could do with any editor.
-    const bool folderRefused = createError == EACCES || createError == EPERM;
-    if (!folderRefused || target.kind != Target::Regular)
-        return false;
-    return rewriteInPlace(target.path, chunks, reason);
+    if (replaced.kind != FileError::PermissionDenied || !exists)
+        return replaced;
+    return rewriteInPlace(path, chunks, O_NOFOLLOW | O_NONBLOCK);
+}
+
+FileError writeFile(const QByteArray &localPath, const QByteArrayList &chunks, const CancelToken *cancel)
+{
+    WriteTarget target;
+    if (FileError error = WriteTarget::resolve(localPath, target); error.failed())
+        return error;
+    if (target.descriptor >= 0) {
+        // As standard output is written: where the descriptor stands, in its own mode.
+        return writeAll(target.descriptor, chunks, cancel) ? FileError() : failure(errno, target.path);
+    }
+    switch (target.kind) {
+    case WriteTarget::Folder:
+        return failure(EISDIR, target.path);
+    case WriteTarget::Other:
+        return writeThrough(target, chunks, cancel);
+    case WriteTarget::Regular:
+        if (FileError error = checkWritable(target.path); error.failed())
+            return error;
+        break;
+    case WriteTarget::Missing:
+        break;
+    }
+    if (target.through) {
+        if (!withinSizeLimit(totalSize(chunks)))
+            return failure(EFBIG, target.path);
+        return rewriteInPlace(target.path, chunks, 0);
+    }
+    return replaceFile(target.path, chunks, cancel, target.kind == WriteTarget::Regular);
 }
 
 } // namespace
 
-bool writeFileAtomically(const QByteArray &localPath, const QByteArrayList &chunks, QString &reason,
-                         const CancelToken *cancel, int *error)
+FileError writeFileAtomically(const QByteArray &localPath, const QByteArrayList &chunks,
+                              const CancelToken *cancel)
 {
-    Failure failure;
-    if (writeFile(localPath, chunks, failure, cancel))
-        return true;
-    reason = failure.reason;
-    if (error)
-        *error = failure.error;
-    return false;
+    return writeFile(localPath, chunks, cancel);
 }
 
-bool writeFileAtomically(const QString &path, const QByteArrayList &chunks, QString &reason,
-                         const CancelToken *cancel, int *error)
+FileError writeFileAtomically(const QString &path, const QByteArrayList &chunks, const CancelToken *cancel)
 {
-    return writeFileAtomically(QFile::encodeName(path), chunks, reason, cancel, error);
+    return writeFile(QFile::encodeName(path), chunks, cancel);
 }
 
-bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString &reason)
+FileError replaceRegularFile(const QByteArray &localPath, const QByteArrayList &chunks)
 {
-    return writeFileAtomically(path, QByteArrayList{bytes}, reason);
+    struct stat info
+    {
+    };
+    if (lstat(localPath.constData(), &info) != 0) {
+        if (errno != ENOENT)
+            return failure(errno, localPath);
+        return replaceFile(localPath, chunks, nullptr, false);
+    }
+    if (S_ISDIR(info.st_mode))
+        return failure(EISDIR, localPath);
+    if (!S_ISREG(info.st_mode))
+        return FileError::of(FileError::NotRegular, localPath);
+    if (FileError error = checkWritable(localPath); error.failed())
+        return error;
+    return replaceFile(localPath, chunks, nullptr, true);
 }

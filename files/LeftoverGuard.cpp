@@ -27,8 +27,10 @@ void removeLeftovers(int signal)
     raise(signal);
 }
 
+} // namespace
+
 // Only where the signal would end the program as it stands.
-void installHandlers()
+void LeftoverGuard::installSignalHandlers()
 {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         struct sigaction current
@@ -47,12 +49,8 @@ void installHandlers()
     }
 }
 
-} // namespace
-
 LeftoverGuard::LeftoverGuard(const QByteArray &name)
 {
-    // Each time, not once: the program may give a signal its default action back meanwhile.
-    installHandlers();
     if (name.size() >= PATH_MAX)
         return;
     for (int slot = 0; slot < int(std::size(g_slots)); ++slot) {

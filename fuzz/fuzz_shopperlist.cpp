@@ -7,15 +7,17 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    QString reason;
+    // A kind no refusal names: one left standing is a refusal without its reason.
+    constexpr auto Unset = ShopperList::Problem::Kind(-1);
+    ShopperList::Problem problem{Unset};
     const auto entries =
-        ShopperList::parse(QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)), reason);
+        ShopperList::parse(QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)), &problem);
     if (!entries) {
-        if (reason.isEmpty())
+        if (problem.kind == Unset)
             std::abort();
         return 0;
     }
-    const auto again = ShopperList::parse(ShopperList::serialize(*entries), reason);
+    const auto again = ShopperList::parse(ShopperList::serialize(*entries));
     if (!again || again->size() != entries->size())
         std::abort();
     for (std::size_t i = 0; i < entries->size(); ++i) {

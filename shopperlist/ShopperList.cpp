@@ -3,14 +3,18 @@
 #include "core/Gbk.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -114,53 +118,38 @@ bool ShopperList::canKeep(const QByteArray &address)
            roundTrips(address);
 }
 
-std::optional<std::vector<ShopperList::Entry>> ShopperList::parse(const QByteArray &bytes, QString &reason,
-                                                                  Problem *problem)
+std::optional<std::vector<ShopperList::Entry>> ShopperList::parse(const QByteArray &bytes, Problem *problem)
 {
-    const auto fail = [&](Problem::Kind kind, qint64 number, QString text) {
-        reason = std::move(text);
+    const auto fail = [&](Problem::Kind kind, qint64 number) {
         if (problem)
             *problem = {kind, number};
         return std::nullopt;
     };
-    if (bytes.size() > MaxFileBytes) {
-        return fail(Problem::TooLarge, MaxFileBytes >> 20,
-                    QStringLiteral("文件太大（超过 %1 MB）").arg(MaxFileBytes >> 20));
-    }
-    if (tooManyTokens(bytes)) {
-        return fail(Problem::TooManyEntries, MaxEntries,
-                    QStringLiteral("条目太多（最多 %1 条）").arg(MaxEntries));
-    }
+    if (bytes.size() > MaxFileBytes)
+        return fail(Problem::TooLarge, MaxFileBytes >> 20);
+    if (tooManyTokens(bytes))
+        return fail(Problem::TooManyEntries, MaxEntries);
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError) {
-        return fail(Problem::NotJson, error.offset + 1,
-                    QStringLiteral("不是有效的 JSON 文本（第 %1 字节处）").arg(error.offset + 1));
-    }
+    if (error.error != QJsonParseError::NoError)
+        return fail(Problem::NotJson, error.offset + 1);
     const QJsonObject root = document.object();
-    if (!document.isObject() || !root.value(QLatin1String("version")).isDouble()) {
-        return fail(Problem::NoVersion, 0, QStringLiteral("没有清单的版本号"));
-    }
+    if (!document.isObject() || !root.value(QLatin1String("version")).isDouble())
+        return fail(Problem::NoVersion, 0);
     if (root.value(QLatin1String("version")).toDouble() != Version) {
         const double version = root.value(QLatin1String("version")).toDouble();
         // Any number may stand there; only one that fits is carried on as a number.
-        const qint64 named = std::abs(version) < 1e15 ? qint64(version) : 0;
-        return fail(Problem::OtherVersion, named,
-                    QStringLiteral("清单版本 %1 不是本程序能读的版本").arg(version));
+        return fail(Problem::OtherVersion, std::abs(version) < 1e15 ? qint64(version) : 0);
     }
     const QJsonValue offers = root.value(QLatin1String("offers"));
-    if (!offers.isArray() || offers.toArray().size() > MaxEntries) {
-        return fail(Problem::NoOffers, MaxEntries,
-                    QStringLiteral("没有商品列表，或多于 %1 条").arg(MaxEntries));
-    }
+    if (!offers.isArray() || offers.toArray().size() > MaxEntries)
+        return fail(Problem::NoOffers, MaxEntries);
     std::vector<Entry> entries;
     QSet<QByteArray> seen;
     for (const QJsonValue &value : offers.toArray()) {
         std::optional<Entry> entry = entryOf(value);
-        if (!entry || seen.contains(entry->address)) {
-            return fail(Problem::BadEntry, qint64(entries.size() + 1),
-                        QStringLiteral("第 %1 条商品格式不对").arg(entries.size() + 1));
-        }
+        if (!entry || seen.contains(entry->address))
+            return fail(Problem::BadEntry, qint64(entries.size() + 1));
         seen.insert(entry->address);
         entries.push_back(std::move(*entry));
     }
@@ -186,31 +175,48 @@ QByteArray ShopperList::serialize(const std::vector<Entry> &entries)
         .toJson(QJsonDocument::Indented);
 }
 
-std::optional<std::vector<ShopperList::Entry>> ShopperList::read(const QString &path, QString &reason,
-                                                                 Problem *problem)
+std::optional<std::vector<ShopperList::Entry>> ShopperList::read(const QString &path, Problem *problem)
 {
-    const auto fail = [&](Problem::Kind kind, QString text) {
-        reason = std::move(text);
+    const auto fail = [&](Problem::Kind kind, int error = 0) {
         if (problem)
-            *problem = {kind, 0};
+            *problem = {kind, 0, error};
         return std::nullopt;
     };
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
+    const QByteArray local = QFile::encodeName(path);
+    struct stat info
+    {
+    };
+    if (lstat(local.constData(), &info) != 0 && errno == ENOENT)
         return std::vector<Entry>();
-    if (!info.isFile()) {
-        return fail(Problem::NotAFile, QStringLiteral("不是普通文件"));
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return fail(Problem::CannotOpen, QStringLiteral("无法打开（%1）").arg(file.errorString()));
+    // Not opened unless a regular file: a FIFO would hold the read, a device may act on an open.
+    if (stat(local.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return fail(Problem::NotAFile);
+    const int fd = open(local.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return fail(Problem::CannotOpen, errno);
+    // A FIFO put in its place since is not read either.
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return fail(Problem::NotAFile);
     }
     // One byte past the bound is enough to know the file is too large, however large it is.
-    const QByteArray bytes = file.read(MaxFileBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
-        return fail(Problem::CannotRead, QStringLiteral("无法读取（%1）").arg(file.errorString()));
+    QByteArray bytes;
+    char buffer[65536];
+    while (bytes.size() <= MaxFileBytes) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count == 0)
+            break;
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            const int error = errno;
+            close(fd);
+            return fail(Problem::CannotRead, error);
+        }
+        bytes.append(buffer, count);
     }
-    return parse(bytes, reason, problem);
+    close(fd);
+    return parse(bytes, problem);
 }
 
 void ShopperList::assign(std::vector<Entry> entries, qint64 now)

@@ -68,16 +68,14 @@ public:
         };
         Kind kind = NotJson;
         qint64 number = 0; // the bound, the byte, the version or the entry it names
+        int error = 0;     // the errno of CannotOpen and CannotRead
     };
 
-    // The file's content, or nothing and the reason, in the user's words (and as a Problem),
-    // when it is no list.
-    static std::optional<std::vector<Entry>> parse(const QByteArray &bytes, QString &reason,
-                                                   Problem *problem = nullptr);
+    // The file's content, or nothing and why (in `problem`) when it is no list.
+    static std::optional<std::vector<Entry>> parse(const QByteArray &bytes, Problem *problem = nullptr);
     static QByteArray serialize(const std::vector<Entry> &entries);
     // Reads the file at `path` without changing anything; a missing file is an empty list.
-    static std::optional<std::vector<Entry>> read(const QString &path, QString &reason,
-                                                  Problem *problem = nullptr);
+    static std::optional<std::vector<Entry>> read(const QString &path, Problem *problem = nullptr);
 
     const std::vector<Entry> &entries() const { return m_entries; }
     // Takes what was read, leaving out the entries whose offer started more than

@@ -97,6 +97,7 @@ public:
     explicit SavePathUi(QString path) : m_path(std::move(path)) {}
     std::optional<Choice> askSavePath(const QByteArrayList &) override { return Choice{m_path, 0}; }
     void showMessage(const QByteArray &) override {}
+    void showWriteFailure(const QString &, const FileError &) override {}
 
 private:
     QString m_path;

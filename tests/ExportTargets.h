@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -30,7 +31,17 @@ enum class TargetKind {
     FullDeviceCopy, // a copy of /dev/full made with mknod
     PipeDescriptor, // /dev/fd/N of a pipe, as /dev/stdout is for `| command`
     ProcFile,       // /proc/version: a file in a folder that takes no new file
+    ForeignLink,    // a link of the user nobody in a sticky folder everyone may write, to the user's file
+    LinkLoop,       // two links that lead to each other
+    LinkChain,      // a link to a link in a subfolder to a link to an earlier export
+    // /dev/fd/N of a file that holds a header, open for appending, as `>> file` leaves it.
+    AppendingDescriptor,
+    // /dev/fd/N of a file just past its header, as `{ echo HEADER; …; } > file` leaves it.
+    DescriptorAfterHeader,
 };
+
+inline const QByteArray DescriptorHeader = "HEADER\n";
+inline const QByteArray DescriptorFooter = "FOOTER\n";
 
 // What a descriptor gives up to its end; it is closed then.
 inline QByteArray readToEnd(int fd)
@@ -107,6 +118,49 @@ public:
             m_file = path;
             m_bytes = readFile(path);
             break;
+        case TargetKind::ForeignLink: {
+            const passwd *nobody = getpwnam("nobody");
+            dir.mkdir("elsewhere");
+            dir.mkdir("shared");
+            m_file = dir.filePath("elsewhere/real");
+            writeFile(m_file, QByteArray(100000, 'x'));
+            path = dir.filePath("shared/export");
+            QFile::link("../elsewhere/real", path);
+            chmod(QFile::encodeName(dir.filePath("shared")).constData(), 01777);
+            if (!nobody || geteuid() == nobody->pw_uid ||
+                lchown(QFile::encodeName(path).constData(), nobody->pw_uid, nobody->pw_gid) != 0)
+                failure = "only the superuser may make a link another user owns";
+            break;
+        }
+        case TargetKind::LinkLoop:
+            QFile::link("loop", path);
+            QFile::link("export", dir.filePath("loop"));
+            break;
+        case TargetKind::LinkChain:
+            dir.mkdir("elsewhere");
+            dir.mkdir("hop");
+            m_file = dir.filePath("elsewhere/real");
+            writeFile(m_file, QByteArray(100000, 'x'));
+            QFile::link("hop/one", path);
+            QFile::link("../two", dir.filePath("hop/one"));
+            QFile::link("elsewhere/real", dir.filePath("two"));
+            break;
+        case TargetKind::AppendingDescriptor:
+        case TargetKind::DescriptorAfterHeader: {
+            m_file = dir.filePath("log");
+            const bool append = kind == TargetKind::AppendingDescriptor;
+            if (append)
+                writeFile(m_file, DescriptorHeader);
+            m_descriptor = open(QFile::encodeName(m_file).constData(),
+                                O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0644);
+            if (m_descriptor < 0 || (!append && write(m_descriptor, DescriptorHeader.constData(),
+                                                      size_t(DescriptorHeader.size())) != DescriptorHeader.size())) {
+                failure = "no file to hold a header";
+                return;
+            }
+            path = QStringLiteral("/dev/fd/%1").arg(m_descriptor);
+            break;
+        }
         }
     }
     ~ExportTarget() { arrived(); }
@@ -123,7 +177,14 @@ public:
         case TargetKind::LinkToFile:
         case TargetKind::DanglingLink:
         case TargetKind::ProcFile:
+        case TargetKind::ForeignLink:
+        case TargetKind::LinkChain:
             return readFile(m_file);
+        case TargetKind::LinkLoop:
+            return {};
+        case TargetKind::AppendingDescriptor:
+        case TargetKind::DescriptorAfterHeader:
+            return betweenHeaderAndFooter();
         case TargetKind::FifoWithReader:
             // A writer that never came: one of our own lets the reader's open return, once the
             // reader is waiting there.
@@ -174,6 +235,19 @@ public:
             return entries().isEmpty();
         case TargetKind::ProcFile:
             return readFile(path) == m_bytes;
+        case TargetKind::ForeignLink:
+            return listed && S_ISLNK(info.st_mode) && readFile(m_file) == QByteArray(100000, 'x') &&
+                   entries("shared") == QStringList{"export"} && entries("elsewhere") == QStringList{"real"};
+        case TargetKind::LinkLoop:
+            return listed && S_ISLNK(info.st_mode) && entries() == QStringList{"export", "loop"};
+        case TargetKind::LinkChain:
+            return listed && S_ISLNK(info.st_mode) && QFileInfo(QDir(m_folder).filePath("hop/one")).isSymLink() &&
+                   QFileInfo(QDir(m_folder).filePath("two")).isSymLink() &&
+                   entries() == QStringList{"elsewhere", "export", "hop", "two"} &&
+                   entries("elsewhere") == QStringList{"real"};
+        case TargetKind::AppendingDescriptor:
+        case TargetKind::DescriptorAfterHeader:
+            return entries() == QStringList{"log"};
         }
         return false;
     }
@@ -182,6 +256,22 @@ public:
     QByteArray failure; // why this kind cannot be made here; empty when it was
 
 private:
+    // The header stays, and the descriptor stands past what was written: the footer follows it.
+    QByteArray betweenHeaderAndFooter()
+    {
+        if (m_descriptor >= 0) {
+            const bool footed =
+                write(m_descriptor, DescriptorFooter.constData(), size_t(DescriptorFooter.size())) ==
+                DescriptorFooter.size();
+            close(std::exchange(m_descriptor, -1));
+            m_bytes = readFile(m_file);
+            if (!footed || !m_bytes.startsWith(DescriptorHeader) || !m_bytes.endsWith(DescriptorFooter))
+                m_bytes = "<header or footer lost>";
+            else
+                m_bytes = m_bytes.mid(DescriptorHeader.size()).chopped(DescriptorFooter.size());
+        }
+        return m_bytes;
+    }
     static QByteArray readFile(const QString &name)
     {
         QFile file(name);
@@ -206,6 +296,7 @@ private:
     std::thread m_reader;
     std::atomic<bool> m_readerDone{false};
     int m_pipeEnd = -1;
+    int m_descriptor = -1; // the file with a header, for the descriptor kinds
 };
 
 } // namespace testing

@@ -2,12 +2,14 @@
 #include "UnprivilegedUser.h"
 #include "core/CancelToken.h"
 #include "files/AtomicFile.h"
+#include "files/LeftoverGuard.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <climits>
 #include <csignal>
 #include <optional>
 #include <sched.h>
@@ -17,6 +19,7 @@
 using testing::TargetKind;
 
 Q_DECLARE_METATYPE(TargetKind)
+Q_DECLARE_METATYPE(FileError::Kind)
 
 class TestAtomicFile : public QObject
 {
@@ -50,6 +53,22 @@ struct ChildProcess
     pid_t pid = -1;
 };
 
+// Whether the process holds a file in `folder` that has no name there: how an unnamed temporary
+// shows among its descriptors.
+bool unnamedTemporaryOpen(pid_t pid, const QString &folder)
+{
+    // Read one by one: a listing of the folder leaves out a link to a file without a name.
+    for (int fd = 0; fd < 1024; ++fd) {
+        const QByteArray descriptor = "/proc/" + QByteArray::number(pid) + "/fd/" + QByteArray::number(fd);
+        char target[PATH_MAX];
+        const ssize_t size = readlink(descriptor.constData(), target, sizeof target);
+        const QString file = QFile::decodeName(QByteArray(target, size > 0 ? size : 0));
+        if (file.startsWith(folder + "/#") && file.endsWith(" (deleted)"))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 // The window closes while an export is written: the earlier file stays and nothing is left beside it.
@@ -62,9 +81,8 @@ void TestAtomicFile::aCancelledWriteKeepsTheEarlierFile()
     old.close();
     CancelToken cancel;
     cancel.cancel();
-    QString reason;
-    QVERIFY(!writeFileAtomically(path, QByteArrayList{QByteArray(4096, 'a'), QByteArray(4096, 'b')}, reason,
-                                 &cancel));
+    QCOMPARE(writeFileAtomically(path, QByteArrayList{QByteArray(4096, 'a'), QByteArray(4096, 'b')}, &cancel).kind,
+             FileError::Cancelled);
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("earlier"));
     QCOMPARE(entriesIn(folder.path()), QStringList{"export.txt"});
@@ -73,30 +91,48 @@ void TestAtomicFile::aCancelledWriteKeepsTheEarlierFile()
 void TestAtomicFile::eachKindOfTargetIsWrittenAsCpWould_data()
 {
     QTest::addColumn<TargetKind>("kind");
-    QTest::addColumn<QString>("reason"); // empty when the write succeeds
-    QTest::addColumn<bool>("readBack");  // the bytes can be read where they went
+    QTest::addColumn<bool>("asOrdinaryUser"); // the superuser writes as the user nobody
+    QTest::addColumn<FileError::Kind>("error");
+    QTest::addColumn<bool>("readBack"); // the bytes can be read where they went
 
-    QTest::newRow("a regular file is replaced by the whole export") << TargetKind::RegularFile << "" << true;
+    QTest::newRow("a regular file is replaced by the whole export")
+        << TargetKind::RegularFile << false << FileError::None << true;
     QTest::newRow("a read-only file is kept and the user told")
-        << TargetKind::ReadOnlyFile << "没有权限" << false;
-    QTest::newRow("a link's file is replaced and the link stays") << TargetKind::LinkToFile << "" << true;
-    QTest::newRow("a dangling link creates its target") << TargetKind::DanglingLink << "" << true;
-    QTest::newRow("a FIFO's reader gets every byte") << TargetKind::FifoWithReader << "" << true;
+        << TargetKind::ReadOnlyFile << true << FileError::PermissionDenied << false;
+    QTest::newRow("a file no one may write is kept from the superuser too")
+        << TargetKind::ReadOnlyFile << false << FileError::PermissionDenied << false;
+    QTest::newRow("a link's file is replaced and the link stays")
+        << TargetKind::LinkToFile << false << FileError::None << true;
+    QTest::newRow("a dangling link creates its target")
+        << TargetKind::DanglingLink << false << FileError::None << true;
+    QTest::newRow("a chain of links replaces the file at its end and every link stays")
+        << TargetKind::LinkChain << false << FileError::None << true;
+    QTest::newRow("a loop of links is refused and stays")
+        << TargetKind::LinkLoop << false << FileError::LinkLoop << false;
+    QTest::newRow("another user's link in a sticky folder is not followed")
+        << TargetKind::ForeignLink << false << FileError::ForeignLink << false;
+    QTest::newRow("a FIFO's reader gets every byte")
+        << TargetKind::FifoWithReader << false << FileError::None << true;
     QTest::newRow("a copy of /dev/null takes the bytes and stays a device")
-        << TargetKind::NullDeviceCopy << "" << false;
+        << TargetKind::NullDeviceCopy << false << FileError::None << false;
     QTest::newRow("a copy of /dev/full says the disk is full and stays a device")
-        << TargetKind::FullDeviceCopy << "磁盘已满" << false;
+        << TargetKind::FullDeviceCopy << false << FileError::DiskFull << false;
     QTest::newRow("a pipe's descriptor, as /dev/stdout in a pipeline, passes every byte on")
-        << TargetKind::PipeDescriptor << "" << true;
-    // The superuser may write the file; the file system still takes nothing there.
+        << TargetKind::PipeDescriptor << false << FileError::None << true;
+    QTest::newRow("a descriptor open for appending adds to its file, as >> does")
+        << TargetKind::AppendingDescriptor << false << FileError::None << true;
+    QTest::newRow("a descriptor past a header writes after it and moves on, as > does")
+        << TargetKind::DescriptorAfterHeader << false << FileError::None << true;
+    // No one may write it; the file system would take nothing there anyway.
     QTest::newRow("/proc/version is not writable")
-        << TargetKind::ProcFile << (geteuid() == 0 ? "不可写入" : "没有权限") << false;
+        << TargetKind::ProcFile << false << FileError::PermissionDenied << false;
 }
 
 void TestAtomicFile::eachKindOfTargetIsWrittenAsCpWould()
 {
     QFETCH(TargetKind, kind);
-    QFETCH(QString, reason);
+    QFETCH(bool, asOrdinaryUser);
+    QFETCH(FileError::Kind, error);
     QFETCH(bool, readBack);
 
     QTemporaryDir folder;
@@ -108,14 +144,14 @@ void TestAtomicFile::eachKindOfTargetIsWrittenAsCpWould()
     for (char fill = 'a'; fill < 'q'; ++fill)
         chunks.append(QByteArray(64 * 1024 + 1, fill));
 
-    QString said;
+    FileError said;
     {
         std::optional<testing::UnprivilegedUser> user;
-        if (kind == TargetKind::ReadOnlyFile && !user.emplace().failure().isEmpty())
+        if (asOrdinaryUser && !user.emplace().failure().isEmpty())
             QSKIP(user->failure().constData());
-        QCOMPARE(writeFileAtomically(target.path, chunks, said), reason.isEmpty());
+        said = writeFileAtomically(target.path, chunks);
     }
-    QCOMPARE(said, reason);
+    QCOMPARE(said.kind, error);
     if (readBack)
         QCOMPARE(target.arrived(), chunks.join());
     QVERIFY(target.keptItsKind());
@@ -124,9 +160,11 @@ void TestAtomicFile::eachKindOfTargetIsWrittenAsCpWould()
 void TestAtomicFile::aSignalDuringTheWriteLeavesNoTemporary_data()
 {
     QTest::addColumn<bool>("withoutProc");
-    QTest::newRow("an unnamed temporary") << false;
-    // Without /proc an unnamed file cannot be linked in: the temporary has a name meanwhile.
-    QTest::newRow("a hidden temporary, where /proc is not mounted") << true;
+    // No handler runs for SIGKILL: the temporary must have had no name to leave.
+    QTest::newRow("an unnamed temporary leaves nothing even when the writer is killed") << false;
+    // Without /proc an unnamed file cannot be linked in: the temporary has a name meanwhile, which
+    // the handler removes.
+    QTest::newRow("a hidden temporary, where /proc is not mounted, is removed on SIGTERM") << true;
 }
 
 // A command-line run stopped with Ctrl+C or by a schedule's timeout while it writes its file.
@@ -141,34 +179,52 @@ void TestAtomicFile::aSignalDuringTheWriteLeavesNoTemporary()
     if (child.pid == 0) {
         // As in a program of its own: the test framework catches SIGTERM to report it.
         std::signal(SIGTERM, SIG_DFL);
+        LeftoverGuard::installSignalHandlers();
         if (withoutProc &&
             (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
              mount("tmpfs", "/proc", "tmpfs", 0, nullptr) != 0))
             _exit(77);
         const QByteArrayList chunks(16, QByteArray(1 << 20, 'x'));
-        for (QString reason;;)
-            writeFileAtomically(path, chunks, reason);
+        for (;;)
+            writeFileAtomically(path, chunks);
     }
 
-    // Signalled once the writing shows in the folder: a temporary with a name, or a file written.
-    // Where the file system links an unnamed temporary without /proc (as for root), a name shows
-    // only for a moment between its link and its rename, so any entry counts.
     int status = 0;
     bool ended = false;
-    const auto writing = [&] {
+    const auto endedByItself = [&] {
         ended = ended || waitpid(child.pid, &status, WNOHANG) == child.pid;
-        return ended || !entriesIn(folder.path()).isEmpty();
+        return ended;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(writing(), 50000);
+    if (withoutProc) {
+        // Signalled once the writing shows in the folder: a temporary with a name, or a file written.
+        QTRY_VERIFY_WITH_TIMEOUT(endedByItself() || !entriesIn(folder.path()).isEmpty(), 50000);
+    } else {
+        // Caught, stopped, with its temporary open and unnamed: nothing in the folder but the file.
+        // QTRY_ asks once more after success: a stopped child is not stopped again.
+        bool caught = false;
+        const auto caughtWritingUnnamed = [&] {
+            if (caught || endedByItself() || kill(child.pid, SIGSTOP) != 0 ||
+                waitpid(child.pid, &status, WUNTRACED) != child.pid)
+                return true;
+            const QStringList names = entriesIn(folder.path());
+            caught = unnamedTemporaryOpen(child.pid, folder.path()) &&
+                     (names.isEmpty() || names == QStringList{"export"});
+            if (!caught)
+                kill(child.pid, SIGCONT);
+            return caught;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(caughtWritingUnnamed(), 50000);
+    }
     if (ended) {
         child.pid = -1;
         if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
             QSKIP("this process may not mount a file system of its own");
         QFAIL("the writing process ended by itself");
     }
-    QCOMPARE(kill(child.pid, SIGTERM), 0);
+    const int signal = withoutProc ? SIGTERM : SIGKILL;
+    QCOMPARE(kill(child.pid, signal), 0);
     QCOMPARE(waitpid(std::exchange(child.pid, -1), &status, 0) > 0, true);
-    QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == signal);
     const QStringList entries = entriesIn(folder.path());
     QVERIFY2(entries.isEmpty() || entries == QStringList{"export"}, qPrintable(entries.join(' ')));
 }

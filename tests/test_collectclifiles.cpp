@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,6 +31,8 @@ private slots:
     void init();
     void outputGoesWhereEachKindOfTargetLeads_data();
     void outputGoesWhereEachKindOfTargetLeads();
+    void standardOutputAsATargetKeepsItsPlace_data();
+    void standardOutputAsATargetKeepsItsPlace();
     void chosenKeepsTheOffersOnTheShoppersList_data();
     void chosenKeepsTheOffersOnTheShoppersList();
 
@@ -59,28 +62,37 @@ void TestCollectCliFiles::outputGoesWhereEachKindOfTargetLeads_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<bool>("readBack");     // the table can be read where it went
     QTest::addColumn<QByteArray>("reason"); // what standard error names, when the run fails
+    QTest::addColumn<bool>("withPower");    // root keeps its power to write any file
 
     QTest::newRow("a regular file is replaced by the table")
-        << TargetKind::RegularFile << false << 0 << true << QByteArray();
+        << TargetKind::RegularFile << false << 0 << true << QByteArray() << false;
     QTest::newRow("a read-only file is kept")
-        << TargetKind::ReadOnlyFile << false << 4 << false << QByteArray("permission denied");
+        << TargetKind::ReadOnlyFile << false << 4 << false << QByteArray("permission denied") << false;
+    QTest::newRow("a file no one may write is kept, also run by root")
+        << TargetKind::ReadOnlyFile << false << 4 << false << QByteArray("permission denied") << true;
     QTest::newRow("a link's file is replaced and the link stays")
-        << TargetKind::LinkToFile << false << 0 << true << QByteArray();
+        << TargetKind::LinkToFile << false << 0 << true << QByteArray() << false;
     QTest::newRow("a dangling link creates its target")
-        << TargetKind::DanglingLink << false << 0 << true << QByteArray();
+        << TargetKind::DanglingLink << false << 0 << true << QByteArray() << false;
+    QTest::newRow("a chain of links leads the table to the file at its end")
+        << TargetKind::LinkChain << false << 0 << true << QByteArray() << false;
+    QTest::newRow("a loop of links is refused")
+        << TargetKind::LinkLoop << false << 4 << false << QByteArray("too many levels of symbolic links") << false;
+    QTest::newRow("another user's link in a sticky folder is not followed")
+        << TargetKind::ForeignLink << false << 4 << false
+        << QByteArray("is another user's link in a shared folder") << true;
     QTest::newRow("a FIFO's reader gets the table")
-        << TargetKind::FifoWithReader << false << 0 << true << QByteArray();
+        << TargetKind::FifoWithReader << false << 0 << true << QByteArray() << false;
     QTest::newRow("a copy of /dev/null takes the table and stays a device")
-        << TargetKind::NullDeviceCopy << false << 0 << false << QByteArray();
+        << TargetKind::NullDeviceCopy << false << 0 << false << QByteArray() << false;
     QTest::newRow("a copy of /dev/full fails and stays a device")
-        << TargetKind::FullDeviceCopy << false << 4 << false << QByteArray("disk full");
+        << TargetKind::FullDeviceCopy << false << 4 << false << QByteArray("disk full") << false;
     QTest::newRow("/dev/stdout sends the table through the pipe")
-        << TargetKind::PipeDescriptor << true << 0 << true << QByteArray();
+        << TargetKind::PipeDescriptor << true << 0 << true << QByteArray() << false;
     QTest::newRow("/dev/stdout redirected to a file writes that file")
-        << TargetKind::RegularFile << true << 0 << true << QByteArray();
+        << TargetKind::RegularFile << true << 0 << true << QByteArray() << false;
     QTest::newRow("/proc/version is not written")
-        << TargetKind::ProcFile << false << 4 << false
-        << QByteArray((geteuid() == 0 ? "not writable" : "permission denied"));
+        << TargetKind::ProcFile << false << 4 << false << QByteArray("permission denied") << false;
 }
 
 void TestCollectCliFiles::outputGoesWhereEachKindOfTargetLeads()
@@ -90,6 +102,7 @@ void TestCollectCliFiles::outputGoesWhereEachKindOfTargetLeads()
     QFETCH(int, exitCode);
     QFETCH(bool, readBack);
     QFETCH(QByteArray, reason);
+    QFETCH(bool, withPower);
 
     const Run reference = runCollect({"--index", indexUrl()});
     QCOMPARE(reference.exitCode, 0);
@@ -100,7 +113,7 @@ void TestCollectCliFiles::outputGoesWhereEachKindOfTargetLeads()
     // another user would need the program's folder open to that user, which a fresh clone's
     // private folder is not.)
     std::function<void()> withoutOverride;
-    if (kind == TargetKind::ReadOnlyFile && geteuid() == 0) {
+    if (kind == TargetKind::ReadOnlyFile && geteuid() == 0 && !withPower) {
         withoutOverride = [] {
             if (prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0 ||
                 prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) != 0)
@@ -120,6 +133,39 @@ void TestCollectCliFiles::outputGoesWhereEachKindOfTargetLeads()
     if (!toPipe)
         QCOMPARE(run.out, QByteArray());
     QVERIFY(target.keptItsKind());
+}
+
+void TestCollectCliFiles::standardOutputAsATargetKeepsItsPlace_data()
+{
+    // The shell command around the run, standard output being the file `out`.
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QByteArray>("before"); // what `out` holds before the table
+    QTest::addColumn<QByteArray>("after");  // and after it
+    QTest::newRow("appended to a file, the table follows what the file held")
+        << R"("$@" -o /dev/stdout >> out)" << QByteArray(12000, 'p') << QByteArray();
+    QTest::newRow("between a header and a footer, the table stands between them")
+        << R"({ echo HEADER; "$@" -o /dev/stdout; echo FOOTER; } > out)" << QByteArray("HEADER\n")
+        << QByteArray("FOOTER\n");
+}
+
+// -o /dev/stdout writes standard output as it stands, as a run without -o would.
+void TestCollectCliFiles::standardOutputAsATargetKeepsItsPlace()
+{
+    QFETCH(QString, command);
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    const Run reference = runCollect({"--index", indexUrl()});
+    QCOMPARE(reference.exitCode, 0);
+    const QString out = m_folder->filePath("out");
+    QFile file(out);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(before) == before.size());
+    file.close();
+    QProcess shell;
+    shell.setWorkingDirectory(m_folder->path());
+    shell.start("/bin/sh", {"-c", command, "sh", QStringLiteral(TESSARINE_COLLECT_PROGRAM), "--index", indexUrl()});
+    QVERIFY(shell.waitForFinished(120000));
+    QCOMPARE(shell.exitCode(), 0);
+    QCOMPARE(readFile(out), before + reference.out + after);
 }
 
 void TestCollectCliFiles::chosenKeepsTheOffersOnTheShoppersList_data()

@@ -40,6 +40,15 @@ public:
         std::lock_guard lock(m_mutex);
         m_messages.append(text);
     }
+    // A failure is kept as the path and the kind; the window words it.
+    void showWriteFailure(const QString &path, const FileError &error) override
+    {
+        showMessage(failure(path, error.kind));
+    }
+    static QByteArray failure(const QString &path, FileError::Kind kind)
+    {
+        return "failed: " + QFile::encodeName(path) + ": " + QByteArray::number(kind);
+    }
     QByteArrayList messages() const
     {
         std::lock_guard lock(m_mutex);
@@ -162,6 +171,7 @@ using testing::TargetKind;
 
 Q_DECLARE_METATYPE(Failure)
 Q_DECLARE_METATYPE(TargetKind)
+Q_DECLARE_METATYPE(FileError::Kind)
 Q_DECLARE_METATYPE(std::vector<ExportFormat>)
 
 class TestExportFlow : public QObject
@@ -340,24 +350,24 @@ void TestExportFlow::aFailedWriteKeepsTheOldFileAndSaysWhy_data()
 {
     QTest::addColumn<Failure>("failure");
     QTest::addColumn<bool>("folderWritable");
-    QTest::addColumn<QByteArray>("reason");
+    QTest::addColumn<FileError::Kind>("error");
     QTest::newRow("a read-only file in a folder without write access")
-        << Failure::ReadOnlyFile << false << GBK("没有权限");
-    QTest::newRow("a read-only file") << Failure::ReadOnlyFile << true << GBK("没有权限");
+        << Failure::ReadOnlyFile << false << FileError::PermissionDenied;
+    QTest::newRow("a read-only file") << Failure::ReadOnlyFile << true << FileError::PermissionDenied;
     QTest::newRow("a file size limit the new file would pass")
-        << Failure::FileSizeLimit << true << GBK("文件超过允许的大小");
+        << Failure::FileSizeLimit << true << FileError::TooLarge;
     QTest::newRow("a file size limit, the file rewritten in place")
-        << Failure::FileSizeLimit << false << GBK("文件超过允许的大小");
-    QTest::newRow("a disk that fills up during the write") << Failure::FullDisk << true << GBK("磁盘已满");
+        << Failure::FileSizeLimit << false << FileError::TooLarge;
+    QTest::newRow("a disk that fills up during the write") << Failure::FullDisk << true << FileError::DiskFull;
     QTest::newRow("a full disk, the file rewritten in place")
-        << Failure::FullDisk << false << GBK("磁盘已满");
+        << Failure::FullDisk << false << FileError::DiskFull;
 }
 
 void TestExportFlow::aFailedWriteKeepsTheOldFileAndSaysWhy()
 {
     QFETCH(Failure, failure);
     QFETCH(bool, folderWritable);
-    QFETCH(QByteArray, reason);
+    QFETCH(FileError::Kind, error);
 
     QTemporaryDir folder;
     Restore restore;
@@ -389,7 +399,7 @@ void TestExportFlow::aFailedWriteKeepsTheOldFileAndSaysWhy()
 
     QCOMPARE(readFile(path), old);
     QCOMPARE(filesIn(folder.path()), QStringList{"export.html"});
-    QCOMPARE(ui.messages(), QByteArrayList{GBK("导出失败：") + unicodeToGbk(path) + GBK("：") + reason});
+    QCOMPARE(ui.messages(), QByteArrayList{FakeExportUi::failure(path, error)});
     restore.undo();
     restore.undo = nullptr;
 }
@@ -466,29 +476,29 @@ void TestExportFlow::closingEndsAnExportThatAStalledReaderHolds()
 void TestExportFlow::eachKindOfTargetGetsTheExportAsCpWouldWriteIt_data()
 {
     QTest::addColumn<TargetKind>("kind");
-    QTest::addColumn<QByteArray>("reason"); // empty when the export succeeds
-    QTest::addColumn<bool>("readBack");     // the export can be read where it went
+    QTest::addColumn<FileError::Kind>("error");
+    QTest::addColumn<bool>("readBack"); // the export can be read where it went
 
-    QTest::newRow("a regular file is replaced") << TargetKind::RegularFile << QByteArray() << true;
+    QTest::newRow("a regular file is replaced") << TargetKind::RegularFile << FileError::None << true;
     QTest::newRow("a link's file is replaced and the link stays")
-        << TargetKind::LinkToFile << QByteArray() << true;
-    QTest::newRow("a dangling link creates its target") << TargetKind::DanglingLink << QByteArray() << true;
-    QTest::newRow("a FIFO's reader gets the export") << TargetKind::FifoWithReader << QByteArray() << true;
-    QTest::newRow("a copy of /dev/null stays a device")
-        << TargetKind::NullDeviceCopy << QByteArray() << false;
+        << TargetKind::LinkToFile << FileError::None << true;
+    QTest::newRow("a dangling link creates its target") << TargetKind::DanglingLink << FileError::None << true;
+    QTest::newRow("another user's link in a sticky folder is refused")
+        << TargetKind::ForeignLink << FileError::ForeignLink << false;
+    QTest::newRow("a FIFO's reader gets the export") << TargetKind::FifoWithReader << FileError::None << true;
+    QTest::newRow("a copy of /dev/null stays a device") << TargetKind::NullDeviceCopy << FileError::None << false;
     QTest::newRow("a copy of /dev/full says the disk is full")
-        << TargetKind::FullDeviceCopy << GBK("磁盘已满") << false;
+        << TargetKind::FullDeviceCopy << FileError::DiskFull << false;
     QTest::newRow("a pipe's descriptor passes the export on")
-        << TargetKind::PipeDescriptor << QByteArray() << true;
-    QTest::newRow("/proc/version is not writable")
-        << TargetKind::ProcFile << (geteuid() == 0 ? GBK("不可写入") : GBK("没有权限")) << false;
+        << TargetKind::PipeDescriptor << FileError::None << true;
+    QTest::newRow("/proc/version is not writable") << TargetKind::ProcFile << FileError::PermissionDenied << false;
 }
 
 // The path confirmed in the save dialog names something other than a plain file.
 void TestExportFlow::eachKindOfTargetGetsTheExportAsCpWouldWriteIt()
 {
     QFETCH(TargetKind, kind);
-    QFETCH(QByteArray, reason);
+    QFETCH(FileError::Kind, error);
     QFETCH(bool, readBack);
 
     QTemporaryDir folder;
@@ -501,9 +511,8 @@ void TestExportFlow::eachKindOfTargetGetsTheExportAsCpWouldWriteIt()
     ui.answer = target.path;
     runExport(table, ui, TextButton);
 
-    const QByteArray said = reason.isEmpty()
-                                ? GBK("数据导出成功！")
-                                : GBK("导出失败：") + unicodeToGbk(target.path) + GBK("：") + reason;
+    const QByteArray said =
+        error == FileError::None ? GBK("数据导出成功！") : FakeExportUi::failure(target.path, error);
     QCOMPARE(ui.messages(), QByteArrayList{said});
     if (readBack)
         QCOMPARE(target.arrived(), readTestData("export_small.txt"));

@@ -75,8 +75,7 @@ void TestHtmlExportBrowser::init()
 {
     if (!QFile::exists(Chromium))
         QSKIP("chromium is not installed");
-    QString reason;
-    QVERIFY2(writeFileAtomically(m_folder.filePath("export.html"), samplePage(), reason), qPrintable(reason));
+    QVERIFY(!writeFileAtomically(m_folder.filePath("export.html"), QByteArrayList{samplePage()}).failed());
 }
 
 void TestHtmlExportBrowser::theBrowserShowsEscapedMarkupAsText()

@@ -4,6 +4,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 class TestLeftoverGuard : public QObject
 {
     Q_OBJECT
@@ -27,6 +31,39 @@ private slots:
         LeftoverGuard::removeAll();
         QVERIFY(!QFile::exists(guarded));
         QVERIFY(QFile::exists(released));
+    }
+
+    // The handlers are the program's, set once from main(): a guard made on any thread sets none,
+    // and a signal the program ignores stays ignored.
+    void handlersComeFromMainOnly()
+    {
+        QTemporaryDir folder;
+        const QString guarded = folder.filePath(".export.tmp");
+        QFile file(guarded);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            std::signal(SIGTERM, SIG_DFL);
+            std::signal(SIGHUP, SIG_IGN);
+            const LeftoverGuard guard(QFile::encodeName(guarded));
+            struct sigaction action
+            {
+            };
+            sigaction(SIGTERM, nullptr, &action);
+            if (action.sa_handler != SIG_DFL)
+                _exit(1);
+            LeftoverGuard::installSignalHandlers();
+            sigaction(SIGHUP, nullptr, &action);
+            if (action.sa_handler != SIG_IGN)
+                _exit(2);
+            raise(SIGTERM);
+            _exit(3);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM, qPrintable(QString::number(status)));
+        QVERIFY(!QFile::exists(guarded));
     }
 };
 

@@ -53,6 +53,5 @@ ConvertedImage convertImage(const QByteArray &bytes, int formatCode, const QStri
 
 bool writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
-    QString reason;
-    return writeFileAtomically(path, bytes, reason);
+    return !writeFileAtomically(path, QByteArrayList{bytes}).failed();
 }

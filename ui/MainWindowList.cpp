@@ -4,10 +4,13 @@
 #include "reminder/ReminderClock.h"
 #include "reminder/StartTimeReader.h"
 #include "shopperlist/ShopperListFile.h"
+#include "ui/FileErrorText.h"
 #include "ui/ItemGrid.h"
 #include "ui/ItemTableModel.h"
 #include "ui/MainWindow.h"
 #include "ui/MainWindowPort.h"
+
+#include <QFile>
 
 namespace {
 
@@ -32,17 +35,29 @@ void MainWindow::keepListIn(const QString &path)
 {
     ShopperListFile::Loaded loaded = ShopperListFile::load(path);
     if (loaded.writable) {
-        // The file is written on a thread of its own; a failure comes back as a box.
-        m_listWriter = std::make_unique<ShopperListWriter>(path, [this, path](bool saved,
-                                                                              const QString &reason) {
+        // The file is written on a thread of its own; a failure, or a version someone else wrote
+        // meanwhile and that was kept aside, comes back as a box.
+        m_listWriter = std::make_unique<ShopperListWriter>(path, [this, path](const ShopperListWriter::Outcome &outcome) {
+            const bool saved = !outcome.error.failed();
+            const QString reason = saved ? QString() : FileErrorText::of(outcome.error);
+            const QString outside = QFile::decodeName(outcome.outsideKeptAt);
             QMetaObject::invokeMethod(
-                this, [this, path, saved, reason] { listSaved(path, saved, reason); }, Qt::QueuedConnection);
+                this,
+                [this, path, saved, reason, outside] {
+                    if (!outside.isEmpty())
+                        m_port->showClosingMessage(gbk(
+                            QStringLiteral("购物清单文件 %1 在本程序运行时被改动过：改动后的文件已改名为 %2，清单按本程序中的样子保存。")
+                                .arg(path, outside)));
+                    listSaved(path, saved, reason);
+                },
+                Qt::QueuedConnection);
         });
     }
-    if (!loaded.problem.isEmpty()) {
-        QString text = QStringLiteral("购物清单文件 %1 无法读取：%2。\n").arg(path, loaded.problem);
+    if (loaded.problem) {
+        QString text =
+            QStringLiteral("购物清单文件 %1 无法读取：%2。\n").arg(path, FileErrorText::ofList(*loaded.problem));
         text += loaded.movedTo.isEmpty()
-                    ? QStringLiteral("它也无法改名（%1），本次的清单不会保存。").arg(loaded.moveProblem)
+                    ? QStringLiteral("它也无法改名（%1），本次的清单不会保存。").arg(FileErrorText::of(loaded.moveProblem))
                     : QStringLiteral("它已改名为 %1，本次从空清单开始。").arg(loaded.movedTo);
         m_port->showClosingMessage(gbk(text));
     }
@@ -110,10 +125,12 @@ void MainWindow::saveList()
         m_listWriter->write(m_list.entries());
 }
 
-// One box for a run of failed writes: the next write that succeeds ends it.
+// One box for a run of failed writes: the next write that succeeds ends it. The list stays in
+// the window meanwhile, and each change tries again.
 void MainWindow::listSaved(const QString &path, bool saved, const QString &reason)
 {
     if (!saved && !m_listSaveFailed)
-        m_port->showClosingMessage(gbk(QStringLiteral("购物清单没有保存到 %1：%2。").arg(path, reason)));
+        m_port->showClosingMessage(
+            gbk(QStringLiteral("购物清单没有保存到 %1：%2。清单仍在本程序中，下次改动时再保存。").arg(path, reason)));
     m_listSaveFailed = !saved;
 }

@@ -1,6 +1,7 @@
 #include "ui/SaveDialogExportUi.h"
 
 #include "core/Gbk.h"
+#include "ui/FileErrorText.h"
 #include "ui/InfoMessageBox.h"
 
 #include <QFileDialog>
@@ -160,6 +161,11 @@ std::optional<ExportUi::Choice> SaveDialogExportUi::askSavePath(const QByteArray
         return std::nullopt;
     m_lastPath = dialog.selectedFiles().constFirst();
     return Choice{m_lastPath, int(std::max<qsizetype>(0, filters.indexOf(dialog.selectedNameFilter())))};
+}
+
+void SaveDialogExportUi::showWriteFailure(const QString &path, const FileError &error)
+{
+    showMessage(GBK("导出失败：") + unicodeToGbk(path) + GBK("：") + unicodeToGbk(FileErrorText::of(error)));
 }
 
 // Like a job's last box it leaves the window usable; it comes from the exports' thread too.

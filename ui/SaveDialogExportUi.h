@@ -17,6 +17,7 @@ public:
 
     std::optional<Choice> askSavePath(const QByteArrayList &fileTypes) override;
     void showMessage(const QByteArray &text) override;
+    void showWriteFailure(const QString &path, const FileError &error) override;
 
     // The window is closing: no box opens any more.
     void release() { m_released = true; }

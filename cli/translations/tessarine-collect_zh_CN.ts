@@ -172,8 +172,16 @@ There is NO WARRANTY, to the extent permitted by law.
         <translation>已取消</translation>
     </message>
     <message>
-        <source>standard output is closed</source>
-        <translation>标准输出已关闭</translation>
+        <source>the descriptor is not open</source>
+        <translation>描述符没有打开</translation>
+    </message>
+    <message>
+        <source>%1 is another user&apos;s link in a shared folder and is not followed</source>
+        <translation>%1 是其他用户在公共文件夹中建立的链接，不会跟随</translation>
+    </message>
+    <message>
+        <source>no free name beside it</source>
+        <translation>旁边已有太多同名文件</translation>
     </message>
     <message>
         <source>system error %1</source>
@@ -291,12 +299,12 @@ Exit status:
         <translation>不是普通文件</translation>
     </message>
     <message>
-        <source>cannot be opened</source>
-        <translation>无法打开</translation>
+        <source>cannot be opened (%1)</source>
+        <translation>无法打开（%1）</translation>
     </message>
     <message>
-        <source>cannot be read</source>
-        <translation>无法读取</translation>
+        <source>cannot be read (%1)</source>
+        <translation>无法读取（%1）</translation>
     </message>
     <message>
         <source>not a list</source>
