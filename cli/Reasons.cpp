@@ -1,7 +1,7 @@
 #include "cli/Reasons.h"
 
-#include "cli/Translation.h"
 #include "cli/RawArguments.h"
+#include "cli/Translation.h"
 
 #include <cerrno>
 

@@ -275,7 +275,8 @@ FileError writeThrough(const WriteTarget &target, const QByteArrayList &chunks, 
     const bool fifo = stat(path.constData(), &info) == 0 && S_ISFIFO(info.st_mode);
     // A link in /proc is the way to its file; any other path was found no link.
     const int follow = target.through ? 0 : O_NOFOLLOW;
-    const int fd = fifo ? openFifo(path, cancel) : open(path.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC | follow);
+    const int fd =
+        fifo ? openFifo(path, cancel) : open(path.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC | follow);
     if (fd < 0)
         return failure(errno, path);
     // A reader that stops reading would hold a blocking write for good, past any cancel. The

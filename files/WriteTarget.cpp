@@ -13,9 +13,7 @@ constexpr int MaxLinks = 40; // as the kernel allows
 
 WriteTarget::Kind kindOf(mode_t mode)
 {
-    return S_ISREG(mode)   ? WriteTarget::Regular
-           : S_ISDIR(mode) ? WriteTarget::Folder
-                           : WriteTarget::Other;
+    return S_ISREG(mode) ? WriteTarget::Regular : S_ISDIR(mode) ? WriteTarget::Folder : WriteTarget::Other;
 }
 
 // The links in /proc (/dev/stdout leads to /proc/self/fd/1) name open files: what they seem

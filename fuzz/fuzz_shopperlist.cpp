@@ -10,8 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // A kind no refusal names: one left standing is a refusal without its reason.
     constexpr auto Unset = ShopperList::Problem::Kind(-1);
     ShopperList::Problem problem{Unset};
-    const auto entries =
-        ShopperList::parse(QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)), &problem);
+    const auto entries = ShopperList::parse(
+        QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)), &problem);
     if (!entries) {
         if (problem.kind == Unset)
             std::abort();

@@ -73,7 +73,9 @@ ShopperListWriter::Stamp stampOf(const QByteArray &path)
     };
     if (lstat(path.constData(), &info) != 0)
         return {};
-    const auto nanoseconds = [](const timespec &time) { return qint64(time.tv_sec) * 1'000'000'000 + time.tv_nsec; };
+    const auto nanoseconds = [](const timespec &time) {
+        return qint64(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+    };
     return {true,
             quint64(info.st_dev),
             quint64(info.st_ino),

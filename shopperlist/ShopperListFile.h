@@ -22,7 +22,7 @@ struct Loaded
 {
     std::vector<ShopperList::Entry> entries;
     std::optional<ShopperList::Problem> problem; // why the file could not be read
-    QString movedTo;                             // where the unreadable file went; empty when it could not be moved
+    QString movedTo; // where the unreadable file went; empty when it could not be moved
     FileError moveProblem;
     // False when an unreadable file still stands at the path: it is never written over.
     bool writable = true;
@@ -50,8 +50,8 @@ class ShopperListWriter
 public:
     struct Outcome
     {
-        FileError error;           // failed() when the list was not written
-        QByteArray outsideKeptAt;  // where a version written by someone else went; empty when none
+        FileError error;          // failed() when the list was not written
+        QByteArray outsideKeptAt; // where a version written by someone else went; empty when none
     };
     using Done = std::function<void(const Outcome &outcome)>;
 

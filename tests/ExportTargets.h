@@ -153,8 +153,9 @@ public:
                 writeFile(m_file, DescriptorHeader);
             m_descriptor = open(QFile::encodeName(m_file).constData(),
                                 O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0644);
-            if (m_descriptor < 0 || (!append && write(m_descriptor, DescriptorHeader.constData(),
-                                                      size_t(DescriptorHeader.size())) != DescriptorHeader.size())) {
+            if (m_descriptor < 0 ||
+                (!append && write(m_descriptor, DescriptorHeader.constData(),
+                                  size_t(DescriptorHeader.size())) != DescriptorHeader.size())) {
                 failure = "no file to hold a header";
                 return;
             }
@@ -241,7 +242,8 @@ public:
         case TargetKind::LinkLoop:
             return listed && S_ISLNK(info.st_mode) && entries() == QStringList{"export", "loop"};
         case TargetKind::LinkChain:
-            return listed && S_ISLNK(info.st_mode) && QFileInfo(QDir(m_folder).filePath("hop/one")).isSymLink() &&
+            return listed && S_ISLNK(info.st_mode) &&
+                   QFileInfo(QDir(m_folder).filePath("hop/one")).isSymLink() &&
                    QFileInfo(QDir(m_folder).filePath("two")).isSymLink() &&
                    entries() == QStringList{"elsewhere", "export", "hop", "two"} &&
                    entries("elsewhere") == QStringList{"real"};
@@ -260,9 +262,8 @@ private:
     QByteArray betweenHeaderAndFooter()
     {
         if (m_descriptor >= 0) {
-            const bool footed =
-                write(m_descriptor, DescriptorFooter.constData(), size_t(DescriptorFooter.size())) ==
-                DescriptorFooter.size();
+            const bool footed = write(m_descriptor, DescriptorFooter.constData(),
+                                      size_t(DescriptorFooter.size())) == DescriptorFooter.size();
             close(std::exchange(m_descriptor, -1));
             m_bytes = readFile(m_file);
             if (!footed || !m_bytes.startsWith(DescriptorHeader) || !m_bytes.endsWith(DescriptorFooter))

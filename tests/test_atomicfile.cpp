@@ -81,8 +81,9 @@ void TestAtomicFile::aCancelledWriteKeepsTheEarlierFile()
     old.close();
     CancelToken cancel;
     cancel.cancel();
-    QCOMPARE(writeFileAtomically(path, QByteArrayList{QByteArray(4096, 'a'), QByteArray(4096, 'b')}, &cancel).kind,
-             FileError::Cancelled);
+    QCOMPARE(
+        writeFileAtomically(path, QByteArrayList{QByteArray(4096, 'a'), QByteArray(4096, 'b')}, &cancel).kind,
+        FileError::Cancelled);
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("earlier"));
     QCOMPARE(entriesIn(folder.path()), QStringList{"export.txt"});

@@ -76,8 +76,8 @@ void TestCollectCliFiles::outputGoesWhereEachKindOfTargetLeads_data()
         << TargetKind::DanglingLink << false << 0 << true << QByteArray() << false;
     QTest::newRow("a chain of links leads the table to the file at its end")
         << TargetKind::LinkChain << false << 0 << true << QByteArray() << false;
-    QTest::newRow("a loop of links is refused")
-        << TargetKind::LinkLoop << false << 4 << false << QByteArray("too many levels of symbolic links") << false;
+    QTest::newRow("a loop of links is refused") << TargetKind::LinkLoop << false << 4 << false
+                                                << QByteArray("too many levels of symbolic links") << false;
     QTest::newRow("another user's link in a sticky folder is not followed")
         << TargetKind::ForeignLink << false << 4 << false
         << QByteArray("is another user's link in a shared folder") << true;
@@ -162,7 +162,8 @@ void TestCollectCliFiles::standardOutputAsATargetKeepsItsPlace()
     file.close();
     QProcess shell;
     shell.setWorkingDirectory(m_folder->path());
-    shell.start("/bin/sh", {"-c", command, "sh", QStringLiteral(TESSARINE_COLLECT_PROGRAM), "--index", indexUrl()});
+    shell.start("/bin/sh",
+                {"-c", command, "sh", QStringLiteral(TESSARINE_COLLECT_PROGRAM), "--index", indexUrl()});
     QVERIFY(shell.waitForFinished(120000));
     QCOMPARE(shell.exitCode(), 0);
     QCOMPARE(readFile(out), before + reference.out + after);

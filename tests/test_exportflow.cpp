@@ -358,7 +358,8 @@ void TestExportFlow::aFailedWriteKeepsTheOldFileAndSaysWhy_data()
         << Failure::FileSizeLimit << true << FileError::TooLarge;
     QTest::newRow("a file size limit, the file rewritten in place")
         << Failure::FileSizeLimit << false << FileError::TooLarge;
-    QTest::newRow("a disk that fills up during the write") << Failure::FullDisk << true << FileError::DiskFull;
+    QTest::newRow("a disk that fills up during the write")
+        << Failure::FullDisk << true << FileError::DiskFull;
     QTest::newRow("a full disk, the file rewritten in place")
         << Failure::FullDisk << false << FileError::DiskFull;
 }
@@ -482,16 +483,19 @@ void TestExportFlow::eachKindOfTargetGetsTheExportAsCpWouldWriteIt_data()
     QTest::newRow("a regular file is replaced") << TargetKind::RegularFile << FileError::None << true;
     QTest::newRow("a link's file is replaced and the link stays")
         << TargetKind::LinkToFile << FileError::None << true;
-    QTest::newRow("a dangling link creates its target") << TargetKind::DanglingLink << FileError::None << true;
+    QTest::newRow("a dangling link creates its target")
+        << TargetKind::DanglingLink << FileError::None << true;
     QTest::newRow("another user's link in a sticky folder is refused")
         << TargetKind::ForeignLink << FileError::ForeignLink << false;
     QTest::newRow("a FIFO's reader gets the export") << TargetKind::FifoWithReader << FileError::None << true;
-    QTest::newRow("a copy of /dev/null stays a device") << TargetKind::NullDeviceCopy << FileError::None << false;
+    QTest::newRow("a copy of /dev/null stays a device")
+        << TargetKind::NullDeviceCopy << FileError::None << false;
     QTest::newRow("a copy of /dev/full says the disk is full")
         << TargetKind::FullDeviceCopy << FileError::DiskFull << false;
     QTest::newRow("a pipe's descriptor passes the export on")
         << TargetKind::PipeDescriptor << FileError::None << true;
-    QTest::newRow("/proc/version is not writable") << TargetKind::ProcFile << FileError::PermissionDenied << false;
+    QTest::newRow("/proc/version is not writable")
+        << TargetKind::ProcFile << FileError::PermissionDenied << false;
 }
 
 // The path confirmed in the save dialog names something other than a plain file.

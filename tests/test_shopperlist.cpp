@@ -89,13 +89,13 @@ private slots:
 };
 
 enum class ListFileKind {
-    None,          // no file yet
-    Written,       // the file the writer wrote last
-    Fifo,          // a FIFO no one reads
-    LinkToDevice,  // a link to a copy of /dev/null
-    LinkOutside,   // a link to a file outside the list's folder
-    LinkInside,    // a link to another file in the list's folder
-    Folder,        // a folder where the file would go
+    None,         // no file yet
+    Written,      // the file the writer wrote last
+    Fifo,         // a FIFO no one reads
+    LinkToDevice, // a link to a copy of /dev/null
+    LinkOutside,  // a link to a file outside the list's folder
+    LinkInside,   // a link to another file in the list's folder
+    Folder,       // a folder where the file would go
 };
 Q_DECLARE_METATYPE(ListFileKind)
 Q_DECLARE_METATYPE(FileError::Kind)
@@ -350,9 +350,8 @@ void TestShopperList::theWriterLeavesTheLastListAskedFor()
     const QString path = folder.path("tessarine/list.json");
     std::atomic<int> writes{0};
     {
-        ShopperListWriter writer(path, [&](const ShopperListWriter::Outcome &outcome) {
-            writes += !outcome.error.failed();
-        });
+        ShopperListWriter writer(
+            path, [&](const ShopperListWriter::Outcome &outcome) { writes += !outcome.error.failed(); });
         ShopperList list;
         for (int i = 0; i < 50; ++i) {
             QVERIFY(list.setChosen({"http://a/" + QByteArray::number(i)}, true));
@@ -390,7 +389,8 @@ void TestShopperList::eachKindOfListFileIsWrittenOnlyAsARegularFile_data()
         << ListFileKind::LinkToDevice << FileError::NotRegular;
     QTest::newRow("a link out of the folder is refused and the file there is kept")
         << ListFileKind::LinkOutside << FileError::NotRegular;
-    QTest::newRow("a link within the folder is refused too") << ListFileKind::LinkInside << FileError::NotRegular;
+    QTest::newRow("a link within the folder is refused too")
+        << ListFileKind::LinkInside << FileError::NotRegular;
     QTest::newRow("a folder in the list's place is refused") << ListFileKind::Folder << FileError::IsFolder;
 }
 
@@ -403,7 +403,8 @@ void TestShopperList::eachKindOfListFileIsWrittenOnlyAsARegularFile()
     QVERIFY(QDir(folder.top.path()).mkdir("tessarine"));
     const QString path = folder.path("tessarine/list.json");
     const QByteArray local = QFile::encodeName(path);
-    const QString other = folder.path(kind == ListFileKind::LinkInside ? "tessarine/other.json" : "outside.json");
+    const QString other =
+        folder.path(kind == ListFileKind::LinkInside ? "tessarine/other.json" : "outside.json");
     Outcomes outcomes;
     ShopperListWriter writer(path, outcomes.done());
     switch (kind) {
@@ -465,12 +466,12 @@ void TestShopperList::eachKindOfListFileIsWrittenOnlyAsARegularFile()
         break;
     }
     // Nothing else was left in the folder.
-    const QStringList expected = kind == ListFileKind::LinkInside ? QStringList{"list.json", "other.json"}
-                                                                  : QStringList{"list.json"};
-    QCOMPARE(QDir(folder.path("tessarine")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                                          QDir::NoDotAndDotDot,
-                                                      QDir::Name),
-             expected);
+    const QStringList expected =
+        kind == ListFileKind::LinkInside ? QStringList{"list.json", "other.json"} : QStringList{"list.json"};
+    QCOMPARE(
+        QDir(folder.path("tessarine"))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+        expected);
 }
 
 // The list stays in the window meanwhile; once the path is free again, the next change is written.
@@ -507,7 +508,8 @@ void TestShopperList::aListEditedByHandIsKeptBesideIt()
         QVERIFY(!outcome.error.failed() && outcome.outsideKeptAt.isEmpty());
 
     for (const QString &aside : {path + ".outside", path + ".outside.2"}) {
-        const QByteArray edit = "{\"version\": 1, \"offers\": []} edited by hand, to be kept: " + aside.toUtf8();
+        const QByteArray edit =
+            "{\"version\": 1, \"offers\": []} edited by hand, to be kept: " + aside.toUtf8();
         QVERIFY(writeFile(path, edit));
         writer.write(oneOffer("http://after-edit/"));
         QVERIFY(writer.finish(std::chrono::minutes(5)));

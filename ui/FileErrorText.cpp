@@ -30,7 +30,8 @@ QString FileErrorText::of(const FileError &error)
     case FileError::LinkLoop:
         return QStringLiteral("链接层数太多");
     case FileError::ForeignLink:
-        return QStringLiteral("%1 是其他用户在公共文件夹中建立的链接，不会跟随").arg(QFile::decodeName(error.path));
+        return QStringLiteral("%1 是其他用户在公共文件夹中建立的链接，不会跟随")
+            .arg(QFile::decodeName(error.path));
     case FileError::NotRegular:
         return QStringLiteral("不是普通文件");
     case FileError::NoDevice:

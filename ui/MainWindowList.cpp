@@ -37,27 +37,30 @@ void MainWindow::keepListIn(const QString &path)
     if (loaded.writable) {
         // The file is written on a thread of its own; a failure, or a version someone else wrote
         // meanwhile and that was kept aside, comes back as a box.
-        m_listWriter = std::make_unique<ShopperListWriter>(path, [this, path](const ShopperListWriter::Outcome &outcome) {
-            const bool saved = !outcome.error.failed();
-            const QString reason = saved ? QString() : FileErrorText::of(outcome.error);
-            const QString outside = QFile::decodeName(outcome.outsideKeptAt);
-            QMetaObject::invokeMethod(
-                this,
-                [this, path, saved, reason, outside] {
-                    if (!outside.isEmpty())
-                        m_port->showClosingMessage(gbk(
-                            QStringLiteral("购物清单文件 %1 在本程序运行时被改动过：改动后的文件已改名为 %2，清单按本程序中的样子保存。")
-                                .arg(path, outside)));
-                    listSaved(path, saved, reason);
-                },
-                Qt::QueuedConnection);
-        });
+        m_listWriter = std::make_unique<ShopperListWriter>(
+            path, [this, path](const ShopperListWriter::Outcome &outcome) {
+                const bool saved = !outcome.error.failed();
+                const QString reason = saved ? QString() : FileErrorText::of(outcome.error);
+                const QString outside = QFile::decodeName(outcome.outsideKeptAt);
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, path, saved, reason, outside] {
+                        if (!outside.isEmpty())
+                            m_port->showClosingMessage(gbk(
+                                QStringLiteral("购物清单文件 %1 在本程序运行时被改动过：改动后的文件已改名为 "
+                                               "%2，清单按本程序中的样子保存。")
+                                    .arg(path, outside)));
+                        listSaved(path, saved, reason);
+                    },
+                    Qt::QueuedConnection);
+            });
     }
     if (loaded.problem) {
-        QString text =
-            QStringLiteral("购物清单文件 %1 无法读取：%2。\n").arg(path, FileErrorText::ofList(*loaded.problem));
+        QString text = QStringLiteral("购物清单文件 %1 无法读取：%2。\n")
+                           .arg(path, FileErrorText::ofList(*loaded.problem));
         text += loaded.movedTo.isEmpty()
-                    ? QStringLiteral("它也无法改名（%1），本次的清单不会保存。").arg(FileErrorText::of(loaded.moveProblem))
+                    ? QStringLiteral("它也无法改名（%1），本次的清单不会保存。")
+                          .arg(FileErrorText::of(loaded.moveProblem))
                     : QStringLiteral("它已改名为 %1，本次从空清单开始。").arg(loaded.movedTo);
         m_port->showClosingMessage(gbk(text));
     }
@@ -131,6 +134,7 @@ void MainWindow::listSaved(const QString &path, bool saved, const QString &reaso
 {
     if (!saved && !m_listSaveFailed)
         m_port->showClosingMessage(
-            gbk(QStringLiteral("购物清单没有保存到 %1：%2。清单仍在本程序中，下次改动时再保存。").arg(path, reason)));
+            gbk(QStringLiteral("购物清单没有保存到 %1：%2。清单仍在本程序中，下次改动时再保存。")
+                    .arg(path, reason)));
     m_listSaveFailed = !saved;
 }
