@@ -28,7 +28,7 @@ constexpr char Answer[] = "coming forward\n";
 constexpr int StateBound = 512;    // bytes of a lock read at most
 constexpr int StartingTime = 5000; // ms from taking the lock to listening, however loaded the host
 constexpr int StartingPause = 50;  // ms
-constexpr int AnswerTime = 2000;   // ms
+constexpr int AnswerTime = 5000;   // ms: a window just started may still be building itself
 constexpr qsizetype SocketPathLimit = sizeof(sockaddr_un::sun_path) - 1;
 
 QString systemReason(int error)
