@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -20,15 +21,15 @@ int main(int argc, char *argv[])
     const DisplayEnvironment environment = DisplayEnvironment::current(argc, argv);
     if (const std::optional<EarlyExit> early = exitBeforeWindow(argc, argv, environment, TESSARINE_VERSION))
         return early->print();
+    if (const std::optional<EarlyExit> early = exitWithoutAnsweringDisplay(environment))
+        return early->print();
     preferGStreamerMedia();
     const QByteArray platform = preferredPlatform(environment);
     if (!platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", platform);
     // An export written into a FIFO whose reader went away fails with its reason instead.
     std::signal(SIGPIPE, SIG_IGN);
-    std::optional<NoDisplayGuard> noDisplay(std::in_place);
     QApplication app(argc, argv);
-    noDisplay.reset();
     if (!platform.isEmpty())
         qunsetenv("QT_QPA_PLATFORM"); // the browser it starts makes its own choice
     QApplication::setApplicationName(QStringLiteral("Tessarine"));
@@ -41,15 +42,12 @@ int main(int argc, char *argv[])
     // One window per user's list: a second start brings the first window forward and ends.
     const QString listPath = ShopperList::defaultPath();
     SingleInstance instance(QFileInfo(listPath).absolutePath());
-    switch (instance.start()) {
-    case SingleInstance::Start::HandedOver:
+    const SingleInstance::Start start = instance.start();
+    std::fputs(qPrintable(instance.message()), stderr);
+    if (start == SingleInstance::Start::HandedOver)
         return 0;
-    case SingleInstance::Start::NoAnswer:
-        qCritical("tessarine: another window of this user runs but does not answer");
+    if (start != SingleInstance::Start::First)
         return 1;
-    case SingleInstance::Start::First:
-        break;
-    }
 
     auto feeds = std::make_unique<FeedTable>();
     int result = 0;

@@ -11,6 +11,8 @@ packages=(
   qt6-image-formats-plugins qt6-translations-l10n
   # tessarine-collect's messages: lrelease and the CMake functions that run it
   qt6-tools-dev qt6-l10n-tools
+  # asking the X server whether it answers before Qt opens it
+  libxcb1-dev
   libcurl4-openssl-dev libjson-c-dev libcpp-httplib-dev libssl-dev openssl
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   fonts-noto-cjk fonts-wqy-microhei

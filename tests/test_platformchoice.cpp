@@ -16,6 +16,8 @@ private slots:
     void aMediaBackendTheUserChoseIsKept();
     void helpVersionAndAMissingDisplayAreAnsweredBeforeAnyWindow_data();
     void helpVersionAndAMissingDisplayAreAnsweredBeforeAnyWindow();
+    void aDisplayThatDoesNotAnswerIsNoDisplay_data();
+    void aDisplayThatDoesNotAnswerIsNoDisplay();
     void theProgramWithoutADisplaySaysSo_data();
     void theProgramWithoutADisplaySaysSo();
 };
@@ -167,27 +169,68 @@ void TestPlatformChoice::helpVersionAndAMissingDisplayAreAnsweredBeforeAnyWindow
     QCOMPARE(early->standardError, error);
 }
 
+void TestPlatformChoice::aDisplayThatDoesNotAnswerIsNoDisplay_data()
+{
+    QTest::addColumn<QByteArray>("qpaPlatform");
+    QTest::addColumn<QByteArray>("display");
+    QTest::addColumn<QByteArray>("waylandDisplay");
+    QTest::addColumn<QByteArray>("error"); // empty: Qt opens it
+
+    const QByteArray none;
+    const QByteArray gone = "tessarine-no-such-wayland";
+    QTest::newRow("an X server that does not run")
+        << none << QByteArray(":4093") << none
+        << QByteArray("tessarine: no display (the display named in DISPLAY does not answer)\n");
+    QTest::newRow("a Wayland compositor that does not run")
+        << none << none << gone
+        << QByteArray("tessarine: no display (the display named in WAYLAND_DISPLAY does not answer)\n");
+    QTest::newRow("neither of the two") << none << QByteArray(":4093") << gone
+                                        << QByteArray("tessarine: no display (neither the display in DISPLAY "
+                                                      "nor the one in WAYLAND_DISPLAY answers)\n");
+    QTest::newRow("a platform the user chose is Qt's to answer for")
+        << QByteArray("xcb") << QByteArray(":4093") << none << none;
+}
+
+void TestPlatformChoice::aDisplayThatDoesNotAnswerIsNoDisplay()
+{
+    QFETCH(QByteArray, qpaPlatform);
+    QFETCH(QByteArray, display);
+    QFETCH(QByteArray, waylandDisplay);
+    QFETCH(QByteArray, error);
+    const std::optional<EarlyExit> early =
+        exitWithoutAnsweringDisplay({qpaPlatform, display, waylandDisplay, {}, false});
+    QCOMPARE(early ? early->standardError : QByteArray(), error);
+    if (early)
+        QCOMPARE(early->status, NoDisplayStatus);
+}
+
 void TestPlatformChoice::theProgramWithoutADisplaySaysSo_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("output");
     QTest::addColumn<QByteArray>("error");
-    QTest::addColumn<QByteArray>("display"); // DISPLAY, when one is named
+    QTest::addColumn<QByteArray>("display");        // DISPLAY, when one is named
+    QTest::addColumn<QByteArray>("waylandDisplay"); // WAYLAND_DISPLAY, when one is named
 
     QTest::newRow("without arguments it says there is no display")
         << QStringList{} << 2 << QByteArray()
-        << QByteArray("tessarine: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\n") << QByteArray();
+        << QByteArray("tessarine: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\n") << QByteArray()
+        << QByteArray();
     QTest::newRow("a display named but not running is no display either")
         << QStringList{} << 2 << QByteArray()
         << QByteArray("tessarine: no display (the display named in DISPLAY does not answer)\n")
-        << QByteArray(":4093");
+        << QByteArray(":4093") << QByteArray();
+    QTest::newRow("a Wayland display named but not running is no display either")
+        << QStringList{} << 2 << QByteArray()
+        << QByteArray("tessarine: no display (the display named in WAYLAND_DISPLAY does not answer)\n")
+        << QByteArray() << QByteArray("tessarine-no-such-wayland");
     QTest::newRow("--version prints the version")
         << QStringList{"--version"} << 0 << QByteArray("tessarine " TESSARINE_VERSION "\n") << QByteArray()
-        << QByteArray();
+        << QByteArray() << QByteArray();
     QTest::newRow("--help prints the usage")
         << QStringList{"--help"} << 0 << QByteArray("Usage: tessarine [--help | --version]\n") << QByteArray()
-        << QByteArray();
+        << QByteArray() << QByteArray();
 }
 
 // The installed program itself, started without any display.
@@ -198,11 +241,14 @@ void TestPlatformChoice::theProgramWithoutADisplaySaysSo()
     QFETCH(QByteArray, output);
     QFETCH(QByteArray, error);
     QFETCH(QByteArray, display);
+    QFETCH(QByteArray, waylandDisplay);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
         environment.remove(QString::fromLatin1(name));
     if (!display.isEmpty())
         environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
+    if (!waylandDisplay.isEmpty())
+        environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QString::fromLatin1(waylandDisplay));
     QProcess program;
     program.setProcessEnvironment(environment);
     program.start(QStringLiteral(TESSARINE_PROGRAM), arguments);

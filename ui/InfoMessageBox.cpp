@@ -3,7 +3,6 @@
 #include "core/Gbk.h"
 
 #include <QApplication>
-#include <QGridLayout>
 #include <QMessageBox>
 #include <QStyle>
 
@@ -11,20 +10,14 @@ namespace {
 
 // Qt sizes a box for its title's text and 50 pixels more, less than the title bar's buttons and
 // icon take on common desktops: a box of a short text was 127 pixels wide, and its title showed
-// as "…". A spacer across the box's grid keeps room for the title's text and four buttons of
-// the title bar's height (the window menu, minimise, maximise, close).
+// as "…". Its text keeps room for the title's text and four buttons of the title bar's height
+// (the window menu, minimise, maximise, close), a minimum the box's own sizing respects.
 void keepTitleWhole(QMessageBox *box)
 {
-    auto *grid = qobject_cast<QGridLayout *>(box->layout());
-    if (!grid)
-        return;
     const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
     const int buttons = 4 * box->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, box);
-    const QMargins margins = grid->contentsMargins();
-    const int width =
-        title.horizontalAdvance(box->windowTitle()) + buttons - margins.left() - margins.right();
-    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
-                  grid->columnCount());
+    box->setStyleSheet(QStringLiteral("QLabel { min-width: %1px; }")
+                           .arg(title.horizontalAdvance(box->windowTitle()) + buttons));
 }
 
 } // namespace

@@ -1,13 +1,14 @@
 #include "ui/PlatformChoice.h"
 
-#include <QList>
 #include <QtGlobal>
 
 #include <cstdio>
 #include <cstring>
-#include <tuple>
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 DisplayEnvironment DisplayEnvironment::current(int argc, char **argv)
 {
@@ -77,37 +78,43 @@ std::optional<EarlyExit> exitBeforeWindow(int argc, char **argv, const DisplayEn
 
 namespace {
 
-QtMessageHandler g_previousHandler = nullptr;
-// Qt's messages about its platform while it opens: the window's own start says nothing more.
-QList<std::tuple<QtMsgType, QByteArray, QString>> g_heldMessages;
-
-void sayNoDisplayInsteadOfAborting(QtMsgType type, const QMessageLogContext &context, const QString &message)
+bool xAnswers(const QByteArray &display)
 {
-    if (type == QtFatalMsg && message.contains(QLatin1String("no Qt platform plugin could be initialized"))) {
-        static const char line[] = "tessarine: no display (the display named in DISPLAY does not answer)\n";
-        std::ignore = write(STDERR_FILENO, line, sizeof line - 1);
-        _exit(NoDisplayStatus);
-    }
-    const QByteArray category(context.category ? context.category : "");
-    if (category.startsWith("qt.qpa"))
-        g_heldMessages.append({type, category, message});
-    else
-        g_previousHandler(type, context, message);
+    xcb_connection_t *connection = xcb_connect(display.constData(), nullptr);
+    const bool answers = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return answers;
+}
+
+// WAYLAND_DISPLAY names a socket in XDG_RUNTIME_DIR, or gives its whole path.
+bool waylandAnswers(const QByteArray &display)
+{
+    const QByteArray path = display.startsWith('/') ? display : qgetenv("XDG_RUNTIME_DIR") + '/' + display;
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (!path.startsWith('/') || size_t(path.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool answers =
+        fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return answers;
 }
 
 } // namespace
 
-NoDisplayGuard::NoDisplayGuard()
+std::optional<EarlyExit> exitWithoutAnsweringDisplay(const DisplayEnvironment &environment)
 {
-    g_previousHandler = qInstallMessageHandler(sayNoDisplayInsteadOfAborting);
-}
-
-NoDisplayGuard::~NoDisplayGuard()
-{
-    qInstallMessageHandler(g_previousHandler);
-    for (const auto &[type, category, message] : std::as_const(g_heldMessages)) {
-        const QMessageLogContext context(nullptr, 0, nullptr, category.constData());
-        g_previousHandler(type, context, message);
-    }
-    g_heldMessages.clear();
+    if (!environment.qpaPlatform.isEmpty() || environment.platformArgument)
+        return std::nullopt;
+    const bool x = !environment.display.isEmpty();
+    const bool wayland = !environment.waylandDisplay.isEmpty();
+    if ((x && xAnswers(environment.display)) || (wayland && waylandAnswers(environment.waylandDisplay)))
+        return std::nullopt;
+    const char *which = !wayland ? "the display named in DISPLAY does not answer"
+                        : !x     ? "the display named in WAYLAND_DISPLAY does not answer"
+                                 : "neither the display in DISPLAY nor the one in WAYLAND_DISPLAY answers";
+    return EarlyExit{NoDisplayStatus, {}, QByteArray("tessarine: no display (") + which + ")\n"};
 }

@@ -49,14 +49,9 @@ bool hasDisplay(const DisplayEnvironment &environment);
 std::optional<EarlyExit> exitBeforeWindow(int argc, char **argv, const DisplayEnvironment &environment,
                                           const QByteArray &version);
 
-// While Qt opens its platform: a display that is named but does not answer (DISPLAY names no
-// running X server) ends the program with one line and NoDisplayStatus rather than Qt's abort.
-// Qt's own words about the platform wait until it has opened, and are said then.
-class NoDisplayGuard
-{
-public:
-    NoDisplayGuard();
-    ~NoDisplayGuard();
-    NoDisplayGuard(const NoDisplayGuard &) = delete;
-    NoDisplayGuard &operator=(const NoDisplayGuard &) = delete;
-};
+// Asks the displays the environment names whether they answer, before Qt opens any: the X server
+// in DISPLAY (through xcb, which presents the user's authorisation as Qt would) and the Wayland
+// compositor's socket in WAYLAND_DISPLAY. When none answers, the program ends with one line and
+// NoDisplayStatus rather than Qt's abort; when one does, Qt opens it. A platform the user chose is
+// Qt's to answer for.
+std::optional<EarlyExit> exitWithoutAnsweringDisplay(const DisplayEnvironment &environment);
