@@ -119,7 +119,8 @@ void TestCollectCliConsole::terminalShowsNamesControlCharactersVisibly()
     // A pipe gets the names' characters as they are, in the locale's encoding (UTF-8 here).
     const Run piped = runCollect({"--index", QString::fromLatin1(site.url("/"))});
     QCOMPARE(piped.exitCode, 0);
-    QVERIFY(piped.out.contains(QByteArray("  名称：") + name + QByteArray("  秒杀价格：")));
+    QVERIFY(piped.out.contains(QByteArray("  名称：") + gbkToUnicode(name).toUtf8() +
+                               QByteArray("  秒杀价格：")));
 }
 
 void TestCollectCliConsole::terminalShowsMessagesControlCharactersVisibly_data()

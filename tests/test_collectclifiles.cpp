@@ -91,7 +91,8 @@ void TestCollectCliFiles::outputGoesWhereEachKindOfTargetLeads()
     QFETCH(bool, readBack);
     QFETCH(QByteArray, reason);
 
-    const Run reference = runCollect({"--index", indexUrl()});
+    // The export's own bytes, which a target named with -o gets.
+    const Run reference = runCollect({"--index", indexUrl(), "--encoding", "gbk"});
     QCOMPARE(reference.exitCode, 0);
     testing::ExportTarget target(kind, m_folder->path());
     if (!target.failure.isEmpty())
