@@ -65,6 +65,10 @@ QString gbkToUnicode(const QByteArray &gbk)
         }
         at += gbkCharLength(data, at, size);
     }
+    if (run == 0) {
+        decoder.resetState();
+        return decoder.decode(gbk);
+    }
     decodeRun(size);
     return text;
 }
