@@ -5,6 +5,8 @@
 
 #include <QCommandLineParser>
 
+#include <algorithm>
+
 namespace {
 
 // Index 0 is the combo box's 全部; the rest as the window lists them.
@@ -21,6 +23,22 @@ CollectCommand badUsage(const QString &reason)
     command.action = CollectCommand::Action::BadUsage;
     command.error = reason;
     return command;
+}
+
+// Option values follow one rule: a name is matched without regard to case, a number is plain
+// decimal digits.
+int choiceIndex(const QStringList &choices, const QString &value)
+{
+    const auto found = std::find_if(choices.cbegin(), choices.cend(), [&value](const QString &choice) {
+        return choice.compare(value, Qt::CaseInsensitive) == 0;
+    });
+    return found == choices.cend() ? -1 : int(found - choices.cbegin());
+}
+
+bool isPlainNumber(const QString &value)
+{
+    return !value.isEmpty() &&
+           std::all_of(value.cbegin(), value.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 QString choiceError(const QString &option, const QString &value, const QStringList &choices)
@@ -71,25 +89,25 @@ CollectCommand parseCollectCommand(const QByteArrayList &arguments, const QByteA
 
     command.indexUrl = parser.isSet(index) ? RawArguments::bytes(parser.value(index)) : defaultIndexUrl;
     if (parser.isSet(source)) {
-        command.sourceIndex = int(SourceNames.indexOf(parser.value(source)));
+        command.sourceIndex = choiceIndex(SourceNames, parser.value(source));
         if (command.sourceIndex < 0)
             return badUsage(choiceError(QStringLiteral("source"), parser.value(source), SourceNames));
         command.sourceFilter = true;
         command.priceFilter = false;
     }
     if (parser.isSet(price)) {
-        command.priceIndex = int(PriceNames.indexOf(parser.value(price)));
+        command.priceIndex = choiceIndex(PriceNames, parser.value(price));
         if (command.priceIndex < 0)
             return badUsage(choiceError(QStringLiteral("price"), parser.value(price), PriceNames));
     }
     if (parser.isSet(format)) {
-        const qsizetype chosen = FormatNames.indexOf(parser.value(format));
+        const int chosen = choiceIndex(FormatNames, parser.value(format));
         if (chosen < 0)
             return badUsage(choiceError(QStringLiteral("format"), parser.value(format), FormatNames));
         command.format = TableFormat(chosen);
     }
     if (parser.isSet(encoding)) {
-        const qsizetype chosen = EncodingNames.indexOf(parser.value(encoding).toLower());
+        const int chosen = choiceIndex(EncodingNames, parser.value(encoding));
         if (chosen < 0)
             return badUsage(choiceError(QStringLiteral("encoding"), parser.value(encoding), EncodingNames));
         command.encoding = chosen == 0 ? QByteArrayLiteral("GBK") : QByteArrayLiteral("UTF-8");
@@ -102,8 +120,8 @@ CollectCommand parseCollectCommand(const QByteArrayList &arguments, const QByteA
             command.outputPath.clear();
     }
     if (parser.isSet(timeout)) {
-        bool number = false;
-        command.timeoutSeconds = parser.value(timeout).toInt(&number);
+        bool number = isPlainNumber(parser.value(timeout));
+        command.timeoutSeconds = number ? parser.value(timeout).toInt(&number) : 0;
         if (!number || command.timeoutSeconds < 1)
             return badUsage(
                 CollectText::tr("invalid value '%1' for --timeout (a whole number of seconds, 1 or more)")
@@ -135,9 +153,11 @@ window, and write them as one table.
                          (without --source and --price every offer is kept)
       --format=FORMAT  txt (the default), html or csv, as the window exports them;
                          json: JSON Lines in UTF-8, one object per offer
-      --encoding=ENC   write the table's text in ENC, gbk or utf-8; without it, a
-                         terminal gets the locale's encoding, and a file or a pipe
-                         the format's own: GBK for txt and html, UTF-8 for csv and json
+      --encoding=ENC   write the table's text in ENC, gbk or utf-8; without it,
+                         standard output gets txt in the locale's encoding, as a
+                         terminal gets every format, and -o FILE, like html, csv
+                         and json on a pipe, the format's own bytes: GBK for txt
+                         and html, UTF-8 for csv and json
   -o, --output=FILE    write FILE, replacing it only once it is complete;
                          without this option, or with -o -, write to standard output
       --timeout=SECONDS
@@ -153,6 +173,12 @@ window, and write them as one table.
 On a terminal, the pages read, the offers found and the time taken are shown on
 standard error while the collection runs, and control characters in the text are
 shown as ^[ or \u009b, so that a name cannot drive the terminal.
+
+The window's text export byte for byte, on standard output or in a file:
+  tessarine-collect --encoding gbk > offers.txt
+
+Option values name a choice in any case of its letters (--format JSON), and
+numbers are plain digits (--timeout 600).
 
 Exit status:
  0  if the table was written,

@@ -1,6 +1,7 @@
 #include "cli/Console.h"
 
 #include "cli/ConsoleText.h"
+#include "core/Gbk.h"
 
 #include <QStringDecoder>
 
@@ -50,7 +51,7 @@ QByteArrayList recode(const QByteArrayList &chunks, const QByteArray &from, cons
     // Each chunk ends at a row's end, so none cuts a character.
     QStringDecoder decoder(from.constData());
     for (const QByteArray &chunk : chunks) {
-        QString text = decoder.decode(chunk);
+        QString text = ConsoleText::isUtf8(from) ? QString(decoder.decode(chunk)) : gbkToUnicode(chunk);
         if (out.isEmpty() && text.startsWith(u'\xFEFF') && !ConsoleText::isUtf8(to))
             text.remove(0, 1);
         out.append(ConsoleText::encode(terminal ? ConsoleText::visible(text) : text, to));

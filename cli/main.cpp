@@ -92,12 +92,16 @@ QByteArray encodingOf(TableFormat format)
                                                                       : QByteArrayLiteral("UTF-8");
 }
 
-// A terminal shows text in the locale's encoding; a file or a pipe gets the window's bytes.
+// A program's text on standard output is in the locale's encoding, whether it goes to a
+// terminal, a pipe or a file the shell opened; so is every format on a terminal, which is read.
+// A file named with -o gets the window's bytes, and so does HTML elsewhere, which declares its own.
 QByteArrayList forOutput(const QByteArrayList &chunks, const CollectCommand &command, bool terminal)
 {
     const QByteArray own = encodingOf(command.format);
+    const bool standardOutput = command.outputPath.isEmpty();
+    const bool localeText = terminal || (standardOutput && command.format == TableFormat::Text);
     const QByteArray wanted = !command.encoding.isEmpty() ? command.encoding
-                              : terminal                  ? ConsoleText::localeEncoding()
+                              : localeText                ? ConsoleText::localeEncoding()
                                                           : own;
     return Console::recode(chunks, own, wanted, terminal);
 }
@@ -157,14 +161,16 @@ int collect(const CollectCommand &command)
         complain(
             CollectText::tr("too many offers: only the first %1 were collected").arg(table.rowCount() - 1));
     if (job.indexFailure().failed()) {
-        complain(CollectText::tr("cannot read the flash-sale index page: %1")
-                     .arg(Reasons::ofFetch(job.indexFailure())));
+        complain(CollectText::tr("cannot read the flash-sale index page %1: %2")
+                     .arg(RawArguments::text(job.indexFailure().shownAddress()),
+                          Reasons::ofFetch(job.indexFailure())));
         return IndexUnreadable;
     }
     // Without this a marketplace out of reach would look like a day without offers.
     if (job.feedsFailure().failed()) {
-        complain(CollectText::tr("cannot read any of the feeds that the index page names: %1")
-                     .arg(Reasons::ofFetch(job.feedsFailure())));
+        complain(CollectText::tr("cannot read any of the feeds that the index page names, such as %1: %2")
+                     .arg(RawArguments::text(job.feedsFailure().shownAddress()),
+                          Reasons::ofFetch(job.feedsFailure())));
         return IndexUnreadable;
     }
     if (chosen)

@@ -57,10 +57,12 @@ private:
 };
 
 // An error status counts as a failure: its body is the server's error page, not the page asked for.
-PageFailure failureOf(const FetchResult &result)
+PageFailure failureOf(const FetchResult &result, const QByteArray &address)
 {
-    return {result.error, result.error == FetchError::None ? result.status : 0};
+    return {result.error, result.error == FetchError::None ? result.status : 0, address};
 }
+
+constexpr qsizetype ShownAddressBytes = 300;
 
 // Why the index page could not be read, in a few words.
 QByteArray indexPageFailure(const PageFailure &failure)
@@ -92,6 +94,11 @@ QByteArray indexPageFailure(const PageFailure &failure)
 }
 
 } // namespace
+
+QByteArray PageFailure::shownAddress() const
+{
+    return address.size() <= ShownAddressBytes ? address : gbkPrefix(address, ShownAddressBytes) + "...";
+}
 
 CollectJob::CollectJob(ItemTable &table, FeedTable &feeds, WindowPort &window, const CancelToken &cancel,
                        QByteArray indexUrl, const CollectBounds &bounds)
@@ -129,7 +136,8 @@ bool CollectJob::run()
     // Without this a marketplace out of reach would look like a day without offers.
     else if (m_indexFailure.failed())
         m_window.showClosingMessage(
-            GBK("无法读取秒杀首页：") + indexPageFailure(m_indexFailure) +
+            GBK("无法读取秒杀首页 ") + m_indexFailure.shownAddress() + GBK("：") +
+            indexPageFailure(m_indexFailure) +
             (m_tableKept ? GBK("\n表格保留之前的 ") + rows + GBK(" 件商品。") : QByteArray()));
     return true;
 }
@@ -161,7 +169,7 @@ int CollectJob::discoverFeeds()
         ++feedCount;
     }
     // Feeds found explain themselves; an error page that names some is still read.
-    m_indexFailure = feedCount == 0 ? failureOf(index) : PageFailure{};
+    m_indexFailure = feedCount == 0 ? failureOf(index, m_indexUrl) : PageFailure{};
     // A passing network fault does not cost the shopper the rows of the last collection: the
     // table is emptied only for an index page that was read.
     m_tableKept = m_indexFailure.failed() && m_table.rowCount() > 1;
@@ -186,7 +194,7 @@ void CollectJob::readFeeds(int feedCount)
         FetchResult feed = m_transfers.fetch(feedAddress);
         if (cancelled())
             return;
-        noteRead(feed, false);
+        noteRead(feed, false, feedAddress);
         QByteArray body = bytesToText(std::move(feed.body));
         // The feeds before this one are done; the bar is full only once the label gives the count.
         showProgress(static_cast<long long>(double(slot - 1) / double(feedCount) * 100.0));
@@ -210,7 +218,7 @@ void CollectJob::crawlListingPage(const QByteArray &address)
         if (verdict != PagesRead::New)
             return;
         const FetchResult fetched = m_transfers.fetch(pageAddress);
-        noteRead(fetched, true);
+        noteRead(fetched, true, pageAddress);
         PageLines page(bytesToText(fetched.body));
         if (cancelled())
             return;
@@ -256,9 +264,9 @@ ListingBlock CollectJob::sharedShortFields(ListingBlock block)
     return block;
 }
 
-void CollectJob::noteRead(const FetchResult &page, bool listingPage)
+void CollectJob::noteRead(const FetchResult &page, bool listingPage, const QByteArray &address)
 {
-    const PageFailure failure = failureOf(page);
+    const PageFailure failure = failureOf(page, address);
     if (!failure.failed())
         m_listingPageRead = m_listingPageRead || listingPage;
     else if (!m_feedsFailure.failed())

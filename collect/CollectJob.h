@@ -17,7 +17,10 @@ struct PageFailure
 {
     FetchError error = FetchError::None;
     long status = 0;
+    QByteArray address = {}; // the page's address, as it was asked for
     bool failed() const { return error != FetchError::None || status >= 400; }
+    // The address to name in a message: a page can name one of megabytes.
+    QByteArray shownAddress() const;
 };
 
 // What one collection may cost, whatever the marketplace sends. A shopper's marketplace has
@@ -72,7 +75,7 @@ private:
     void completeRow(quint64 rowId, int rowHint, const QByteArray &page);
     bool stopped() const { return m_full || cancelled(); }
     bool roomForAnotherRow();
-    void noteRead(const FetchResult &page, bool listingPage);
+    void noteRead(const FetchResult &page, bool listingPage, const QByteArray &address);
     ListingBlock sharedShortFields(ListingBlock block);
 
     ItemTable &m_table;

@@ -1,12 +1,14 @@
 #include "core/FoldedMatcher.h"
 
+#include "core/Gbk.h"
+
 #include <cstring>
 
 namespace {
 
-bool isLead(uchar byte)
+qsizetype characterLength(const uchar *at, const uchar *end)
 {
-    return byte >= 0x81 && byte <= 0xFE;
+    return gbkCharLength(reinterpret_cast<const char *>(at), 0, end - at);
 }
 
 // Appends the folded form of the character at `at` to `out`; returns the bytes it took. Full-width
@@ -14,7 +16,7 @@ bool isLead(uchar byte)
 qsizetype foldCharacter(const uchar *at, const uchar *end, uchar *&out)
 {
     const uchar byte = *at;
-    if (!isLead(byte) || at + 1 == end) {
+    if (characterLength(at, end) == 1) {
         *out++ = byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte;
         return 1;
     }
@@ -66,7 +68,7 @@ bool FoldedMatcher::matches(const QByteArray &text) const
     auto *folded = reinterpret_cast<uchar *>(buffer.data());
     const uchar *end = foldInto(text, folded);
     const auto *sought = reinterpret_cast<const uchar *>(m_sought.constData());
-    for (const uchar *at = folded; end - at >= length; at += isLead(*at) && at + 1 < end ? 2 : 1) {
+    for (const uchar *at = folded; end - at >= length; at += characterLength(at, end)) {
         if (*at == *sought && std::memcmp(at, sought, length) == 0)
             return true;
     }

@@ -12,12 +12,12 @@
 
 namespace {
 
-// Bytes taken by the character that starts at i; 0 when a lead byte ends the text.
+// Bytes taken by the character that starts at i; 0 when a byte of 0x80 or more ends the text.
 inline qsizetype charLength(const char *data, qsizetype i, qsizetype size)
 {
     if (static_cast<unsigned char>(data[i]) < 0x80)
         return 1;
-    return i + 1 < size ? 2 : 0;
+    return i + 1 < size ? gbkCharLength(data, i, size) : 0;
 }
 
 inline bool isAsciiLetter(char c)
@@ -118,7 +118,7 @@ QByteArray foldFullWidth(const QByteArray &text)
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size;) {
         const auto lead = static_cast<unsigned char>(data[i]);
-        if (lead < 0x80 || i + 1 >= size) {
+        if (gbkCharLength(data, i, size) == 1) {
             folded.append(data[i]);
             ++i;
             continue;

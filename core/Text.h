@@ -4,8 +4,9 @@
 #include <QList>
 
 // Text operations over GBK byte strings. Positions count bytes from 1; a failed search
-// gives -1. Searches step over double-byte characters: a byte of 0x80 or more starts a
-// two-byte character, and such a byte at the very end of a text ends the stepping.
+// gives -1. Searches step over double-byte characters: a lead byte with its trail byte is one
+// character (see gbkCharLength), any other byte one of its own, and a byte of 0x80 or more at
+// the very end of a text ends the stepping.
 
 qsizetype textLength(const QByteArray &text);
 qsizetype findText(const QByteArray &text, const QByteArray &sought, qsizetype startPosition = 1,

@@ -1,4 +1,5 @@
 // Text operations on arbitrary bytes: the input is split into a text and a sought text.
+#include "core/Gbk.h"
 #include "core/Text.h"
 
 #include <algorithm>
@@ -38,6 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return std::count_if(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x20; });
     };
     if (controls(decoded) != controls(text))
+        abort();
+    // Read and written back, a text keeps its length, and reads the same again.
+    const QString read = gbkToUnicode(text);
+    const QByteArray back = unicodeToGbk(read);
+    if (back.size() != text.size() || gbkToUnicode(back) != read)
         abort();
     return 0;
 }

@@ -2,11 +2,11 @@
 
 #include "core/Gbk.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <cerrno>
@@ -28,10 +28,13 @@ bool hasControl(const QByteArray &text)
     return std::any_of(text.cbegin(), text.cend(), [](char c) { return uchar(c) < 0x20 || c == 0x7f; });
 }
 
-// A text as it is kept: control characters as blanks, cut to MaxTextBytes.
+// A text as it is kept: cut to MaxTextBytes, each byte that is no GBK character as the 0xFF that
+// the file's U+FFFD reads back as, control characters as blanks.
 QByteArray keptText(const QByteArray &text)
 {
     QByteArray kept = gbkPrefix(text, ShopperList::MaxTextBytes);
+    if (!isAscii(kept))
+        kept = gbkPrefix(unicodeToGbk(gbkToUnicode(kept)), ShopperList::MaxTextBytes);
     for (char &c : kept) {
         if (uchar(c) < 0x20 || c == 0x7f)
             c = ' ';
@@ -64,15 +67,20 @@ bool tooManyTokens(const QByteArray &bytes)
     return false;
 }
 
-std::optional<QByteArray> textField(const QJsonObject &object, const char *key, qsizetype maxBytes)
+// A character GBK lacks (U+FFFD, as the list writes a byte that is no character) is kept as 0xFF,
+// which is written as U+FFFD again. An address names the table's bytes: it holds only characters
+// GBK has, or U+FFFD for 0xFF.
+std::optional<QByteArray> textField(const QJsonObject &object, const char *key, qsizetype maxBytes,
+                                    bool exact = false)
 {
     const QJsonValue value = object.value(QLatin1String(key));
     if (value.isUndefined())
         return QByteArray();
     if (!value.isString())
         return std::nullopt;
-    const QByteArray gbk = unicodeToGbk(value.toString());
-    if (gbk.size() > maxBytes || hasControl(gbk) || !roundTrips(gbk))
+    const QString text = value.toString();
+    const QByteArray gbk = unicodeToGbk(text);
+    if (gbk.size() > maxBytes || hasControl(gbk) || (exact && gbkToUnicode(gbk) != text))
         return std::nullopt;
     return gbk;
 }
@@ -83,7 +91,7 @@ std::optional<ShopperList::Entry> entryOf(const QJsonValue &value)
         return std::nullopt;
     const QJsonObject object = value.toObject();
     ShopperList::Entry entry;
-    const auto address = textField(object, "address", ShopperList::MaxAddressBytes);
+    const auto address = textField(object, "address", ShopperList::MaxAddressBytes, true);
     const auto name = textField(object, "name", ShopperList::MaxTextBytes);
     const auto time = textField(object, "time", ShopperList::MaxTextBytes);
     const auto stock = textField(object, "stock", ShopperList::MaxTextBytes);
@@ -108,8 +116,12 @@ std::optional<ShopperList::Entry> entryOf(const QJsonValue &value)
 
 QString ShopperList::defaultPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/tessarine/list.json");
+    // A relative XDG_DATA_HOME is ignored, as the XDG base directory rules say: it would name a
+    // different list in each folder the program is started from.
+    QString dataHome = QFile::decodeName(qgetenv("XDG_DATA_HOME"));
+    if (!QDir::isAbsolutePath(dataHome))
+        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
+    return dataHome + QStringLiteral("/tessarine/list.json");
 }
 
 bool ShopperList::canKeep(const QByteArray &address)

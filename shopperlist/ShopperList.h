@@ -15,7 +15,9 @@
 //       "start": 1797472800, "remind": true, "watch": false, "open": false, "stock": "0",
 //       "price": "9.90"}]}
 //
-// Texts are GBK in memory and UTF-8 in the file; "start" is the offer's start in seconds since
+// Texts are GBK in memory and UTF-8 in the file, where a byte that is no GBK character is kept as
+// 0xFF and written as U+FFFD, and U+FFFD or another character GBK lacks in a name, time, stock
+// or price reads back as 0xFF; "start" is the offer's start in seconds since
 // the epoch (or when it was chosen, for a time that names no moment). "open" (到点打开) and
 // "price" came later: a file without them reads as one with false and "". The list holds only what
 // it can write and read back unchanged, and never more than its bounds, so a file it wrote is
@@ -44,7 +46,8 @@ public:
     // An entry stays this long after its offer started.
     static constexpr qint64 KeptAfterStart = 24 * 3600;
 
-    // $XDG_DATA_HOME/tessarine/list.json (~/.local/share/tessarine/list.json by default).
+    // $XDG_DATA_HOME/tessarine/list.json (~/.local/share/tessarine/list.json by default, and
+    // when XDG_DATA_HOME is not an absolute path).
     static QString defaultPath();
 
     // Whether an offer with this address can be kept: not empty, not too long, no control

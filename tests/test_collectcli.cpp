@@ -1,6 +1,7 @@
 #include "CollectCliRuns.h"
 
 #include "core/Gbk.h"
+#include "export/HtmlExport.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -42,6 +43,8 @@ private slots:
     void unreadableFeedsWriteNoTable_data();
     void unreadableFeedsWriteNoTable();
     void fileNamesAndAddressesKeepTheirBytes();
+    void namesCutByBytesKeepThemThroughEveryOutput_data();
+    void namesCutByBytesKeepThemThroughEveryOutput();
     void timeoutGivesUpWithoutWriting();
 
 private:
@@ -95,8 +98,8 @@ void TestCollectCli::tableIsTheWindowsExport_data()
 
     const ExportFormat text = ExportFormat::Text;
     const ExportFormat html = ExportFormat::Html;
-    QTest::newRow("without options it is the window's text export, on standard output")
-        << QStringList{} << false << 0 << 0 << text << false;
+    QTest::newRow("--encoding gbk on standard output is the window's text export")
+        << QStringList{"--encoding", "gbk"} << false << 0 << 0 << text << false;
     QTest::newRow("txt written with -o over a longer file is the text export alone")
         << QStringList{"--format", "txt"} << false << 0 << 0 << text << true;
     QTest::newRow("html is the window's HTML export")
@@ -104,7 +107,7 @@ void TestCollectCli::tableIsTheWindowsExport_data()
     QTest::newRow("html with a source is the export of the window filtered by that source")
         << QStringList{"--format", "html", "--source", "天猫", "-o"} << true << 2 << 0 << html << true;
     QTest::newRow("txt with a price is the export of the window filtered by that price")
-        << QStringList{"--price=非1元秒杀"} << false << 0 << 2 << text << false;
+        << QStringList{"--price=非1元秒杀", "--encoding=GBK"} << false << 0 << 2 << text << false;
     QTest::newRow("-o - is standard output")
         << QStringList{"-o", "-", "--format", "html"} << false << 0 << 0 << html << false;
     QTest::newRow("csv is the window's CSV export")
@@ -252,6 +255,12 @@ void TestCollectCli::commandLinesThatCollectNothingReadNothing_data()
     QTest::newRow("a source the window does not list is refused")
         << QStringList{"--source=京东"} << 2 << ""
         << refused("invalid value '京东' for --source (one of: 全部, 淘宝网, 天猫, 聚划算, 淘金币)");
+    QTest::newRow("a timeout with a sign is refused")
+        << QStringList{"--timeout", "+5"} << 2 << ""
+        << refused("invalid value '+5' for --timeout (a whole number of seconds, 1 or more)");
+    QTest::newRow("a timeout with a blank is refused")
+        << QStringList{"--timeout", " 3"} << 2 << ""
+        << refused("invalid value ' 3' for --timeout (a whole number of seconds, 1 or more)");
     QTest::newRow("a format there is not is refused")
         << QStringList{"--format", "xml"} << 2 << ""
         << refused("invalid value 'xml' for --format (one of: txt, html, csv, json)");
@@ -304,13 +313,16 @@ void TestCollectCli::unreadableIndexPageWritesNoTable_data()
     // Held for the whole test run, so the port stays refused.
     static const testing::RefusingPort refusing;
     QTest::newRow("nothing listens") << QString::fromLatin1(refusing.url())
-                                     << "cannot read the flash-sale index page: connection refused";
+                                     << "cannot read the flash-sale index page %1: connection refused";
     QTest::newRow("the server answers with an error page")
         << indexUrl() + "no-such-page"
-        << "cannot read the flash-sale index page: the server answered with error 404";
+        << "cannot read the flash-sale index page %1: the server answered with error 404";
     QTest::newRow("an address that is not a web address")
         << "ftp://127.0.0.1/"
-        << "cannot read the flash-sale index page: invalid address";
+        << "cannot read the flash-sale index page %1: invalid address";
+    QTest::newRow("an address with markup is named as it is")
+        << "<b>http://127.0.0.1/</b>"
+        << "cannot read the flash-sale index page %1: invalid address";
 }
 
 void TestCollectCli::unreadableIndexPageWritesNoTable()
@@ -323,7 +335,7 @@ void TestCollectCli::unreadableIndexPageWritesNoTable()
         const Run run =
             runCollect(toFile ? QStringList{"--index", index, "-o", output} : QStringList{"--index", index});
         QCOMPARE(run.exitCode, 3);
-        QCOMPARE(run.err, ("tessarine-collect: " + reason + "\n").toUtf8());
+        QCOMPARE(run.err, ("tessarine-collect: " + reason.arg(index) + "\n").toUtf8());
         QCOMPARE(run.out, QByteArray());
     }
     QVERIFY(!QFile::exists(output));
@@ -375,13 +387,15 @@ void TestCollectCli::unreadableFeedsWriteNoTable_data()
 
     QTest::newRow("every feed refuses the connection")
         << QByteArray("refused") << 200
-        << "cannot read any of the feeds that the index page names: connection refused";
+        << "cannot read any of the feeds that the index page names, such as %1: connection refused";
     QTest::newRow("every feed is an error page")
         << QByteArray("500") << 200
-        << "cannot read any of the feeds that the index page names: the server answered with error 500";
+        << "cannot read any of the feeds that the index page names, such as %1: the server answered with "
+           "error 500";
     QTest::newRow("the feeds are read but their listing pages are missing")
         << QByteArray("ok") << 404
-        << "cannot read any of the feeds that the index page names: the server answered with error 404";
+        << "cannot read any of the feeds that the index page names, such as %2: the server answered with "
+           "error 404";
     QTest::newRow("feeds read with an empty listing page are a day without offers")
         << QByteArray("ok") << 200 << "";
 }
@@ -413,7 +427,11 @@ void TestCollectCli::unreadableFeedsWriteNoTable()
         return;
     }
     QCOMPARE(run.exitCode, 3);
-    QCOMPARE(run.err, ("tessarine-collect: " + reason + "\n").toUtf8());
+    // The first page that could not be read: a feed (%1) or a listing page (%2).
+    const QString named = QString(reason)
+                              .replace("%1", QString::fromLatin1(feed))
+                              .replace("%2", QString::fromLatin1(site.url("/list")));
+    QCOMPARE(run.err, ("tessarine-collect: " + named + "\n").toUtf8());
     QVERIFY(!QFile::exists(output));
 }
 
@@ -448,6 +466,62 @@ void TestCollectCli::fileNamesAndAddressesKeepTheirBytes()
     closedir(listing);
     QCOMPARE(names, QList<QByteArray>{"\xb2\xe2\xca\xd4.txt"});
     QCOMPARE(unlink((folder + "/" + names.first()).constData()), 0); // which QTemporaryDir cannot name
+}
+
+// Names as a marketplace that cuts its titles by bytes sends them, and as they read.
+void TestCollectCli::namesCutByBytesKeepThemThroughEveryOutput_data()
+{
+    QTest::addColumn<QByteArrayList>("names");
+    QTest::addColumn<QStringList>("read");
+
+    const QString r(QChar::ReplacementCharacter);
+    QTest::newRow("cut after a lead byte, unassigned bytes, a lead byte before a character or ASCII")
+        << QByteArrayList{GBK("商品名称") + "\xB5",
+                          "abc\x80",
+                          "abc\xFF",
+                          GBK("前") + "\xA1" + GBK("后"),
+                          "\x81",
+                          GBK("保温杯") + "\xB5 1L",
+                          GBK("保温杯 500ml"),
+                          "M&G"}
+        << QStringList{"商品名称" + r,       "abc" + r,      "abc" + r, "前『" + r, r,
+                       "保温杯" + r + " 1L", "保温杯 500ml", "M&G"};
+}
+
+void TestCollectCli::namesCutByBytesKeepThemThroughEveryOutput()
+{
+    QFETCH(QByteArrayList, names);
+    QFETCH(QStringList, read);
+
+    LoopbackSite site;
+    serveOffers(site, names);
+    const QString index = QString::fromLatin1(site.url("/"));
+    const auto collected = [&](const char *format) {
+        const QString output = m_folder->filePath(format);
+        const Run run = runCollect({"--quiet", "--index", index, "--format", format, "-o", output});
+        return run.exitCode == 0 ? readFile(output) : QByteArray();
+    };
+    // The text and HTML exports hold each name's bytes as they came.
+    const QByteArray text = collected("txt");
+    const QByteArray html = collected("html");
+    for (const QByteArray &name : names) {
+        QVERIFY2(text.contains(GBK("  名称：") + name + GBK("  秒杀价格：")), name.toHex(' ').constData());
+        QVERIFY2(html.contains('>' + HtmlExport::escape(name) + '<'), name.toHex(' ').constData());
+    }
+    // CSV and JSON read each byte that is no character as U+FFFD, and the rest as it stands.
+    const QList<QByteArray> csvLines = collected("csv").split('\n');
+    QCOMPARE(csvLines.size(), names.size() + 2);
+    const QList<QByteArray> jsonLines = collected("json").trimmed().split('\n');
+    QCOMPARE(jsonLines.size(), names.size());
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        QCOMPARE(QString::fromUtf8(csvLines[i + 1]).section(u',', 1, 1), read[i]);
+        QCOMPARE(QJsonDocument::fromJson(jsonLines[i]).object().value("name").toString(), read[i]);
+    }
+    // Standard output in a UTF-8 locale: a pipe finds the names by their characters.
+    const Run piped = runCollect({"--quiet", "--index", index});
+    QCOMPARE(piped.exitCode, 0);
+    for (const QString &name : read)
+        QVERIFY2(piped.out.contains(("名称：" + name + "  秒杀价格：").toUtf8()), qPrintable(name));
 }
 
 void TestCollectCli::timeoutGivesUpWithoutWriting()

@@ -116,10 +116,11 @@ void TestCollectCliConsole::terminalShowsNamesControlCharactersVisibly()
         if (!destination.endsWith("json"))
             QVERIFY2(QString::fromUtf8(terminal.out).contains(shown), terminal.out.constData());
     }
-    // To a pipe the table is the window's export, byte for byte.
+    // A pipe gets the names' characters as they are, in the locale's encoding (UTF-8 here).
     const Run piped = runCollect({"--index", QString::fromLatin1(site.url("/"))});
     QCOMPARE(piped.exitCode, 0);
-    QVERIFY(piped.out.contains(GBK("  名称：") + name + GBK("  秒杀价格：")));
+    QVERIFY(piped.out.contains(QByteArray("  名称：") + gbkToUnicode(name).toUtf8() +
+                               QByteArray("  秒杀价格：")));
 }
 
 void TestCollectCliConsole::terminalShowsMessagesControlCharactersVisibly_data()
@@ -169,6 +170,15 @@ void TestCollectCliConsole::tableGoesOutInTheChosenEncoding_data()
     QTest::newRow("a UTF-8 terminal gets the text in UTF-8") << "" << true << text << QByteArray("UTF-8");
     QTest::newRow("a UTF-8 terminal gets the HTML in UTF-8")
         << "--format html" << true << ExportFormat::Html << QByteArray("UTF-8");
+    QTest::newRow("a pipe in a UTF-8 locale gets the text in UTF-8")
+        << "" << false << text << QByteArray("UTF-8");
+    QTest::newRow("a file the shell opened in a UTF-8 locale gets the text in UTF-8")
+        << ">" << false << text << QByteArray("UTF-8");
+    QTest::newRow("--encoding gbk gives a file the shell opened the window's text export")
+        << "--encoding gbk >" << false << text << QByteArray("GBK");
+    QTest::newRow("-o gives a file the window's text export") << "-o" << false << text << QByteArray("GBK");
+    QTest::newRow("a pipe gets the HTML in the window's GBK, its format named in capitals")
+        << "--format HTML" << false << ExportFormat::Html << QByteArray("GBK");
     QTest::newRow("--encoding gbk gives a terminal the window's GBK")
         << "--encoding gbk" << true << text << QByteArray("GBK");
     QTest::newRow("--encoding utf-8 gives a pipe UTF-8")
@@ -195,8 +205,12 @@ void TestCollectCliConsole::tableGoesOutInTheChosenEncoding()
 
     const QString output = m_folder->filePath("table");
     QString arguments = options + " --quiet --index " + shellQuoted(indexUrl());
-    if (options.endsWith("-o"))
-        arguments.replace(" -o ", " -o " + shellQuoted(output) + u' ');
+    // The table goes to a file named with -o, or one the shell opens for standard output.
+    const bool toFile = options.endsWith("-o") || options.endsWith(">");
+    if (toFile) {
+        const QString redirect = options.section(u' ', -1);
+        arguments.replace(redirect + " --quiet", redirect + u' ' + shellQuoted(output) + " --quiet");
+    }
     QByteArray out;
     if (terminal) {
         const Run run = runOnTerminal(collectCommand(arguments));
@@ -210,7 +224,7 @@ void TestCollectCliConsole::tableGoesOutInTheChosenEncoding()
         shell.start("/bin/sh", {"-c", collectCommand(arguments)});
         QVERIFY(shell.waitForFinished(300000));
         QCOMPARE(shell.exitCode(), 0);
-        out = options.endsWith("-o") ? readFile(output) : shell.readAllStandardOutput();
+        out = toFile ? readFile(output) : shell.readAllStandardOutput();
     }
     QStringEncoder encoder(encoding.constData());
     QCOMPARE(out, QByteArray(encoder.encode(expected)));
@@ -249,7 +263,7 @@ void TestCollectCliConsole::messagesSpeakTheLocalesLanguage_data()
         << chinese << QStringList{"--frmat"} << QString() << "tessarine-collect: 未知选项“frmat”。";
     QTest::newRow("an unreadable index page in Chinese")
         << chinese << QStringList{"--index", "%2"} << QString()
-        << "tessarine-collect: 无法读取秒杀首页：连接被拒绝";
+        << "tessarine-collect: 无法读取秒杀首页 %2：连接被拒绝";
     QTest::newRow("a folder that does not exist in Chinese")
         << chinese << QStringList{"-o", "%1/missing/offers.txt"} << QString()
         << "tessarine-collect: 无法写入 %1/missing/offers.txt：文件夹不存在";
@@ -281,7 +295,7 @@ void TestCollectCliConsole::messagesSpeakTheLocalesLanguage()
     const Run run = runCollect(filled, standardOutput, locale);
     const QByteArray &shown = arguments.contains("--help") ? run.out : run.err;
     QCOMPARE(QString::fromUtf8(shown).section(u'\n', 0, 0),
-             QString(firstLine).replace("%1", m_folder->path()));
+             QString(firstLine).replace("%1", m_folder->path()).replace("%2", refused));
 }
 
 QTEST_GUILESS_MAIN(TestCollectCliConsole)

@@ -104,7 +104,8 @@ void TestCollectCliFiles::outputGoesWhereEachKindOfTargetLeads()
     QFETCH(QByteArray, reason);
     QFETCH(bool, withPower);
 
-    const Run reference = runCollect({"--index", indexUrl()});
+    // The export's own bytes, which a target named with -o gets.
+    const Run reference = runCollect({"--index", indexUrl(), "--encoding", "gbk"});
     QCOMPARE(reference.exitCode, 0);
     testing::ExportTarget target(kind, m_folder->path());
     if (!target.failure.isEmpty())

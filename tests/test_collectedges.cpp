@@ -47,6 +47,12 @@ private:
 
 namespace {
 
+// The box of a run that could not read the index page at `address`.
+QByteArray unreadable(const QByteArray &address, const char *reason)
+{
+    return GBK("无法读取秒杀首页 ") + address + GBK("：") + utf8ToGbk(reason);
+}
+
 // A loopback address on which nothing listens: the port was free a moment ago.
 QByteArray closedPortUrl()
 {
@@ -114,15 +120,21 @@ void TestCollectEdges::anIndexPageThatGivesNoFeedIsReportedWhenAFailureExplainsI
     QTest::addColumn<int>("rows");
 
     const QByteArray https = m_site.url("/").replace("http://", "https://");
+    const QByteArray closed = closedPortUrl();
     QTest::newRow("a refused connection")
-        << closedPortUrl() << QList<QByteArray>{GBK("无法读取秒杀首页：连接被拒绝")} << 0;
+        << closed << QList<QByteArray>{unreadable(closed, "连接被拒绝")} << 0;
     QTest::newRow("a host name that does not resolve")
         << QByteArray("http://no-such-host.invalid/")
-        << QList<QByteArray>{GBK("无法读取秒杀首页：找不到服务器")} << 0;
+        << QList<QByteArray>{unreadable("http://no-such-host.invalid/", "找不到服务器")} << 0;
     QTest::newRow("a TLS handshake that fails")
-        << https << QList<QByteArray>{GBK("无法读取秒杀首页：安全连接失败")} << 0;
+        << https << QList<QByteArray>{unreadable(https, "安全连接失败")} << 0;
     QTest::newRow("an error status") << m_site.url("/missing")
-                                     << QList<QByteArray>{GBK("无法读取秒杀首页：服务器返回错误 404")} << 0;
+                                     << QList<QByteArray>{unreadable(m_site.url("/missing"),
+                                                                     "服务器返回错误 404")}
+                                     << 0;
+    const QByteArray longAddress = "http://no-such-host.invalid/" + QByteArray(1000, 'x');
+    QTest::newRow("a long address is named by its start")
+        << longAddress << QList<QByteArray>{unreadable(longAddress.left(300) + "...", "找不到服务器")} << 0;
     QTest::newRow("an error page that names a feed is read without a box")
         << m_site.url("/busy") << QList<QByteArray>{} << 1;
     QTest::newRow("a page that names no feed stays silent")
@@ -162,11 +174,12 @@ void TestCollectEdges::anIndexPageThatCannotBeReadKeepsTheTable_data()
     QTest::addColumn<QList<QByteArray>>("messages");
 
     const QByteArray kept = GBK("\n表格保留之前的 2 件商品。");
+    const QByteArray closed = closedPortUrl();
     QTest::newRow("a refused connection keeps the rows and says so")
-        << closedPortUrl() << false << QList<QByteArray>{GBK("无法读取秒杀首页：连接被拒绝") + kept};
+        << closed << false << QList<QByteArray>{unreadable(closed, "连接被拒绝") + kept};
     QTest::newRow("an error status keeps the rows and says so")
         << m_site.url("/missing") << false
-        << QList<QByteArray>{GBK("无法读取秒杀首页：服务器返回错误 404") + kept};
+        << QList<QByteArray>{unreadable(m_site.url("/missing"), "服务器返回错误 404") + kept};
     QTest::newRow("a run stopped before the index page came keeps the rows")
         << m_site.url("/") << true << QList<QByteArray>{};
 }
@@ -219,8 +232,9 @@ void TestCollectEdges::aStopAsTheRunEndsLeavesItEnded()
     StoppingWindow window;
     CancelToken cancel;
     window.cancel = &cancel;
-    QVERIFY(CollectJob(table, feeds, window, cancel, closedPortUrl()).run());
-    QCOMPARE(window.messages(), QList<QByteArray>{GBK("无法读取秒杀首页：连接被拒绝")});
+    const QByteArray closed = closedPortUrl();
+    QVERIFY(CollectJob(table, feeds, window, cancel, closed).run());
+    QCOMPARE(window.messages(), QList<QByteArray>{unreadable(closed, "连接被拒绝")});
 }
 
 void TestCollectEdges::chainThatComesBackEnds_data()

@@ -46,6 +46,14 @@ private slots:
         QCOMPARE(FoldedMatcher::fold(cut), cut);
         QVERIFY(FoldedMatcher(utf8ToGbk("耳")).matches(cut));
     }
+
+    // A name cut by bytes: a lead byte without its trail is a byte of its own, as the grid shows it.
+    void aByteThatIsNoCharacterHidesNothingBehindIt()
+    {
+        QVERIFY(FoldedMatcher("1l").matches(utf8ToGbk("保温杯") + "\xB5 1L"));
+        QVERIFY(FoldedMatcher(" 1").matches("\x80 1"));
+        QVERIFY(!FoldedMatcher(utf8ToGbk("后")).matches(utf8ToGbk("前") + "\xA1" + utf8ToGbk("后")));
+    }
 };
 
 QTEST_MAIN(TestFoldedMatcher)

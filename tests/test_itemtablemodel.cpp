@@ -56,6 +56,8 @@ private slots:
     void deletionOfSpreadRowsReachesTheViewInOneStep();
     void deletionOfMostRowsLeavesTheRestInOrder();
     void longCellIsShownCutAndKeptWhole();
+    void bytesThatAreNoCharacterShowAsReplacementsAndStay_data();
+    void bytesThatAreNoCharacterShowAsReplacementsAndStay();
 };
 
 void TestItemTableModel::replayKeepsOrderAndIdentity()
@@ -201,6 +203,42 @@ void TestItemTableModel::longCellIsShownCutAndKeptWhole()
     QVERIFY(model.headerData(0, Qt::Vertical).toString().size() <= ItemTableModel::ShownBytes + 1);
     QCOMPARE(model.index(0, 1).data(Qt::EditRole).toString(), shown(longName));
     QCOMPARE(table.getCell(1, 1), std::optional<QByteArray>(longName));
+}
+
+void TestItemTableModel::bytesThatAreNoCharacterShowAsReplacementsAndStay_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("display");
+
+    const QString r(QChar::ReplacementCharacter);
+    QTest::newRow("a name cut after a lead byte") << GBK("商品名称") + "\xB5"
+                                                  << "商品名称" + r;
+    QTest::newRow("unassigned bytes") << QByteArray("abc\x80\xFF") << "abc" + r + r;
+    QTest::newRow("a lead byte before a character") << GBK("前") + "\xA1" + GBK("后") << "前『" + r;
+    QTest::newRow("a lone lead byte") << QByteArray("\x81") << r;
+}
+
+// The grid shows each byte that is no character as U+FFFD and the rest of the name; an edit that
+// changes nothing keeps the bytes, and one that changes the name keeps the replacements.
+void TestItemTableModel::bytesThatAreNoCharacterShowAsReplacementsAndStay()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, display);
+
+    ItemTable table;
+    table.writeHeader();
+    appendRows(table, 1);
+    ItemTableModel model(table);
+    table.setCell(1, 1, name);
+    QTRY_VERIFY(!model.hasPendingChanges());
+    const QModelIndex cell = model.index(0, 1);
+    QCOMPARE(cell.data().toString(), display);
+    QCOMPARE(cell.data(Qt::EditRole).toString(), display);
+
+    QVERIFY(model.setData(cell, display));
+    QCOMPARE(table.getCell(1, 1), std::optional<QByteArray>(name));
+    QVERIFY(model.setData(cell, display + "!"));
+    QCOMPARE(cell.data().toString(), display + "!");
 }
 
 QTEST_MAIN(TestItemTableModel)

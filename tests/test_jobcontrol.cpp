@@ -133,7 +133,8 @@ void TestJobControl::aRefreshThatCannotReadTheIndexPageKeepsTheTable()
 
     control<QPushButton>("按钮刷新")->click();
     QTRY_COMPARE(openBoxTexts(&window),
-                 QStringList{text(GBK("无法读取秒杀首页：连接被拒绝\n表格保留之前的 3 件商品。"))});
+                 QStringList{text(
+                     GBK("无法读取秒杀首页 http://127.0.0.1:9/：连接被拒绝\n表格保留之前的 3 件商品。"))});
     QCOMPARE(names(window.itemTable()), (QList<QByteArray>{GBK("商品0"), GBK("商品1"), GBK("商品2")}));
     QCOMPARE(control<QLabel>("标签秒杀统计")->text(), text(GBK("秒杀商品数：3")));
     QCoreApplication::processEvents();

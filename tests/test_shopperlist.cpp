@@ -76,7 +76,12 @@ private slots:
     void aFileThatIsNoListIsRefused();
     void aHugeFileIsRefusedUnread();
     void theListHoldsOnlyWhatItCanWriteAndReadBack();
+    void textsWithBytesThatAreNoCharacterAreKeptAndReadBack_data();
+    void textsWithBytesThatAreNoCharacterAreKeptAndReadBack();
+    void charactersGbkLacksInANameReadAsReplacements();
     void anEntryGoesADayAfterItsStart();
+    void aRelativeDataHomeIsIgnored_data();
+    void aRelativeDataHomeIsIgnored();
     void settingAFlagTakesTheOfferAsItIsNow();
     void anUnreadableFileIsMovedAsideAndNeverWrittenOver();
     void aFileThatCannotBeMovedAsideIsLeftAsItIs();
@@ -240,6 +245,90 @@ void TestShopperList::theListHoldsOnlyWhatItCanWriteAndReadBack()
         QVERIFY(list.setChosen({"http://a/" + QByteArray::number(i)}, true));
     QVERIFY(!list.setChosen({"http://one-too-many/"}, true));
     QVERIFY(list.setWatched({"http://a/0"}, true)); // an entry already there takes another flag
+}
+
+void TestShopperList::textsWithBytesThatAreNoCharacterAreKeptAndReadBack_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("read");
+
+    const QString r(QChar::ReplacementCharacter);
+    QTest::newRow("a name cut after a lead byte") << GBK("商品名称") + "\xB5"
+                                                  << "商品名称" + r;
+    QTest::newRow("an unassigned byte 0x80") << QByteArray("abc\x80") << "abc" + r;
+    QTest::newRow("an unassigned byte 0xFF") << QByteArray("abc\xFF") << "abc" + r;
+    QTest::newRow("a lead byte before a character") << GBK("前") + "\xA1" + GBK("后") << "前『" + r;
+    QTest::newRow("a lone lead byte") << QByteArray("\x81") << r;
+    QTest::newRow("a lead byte before ASCII") << GBK("保温杯") + "\xB5 1L"
+                                              << "保温杯" + r + " 1L";
+}
+
+// The list keeps each byte that is no character as the 0xFF its file's U+FFFD reads back as: what
+// it holds is what it writes, and what it writes it reads.
+void TestShopperList::textsWithBytesThatAreNoCharacterAreKeptAndReadBack()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, read);
+
+    ShopperList list;
+    QVERIFY(list.setChosen({"http://a/1.htm", name, name, name, 5, false, false, name}, true));
+    const Entry &kept = list.entries().front();
+    QCOMPARE(gbkToUnicode(kept.name), read);
+    QCOMPARE(kept.name.size(), name.size());
+    const QByteArray file = ShopperList::serialize(list.entries());
+    QVERIFY(QString::fromUtf8(file).contains(read));
+    QString reason;
+    const std::optional<std::vector<Entry>> back = ShopperList::parse(file, reason);
+    QVERIFY2(back, qPrintable(reason));
+    for (const QByteArray &text :
+         {back->front().name, back->front().time, back->front().stock, back->front().price})
+        QCOMPARE(text, kept.name);
+    QCOMPARE(ShopperList::serialize(*back), file);
+}
+
+// A list written before names were read this way may hold other characters GBK lacks; the list
+// is kept, and they read as U+FFFD. An address has to name the table's bytes.
+void TestShopperList::charactersGbkLacksInANameReadAsReplacements()
+{
+    QString reason;
+    const auto back = ShopperList::parse(listOf(offer("http://a/", R"(, "stock": "\u20ac 😀")")), reason);
+    QVERIFY2(back, qPrintable(reason));
+    QCOMPARE(back->front().stock, QByteArray("\xFF \xFF"));
+    QVERIFY(!ShopperList::parse(listOf(offer("http://a/😀")), reason));
+    QCOMPARE(ShopperList::parse(listOf(offer("http://a/\uFFFD")), reason)->front().address,
+             QByteArray("http://a/\xFF"));
+}
+
+void TestShopperList::aRelativeDataHomeIsIgnored_data()
+{
+    QTest::addColumn<QByteArray>("dataHome");
+    QTest::addColumn<QString>("path"); // below HOME
+
+    QTest::newRow("an absolute folder is the list's") << QByteArray("/srv/data") << QString();
+    QTest::newRow("a relative folder is ignored") << QByteArray("data") << ".local/share/tessarine/list.json";
+    QTest::newRow("a folder relative to the current one is ignored")
+        << QByteArray("./data") << ".local/share/tessarine/list.json";
+    QTest::newRow("an empty one is as none") << QByteArray("") << ".local/share/tessarine/list.json";
+}
+
+void TestShopperList::aRelativeDataHomeIsIgnored()
+{
+    QFETCH(QByteArray, dataHome);
+    QFETCH(QString, path);
+
+    const QByteArray home = qgetenv("HOME");
+    const QByteArray before = qgetenv("XDG_DATA_HOME");
+    const bool wasSet = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    qputenv("HOME", "/home/shopper");
+    qputenv("XDG_DATA_HOME", dataHome);
+    const QString listPath = ShopperList::defaultPath();
+    qputenv("HOME", home);
+    if (wasSet)
+        qputenv("XDG_DATA_HOME", before);
+    else
+        qunsetenv("XDG_DATA_HOME");
+    QCOMPARE(listPath,
+             path.isEmpty() ? QStringLiteral("/srv/data/tessarine/list.json") : "/home/shopper/" + path);
 }
 
 void TestShopperList::anEntryGoesADayAfterItsStart()

@@ -51,6 +51,12 @@ void TestText::findTextStepsOverDoubleByteCharacters_data()
         << QByteArray("A") << 1 << false << 3;
     QTest::newRow("a lead byte at the very end ends the stepping")
         << QByteArray("ab\xB6") << QByteArray("\xB6") << 1 << false << -1;
+    QTest::newRow("a lead byte before ASCII is a byte of its own, and the ASCII is found")
+        << QByteArray("abc\xB5</a>") << QByteArray("</a>") << 1 << false << 5;
+    QTest::newRow("a lead byte before ASCII steps alone also when case is ignored")
+        << QByteArray("\xB5<A") << QByteArray("<a") << 1 << true << 2;
+    QTest::newRow("0x80 and 0xFF are bytes of their own")
+        << QByteArray("\x80<\xFF<") << QByteArray("<") << 3 << false << 4;
     QTest::newRow("letters match in either case when asked")
         << QByteArray("xDATA-url") << QByteArray("data-URL") << 1 << true << 2;
     QTest::newRow("a text without letters steps over characters also when case is ignored")
@@ -100,6 +106,12 @@ void TestText::extractBetween_data()
         << QByteArray("YaXbY") << QByteArray("X") << QByteArray("Y") << QByteArray("b");
     QTest::newRow("the quote placeholder stands for a double quote")
         << QByteArray("<a href=\"u\">") << GBK("href=#引号") << GBK("#引号>") << QByteArray("u");
+    const QByteArray opening("target=\"_blank\">");
+    for (const QByteArray &name : {GBK("商品名称") + "\xB5", QByteArray("abc\x80"), QByteArray("abc\xFF"),
+                                   GBK("前") + "\xA1" + GBK("后"), QByteArray("\x81")}) {
+        QTest::addRow("a name cut by bytes keeps them: %s", name.toHex(' ').constData())
+            << opening + name + "</a>" << opening << QByteArray("</a>") << name;
+    }
 }
 
 void TestText::extractBetween()
@@ -290,8 +302,8 @@ void TestText::decodeCharacterReferences_data()
         << QByteArray("&amp b &#65") << QByteArray("&amp b &#65");
     QTest::newRow("a bare ampersand stays, a reference at the end is decoded")
         << QByteArray("A & B&amp;") << QByteArray("A & B&");
-    QTest::newRow("an ampersand that ends a double-byte character starts no reference")
-        << QByteArray("\x81&amp;") << QByteArray("\x81&amp;");
+    QTest::newRow("an ampersand behind a lone lead byte starts a reference")
+        << QByteArray("\x81&amp;") << QByteArray("\x81&");
 }
 
 void TestText::decodeCharacterReferences()

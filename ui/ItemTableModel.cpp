@@ -122,6 +122,9 @@ bool ItemTableModel::setData(const QModelIndex &index, const QVariant &value, in
     if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
         return false;
     Row &row = *m_rows[index.row() + 1];
+    // An edit that changed nothing keeps the bytes as they came, also those that are no character.
+    if (value.toString() == gbkToUnicode(row.cells[index.column()]))
+        return true;
     row.cells[index.column()] = unicodeToGbk(value.toString());
     m_table.userSetCell(row.id, index.row() + 1, index.column(), row.cells[index.column()]);
     emit dataChanged(index, index);

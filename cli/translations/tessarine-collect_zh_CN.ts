@@ -24,12 +24,12 @@
         <translation>秒杀商品太多，本次只收集了前 %1 条。</translation>
     </message>
     <message>
-        <source>cannot read the flash-sale index page: %1</source>
-        <translation>无法读取秒杀首页：%1</translation>
+        <source>cannot read the flash-sale index page %1: %2</source>
+        <translation>无法读取秒杀首页 %1：%2</translation>
     </message>
     <message>
-        <source>cannot read any of the feeds that the index page names: %1</source>
-        <translation>秒杀首页列出的商品源一个也无法读取：%1</translation>
+        <source>cannot read any of the feeds that the index page names, such as %1: %2</source>
+        <translation>秒杀首页列出的商品源一个也无法读取，例如 %1：%2</translation>
     </message>
     <message>
         <source>Try &apos;%1 --help&apos; for more information.
@@ -208,9 +208,11 @@ window, and write them as one table.
                          (without --source and --price every offer is kept)
       --format=FORMAT  txt (the default), html or csv, as the window exports them;
                          json: JSON Lines in UTF-8, one object per offer
-      --encoding=ENC   write the table&apos;s text in ENC, gbk or utf-8; without it, a
-                         terminal gets the locale&apos;s encoding, and a file or a pipe
-                         the format&apos;s own: GBK for txt and html, UTF-8 for csv and json
+      --encoding=ENC   write the table&apos;s text in ENC, gbk or utf-8; without it,
+                         standard output gets txt in the locale&apos;s encoding, as a
+                         terminal gets every format, and -o FILE, like html, csv
+                         and json on a pipe, the format&apos;s own bytes: GBK for txt
+                         and html, UTF-8 for csv and json
   -o, --output=FILE    write FILE, replacing it only once it is complete;
                          without this option, or with -o -, write to standard output
       --timeout=SECONDS
@@ -226,6 +228,12 @@ window, and write them as one table.
 On a terminal, the pages read, the offers found and the time taken are shown on
 standard error while the collection runs, and control characters in the text are
 shown as ^[ or \u009b, so that a name cannot drive the terminal.
+
+The window&apos;s text export byte for byte, on standard output or in a file:
+  tessarine-collect --encoding gbk &gt; offers.txt
+
+Option values name a choice in any case of its letters (--format JSON), and
+numbers are plain digits (--timeout 600).
 
 Exit status:
  0  if the table was written,
@@ -245,8 +253,9 @@ Exit status:
       --format=FORMAT  txt（默认）、html 或 csv，与窗口的导出相同；
                          json：UTF-8 的 JSON Lines，每件商品一个对象
       --encoding=ENC   以 ENC（gbk 或 utf-8）写出表格的文字；不给此选项时，
-                         终端得到区域设置的编码，文件或管道得到格式自身的编码：
-                         txt 和 html 为 GBK，csv 和 json 为 UTF-8
+                         标准输出上的 txt 用区域设置的编码，终端上的各种格式也是；
+                         -o FILE，以及管道上的 html、csv 和 json，得到格式自身的
+                         字节：txt 和 html 为 GBK，csv 和 json 为 UTF-8
   -o, --output=FILE    写入 FILE，新表格完整写好后才替换它；
                          不给此选项或给 -o - 时，写到标准输出
       --timeout=SECONDS
@@ -260,6 +269,12 @@ Exit status:
 
 在终端上，收集进行时标准错误上显示已读取的页面、找到的商品和所用时间；
 文字中的控制字符显示为 ^[ 或 \u009b，商品名称无法操纵终端。
+
+与窗口导出的文本文件逐字节相同，写到标准输出或文件：
+  tessarine-collect --encoding gbk &gt; offers.txt
+
+选项的值若是名称，不区分字母大小写（--format JSON）；数字只能是
+普通的十进制数字（--timeout 600）。
 
 退出状态：
  0  表格已写出；
