@@ -72,22 +72,21 @@ ReminderClock::Tick ReminderClock::tick(bool reminderChecked)
         for (const quint64 row : *rows) {
             const std::optional<int> second = m_index.secondOf(row);
             const qint64 ahead = second ? reader.todayAt(*second) - nowSeconds : 0;
-            if (ahead > 0 && ahead < 300 && reader.existsToday(*second))
+            if (ahead <= 0 || ahead > 300 || !reader.existsToday(*second))
+                continue;
+            // In its alert second, after this second's first tick; or after its alert second.
+            due.push_back(row);
+            if (ahead < 300)
                 late.push_back(row); // its alert second passed before it was in the table
         }
     }
     std::sort(late.begin(), late.end());
-    due.insert(due.end(), late.begin(), late.end());
     std::sort(written.begin(), written.end());
     std::sort(due.begin(), due.end());
     due.erase(std::unique(due.begin(), due.end()), due.end());
     collect(due, reader.todayAt(0), reminderChecked ? nullptr : &m_chosen, written, m_alerted, result.alerts);
-    for (Offer &offer : result.alerts) {
-        const std::optional<int> second = m_index.secondOf(offer.rowId);
-        // An offer whose own alert second this tick handled is not late, however it came.
-        offer.caughtUp = std::binary_search(late.begin(), late.end(), offer.rowId) &&
-                         reader.todayAt(*second) - 300 < first;
-    }
+    for (Offer &offer : result.alerts)
+        offer.caughtUp = std::binary_search(late.begin(), late.end(), offer.rowId);
     return result;
 }
 
@@ -97,7 +96,8 @@ namespace {
 bool exists(qint64 wallSecond)
 {
     const int second = int(wallSecond % 86400);
-    return QDateTime(QDate::fromJulianDay(wallSecond / 86400), QTime(second / 3600, second / 60 % 60, second % 60))
+    return QDateTime(QDate::fromJulianDay(wallSecond / 86400),
+                     QTime(second / 3600, second / 60 % 60, second % 60))
         .isValid();
 }
 

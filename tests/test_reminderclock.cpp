@@ -145,6 +145,7 @@ private slots:
     void aLateTickTellsAChosenStartOnceAndNeverTwice_data();
     void aLateTickTellsAChosenStartOnceAndNeverTwice();
     void onlyRowsCollectedAfterTheirAlertSecondAreCaughtUp();
+    void aRowWrittenBetweenTheTicksOfItsAlertSecondAlertsOnTime();
     void aRowWrittenWithTheReminderOffIsNotCaughtUpLater();
     void aRowReadWhileBeingWrittenAlertsWithItsName();
     void aTableKeptUntilTheNextDayAlertsAgain();
@@ -499,6 +500,20 @@ void TestReminderClock::onlyRowsCollectedAfterTheirAlertSecondAreCaughtUp()
     QCOMPARE(collected.alerts[0].name, GBK("商品2"));
     QVERIFY(collected.alerts[0].caughtUp);
     QCOMPARE(collected.collection, before + 1);
+}
+
+void TestReminderClock::aRowWrittenBetweenTheTicksOfItsAlertSecondAlertsOnTime()
+{
+    ItemTable table;
+    FixedClock clock(at(2014, 6, 6, 9, 55));
+    ReminderClock reminder(table, clock);
+    QVERIFY(reminder.tick(true).alerts.empty());
+    fillTimes(table, {"10:00"});
+    const ReminderClock::Tick tick = reminder.tick(true);
+    QCOMPARE(int(tick.alerts.size()), 1);
+    QVERIFY(!tick.alerts[0].caughtUp);
+    clock.set(at(2014, 6, 6, 9, 55, 1));
+    QVERIFY(reminder.tick(true).alerts.empty());
 }
 
 void TestReminderClock::aRowWrittenWithTheReminderOffIsNotCaughtUpLater()
