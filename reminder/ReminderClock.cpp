@@ -44,58 +44,107 @@ std::vector<quint64> ReminderClock::readTimes()
 ReminderClock::Tick ReminderClock::tick(bool reminderChecked)
 {
     const QDateTime now = m_clock->now();
-    Tick result{now, GBK("系统时间：") + dateTimeText(now), {}, {}};
+    Tick result{now, GBK("系统时间：") + dateTimeText(now), {}, {}, {}, 0};
     // Read on every tick, so that the rows collected while the box is off are known when it
     // is turned on, and are not taken for rows just collected.
     // The rows there before the first tick were not collected after their alert second: they
     // are read at once and none is taken for new.
     std::vector<quint64> written = readTimes();
     std::vector<quint64> justChosen = std::exchange(m_justChosen, {});
-    if (!reminderChecked && m_chosen.isEmpty())
-        return result;
+    result.collection = m_index.resets();
     const StartTimeReader reader(now);
-    m_alerted.erase(m_alerted.begin(), m_alerted.upper_bound(reader.nowSeconds()));
-    m_startTold.erase(m_startTold.begin(), m_startTold.lower_bound(reader.nowSeconds()));
-    if (!m_chosen.isEmpty())
-        result.starts = startsNow(reader);
+    // The seconds since the last tick, this one's included; none for a second tick in the same
+    // second. A clock set back starts over at its new second.
+    const qint64 nowSeconds = reader.nowSeconds();
+    const qint64 first = m_lastSecond && *m_lastSecond <= nowSeconds ? *m_lastSecond + 1 : nowSeconds;
+    m_lastSecond = nowSeconds;
+    if (!reminderChecked && m_chosen.isEmpty() && m_opening.isEmpty())
+        return result;
+    m_alerted.erase(m_alerted.begin(), m_alerted.upper_bound(nowSeconds));
+    for (auto *told : {&m_startTold, &m_opened})
+        told->erase(told->begin(), told->lower_bound(std::min(first, nowSeconds - CatchUpSeconds)));
+    startsSince(first, nowSeconds, result);
 
-    std::vector<quint64> due;
-    if (const std::optional<int> second = reader.alertSecondOfDay())
-        due = m_index.rowsAt(*second);
+    std::vector<quint64> due = alertRows(first, reader);
+    std::vector<quint64> late;
     std::vector<quint64> unfinished = std::exchange(m_unfinished, {});
     for (std::vector<quint64> *rows : {&written, &unfinished, &justChosen}) {
         for (const quint64 row : *rows) {
             const std::optional<int> second = m_index.secondOf(row);
-            const qint64 ahead = second ? reader.todayAt(*second) - reader.nowSeconds() : 0;
-            if (ahead > 0 && ahead < 300 && reader.existsToday(*second))
-                due.push_back(row); // its alert second passed before it was in the table
+            const qint64 ahead = second ? reader.todayAt(*second) - nowSeconds : 0;
+            if (ahead <= 0 || ahead > 300 || !reader.existsToday(*second))
+                continue;
+            // In its alert second, after this second's first tick; or after its alert second.
+            due.push_back(row);
+            if (ahead < 300)
+                late.push_back(row); // its alert second passed before it was in the table
         }
     }
+    std::sort(late.begin(), late.end());
     std::sort(written.begin(), written.end());
     std::sort(due.begin(), due.end());
     due.erase(std::unique(due.begin(), due.end()), due.end());
-    collect(due, reader, reminderChecked, written, m_alerted, result.alerts);
+    collect(due, reader.todayAt(0), reminderChecked ? nullptr : &m_chosen, written, m_alerted, result.alerts);
+    for (Offer &offer : result.alerts)
+        offer.caughtUp = std::binary_search(late.begin(), late.end(), offer.rowId);
     return result;
 }
 
-std::vector<ReminderClock::Offer> ReminderClock::startsNow(const StartTimeReader &reader)
+namespace {
+
+// Whether the local clock has this wall-clock second (a daylight-saving change skips some).
+bool exists(qint64 wallSecond)
 {
-    std::vector<Offer> starts;
-    const qint64 second = reader.nowSeconds() - reader.todayAt(0);
-    if (second >= 0 && second < 86400)
-        collect(m_index.rowsAt(int(second)), reader, false, {}, m_startTold, starts);
-    return starts;
+    const int second = int(wallSecond % 86400);
+    return QDateTime(QDate::fromJulianDay(wallSecond / 86400),
+                     QTime(second / 3600, second / 60 % 60, second % 60))
+        .isValid();
 }
 
-// The offers of `rows` not told of yet, each told once in `told` by its start: every offer, or
-// only the chosen ones.
-void ReminderClock::collect(const std::vector<quint64> &rows, const StartTimeReader &reader, bool everyOffer,
+} // namespace
+
+// The rows of today that start five minutes after one of the seconds handled, and have not
+// started by now.
+std::vector<quint64> ReminderClock::alertRows(qint64 first, const StartTimeReader &reader)
+{
+    std::vector<quint64> rows;
+    const qint64 from = std::max(first + 300, reader.nowSeconds() + 1);
+    // Every time text names a moment of today: tomorrow's offers are not looked at.
+    const qint64 to = std::min(reader.nowSeconds() + 300, reader.todayAt(86400) - 1);
+    for (qint64 second = from; second <= to; ++second) {
+        if (!reader.existsToday(int(second - reader.todayAt(0))))
+            continue;
+        const std::vector<quint64> at = m_index.rowsAt(int(second - reader.todayAt(0)));
+        rows.insert(rows.end(), at.begin(), at.end());
+    }
+    return rows;
+}
+
+// The chosen and the opening offers that start in one of the seconds handled, those long past
+// left out.
+void ReminderClock::startsSince(qint64 first, qint64 now, Tick &result)
+{
+    for (qint64 second = std::max(first, now - CatchUpSeconds); second <= now; ++second) {
+        if ((m_chosen.isEmpty() && m_opening.isEmpty()) || !exists(second))
+            continue;
+        const qint64 midnight = second - second % 86400;
+        const std::vector<quint64> rows = m_index.rowsAt(int(second - midnight));
+        if (!m_chosen.isEmpty())
+            collect(rows, midnight, &m_chosen, {}, m_startTold, result.starts);
+        if (!m_opening.isEmpty())
+            collect(rows, midnight, &m_opening, {}, m_opened, result.opens);
+    }
+}
+
+// The offers of `rows` not told of yet, each told once in `told` by its start on the day that
+// begins at `midnight`: every offer, or only those whose address is `only`.
+void ReminderClock::collect(const std::vector<quint64> &rows, qint64 midnight, const QSet<QByteArray> *only,
                             const std::vector<quint64> &written, std::map<qint64, QSet<std::size_t>> &told,
                             std::vector<Offer> &offers)
 {
     if (rows.empty())
         return;
-    offers.reserve(rows.size());
+    offers.reserve(offers.size() + rows.size());
     qint64 moment = 0;
     QSet<std::size_t> *toldThen = nullptr;
     m_table.visitRowsWithIds(rows, [&](quint64 row, const ItemTable::Cells &cells) {
@@ -109,10 +158,10 @@ void ReminderClock::collect(const std::vector<quint64> &rows, const StartTimeRea
             m_unfinished.push_back(row);
             return;
         }
-        if (!everyOffer && !m_chosen.contains(cells[Column::ItemUrl]))
+        if (only && !only->contains(cells[Column::ItemUrl]))
             return;
-        if (!toldThen || reader.todayAt(*second) != moment) {
-            moment = reader.todayAt(*second);
+        if (!toldThen || midnight + *second != moment) {
+            moment = midnight + *second;
             toldThen = &told[moment];
             toldThen->reserve(toldThen->size() + qsizetype(rows.size()));
         }

@@ -24,7 +24,13 @@ class StartTimeReader;
 //
 // Offers the shopper chose (by item address) alert in the same way also while the reminder is
 // off, and are told again in the second they start. An offer chosen after its alert second and
-// before its start alerts at the next tick.
+// before its start alerts at the next tick. Offers whose page opens at their start (到点打开) are
+// given out in their start second as well.
+//
+// A tick handles every second since the tick before it, so a tick that comes late (a busy
+// window, a suspended machine) alerts late rather than never, and never twice. An offer that has
+// started by then gets no five-minute alert; a start is told and opened late only within
+// CatchUpSeconds of it: after a longer gap the shopper would be sent to pages long sold out.
 class ReminderClock
 {
 public:
@@ -33,10 +39,15 @@ public:
     ReminderClock(const ReminderClock &) = delete;
     ReminderClock &operator=(const ReminderClock &) = delete;
 
+    // How late a start is still told and its page still opened.
+    static constexpr qint64 CatchUpSeconds = 120;
+
     struct Offer
     {
         quint64 rowId;
         QByteArray time, name, price, address;
+        // Alerted because it came into the table (or was chosen) after its alert second.
+        bool caughtUp = false;
     };
     struct Tick
     {
@@ -45,8 +56,14 @@ public:
         // The offers that alert now, in row order. However many there are, the tick alerts
         // once: one sound, one balloon, one notification.
         std::vector<Offer> alerts;
-        // The chosen offers that start in this second, in row order.
+        // The chosen offers that start in this second (or in the seconds a late tick skipped),
+        // in order of their start and row.
         std::vector<Offer> starts;
+        // The same for the offers whose page opens at their start.
+        std::vector<Offer> opens;
+        // Counts the table's emptyings (one per collection): the offers caught up in ticks of the
+        // same number came in with the same collection.
+        quint64 collection = 0;
     };
 
     // Reads the clock once, so the status text and the alerts of one tick agree.
@@ -58,14 +75,17 @@ public:
     QDateTime now() const { return m_clock->now(); }
     // The item addresses of the chosen offers.
     void setChosen(QSet<QByteArray> addresses);
+    // The item addresses of the offers whose page opens at their start.
+    void setOpening(QSet<QByteArray> addresses) { m_opening = std::move(addresses); }
 
     static const QByteArray &balloonText();
 
 private:
     std::vector<quint64> readTimes();
-    std::vector<Offer> startsNow(const StartTimeReader &reader);
+    void startsSince(qint64 first, qint64 now, Tick &result);
+    std::vector<quint64> alertRows(qint64 first, const StartTimeReader &reader);
     int chosenRowsAt(int second);
-    void collect(const std::vector<quint64> &rows, const StartTimeReader &reader, bool everyOffer,
+    void collect(const std::vector<quint64> &rows, qint64 midnight, const QSet<QByteArray> *only,
                  const std::vector<quint64> &written, std::map<qint64, QSet<std::size_t>> &told,
                  std::vector<Offer> &offers);
 
@@ -79,6 +99,9 @@ private:
     // an alert of 20,000 offers would allocate and later free as many.
     std::map<qint64, QSet<std::size_t>> m_alerted;
     std::map<qint64, QSet<std::size_t>> m_startTold; // the same for the start-second notices
+    std::map<qint64, QSet<std::size_t>> m_opened;    // and for the pages opened
+    std::optional<qint64> m_lastSecond;              // the wall-clock second the last tick handled
     QSet<QByteArray> m_chosen;
+    QSet<QByteArray> m_opening;
     std::vector<quint64> m_justChosen; // rows of offers chosen since the last tick
 };

@@ -16,6 +16,7 @@ std::vector<quint64> StartTimeIndex::apply(ItemTable::ChangeBatches changes, std
         switch (change.kind) {
         case Kind::Reset:
             clear();
+            ++m_resets;
             break;
         case Kind::RowsTruncated:
             if (change.row <= 1)

@@ -36,6 +36,8 @@ public:
         int rows;
     };
     std::optional<Start> firstStartAfter(int second) const;
+    // How often the table was emptied (a collection starts so) in the changes taken in.
+    quint64 resets() const { return m_resets; }
 
 private:
     void write(quint64 row, const QByteArray &time);
@@ -56,4 +58,5 @@ private:
     std::unordered_map<int, std::vector<quint64>> m_rowsAt;
     std::size_t m_stale = 0;
     std::map<int, int> m_rowCountAt; // the rows kept, counted by second
+    quint64 m_resets = 0;
 };

@@ -63,14 +63,6 @@ std::optional<int> StartTimeReader::secondOfDay(const QByteArray &timeText)
     return fields->hour * 3600 + fields->minute * 60 + fields->second;
 }
 
-std::optional<int> StartTimeReader::alertSecondOfDay() const
-{
-    const qint64 second = m_nowSeconds + 300 - m_todaySeconds;
-    if (second >= 86400 || !existsToday(int(second)))
-        return std::nullopt; // tomorrow: every time text names a moment of today
-    return int(second);
-}
-
 bool StartTimeReader::existsToday(int second) const
 {
     return QDateTime(m_date, QTime(second / 3600, second / 60 % 60, second % 60)).isValid();

@@ -22,8 +22,6 @@ public:
 
     // The fields read, or nothing when the built text is not a valid date-time.
     std::optional<DateTimeFields> startFields(const QByteArray &timeText) const;
-    // The second of today that lies exactly 300 seconds after now, if the local clock has it.
-    std::optional<int> alertSecondOfDay() const;
     // Wall-clock seconds (days since a fixed origin times 86400 plus the seconds of the day) of
     // now and of `second` of today.
     qint64 nowSeconds() const { return m_nowSeconds; }

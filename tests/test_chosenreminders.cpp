@@ -17,6 +17,8 @@ private slots:
     void chosenOffersAlertWithTheBoxEitherWayAndAtTheirStart();
     void anOfferChosenLateCatchesUpOnce_data();
     void anOfferChosenLateCatchesUpOnce();
+    void anOpeningOfferIsGivenOutInItsStartSecondOnce_data();
+    void anOpeningOfferIsGivenOutInItsStartSecondOnce();
 };
 
 namespace {
@@ -108,6 +110,48 @@ void TestChosenReminders::anOfferChosenLateCatchesUpOnce()
     const ReminderClock::Tick tick = reminder.tick(boxChecked);
     QCOMPARE(int(tick.alerts.size()), alertsThen);
     QVERIFY(reminder.tick(boxChecked).alerts.empty());
+}
+
+void TestChosenReminders::anOpeningOfferIsGivenOutInItsStartSecondOnce_data()
+{
+    QTest::addColumn<QList<QDateTime>>("ticks");
+    QTest::addColumn<QList<QDateTime>>("openTicks");
+    const QDateTime start = at(2014, 6, 6, 10, 0);
+    QTest::newRow("ticks twice a second open it in its start second once")
+        << QList<QDateTime>{at(2014, 6, 6, 9, 59, 59), at(2014, 6, 6, 9, 59, 59), start, start,
+                            at(2014, 6, 6, 10, 0, 1)}
+        << QList<QDateTime>{start};
+    QTest::newRow("a window held up over its start second opens it late, once")
+        << QList<QDateTime>{at(2014, 6, 6, 9, 59, 59), at(2014, 6, 6, 10, 0, 4), at(2014, 6, 6, 10, 0, 4),
+                            at(2014, 6, 6, 10, 0, 5)}
+        << QList<QDateTime>{at(2014, 6, 6, 10, 0, 4)};
+    QTest::newRow("a machine resumed long after the start opens nothing")
+        << QList<QDateTime>{at(2014, 6, 6, 9, 59, 59), at(2014, 6, 6, 11, 0)} << QList<QDateTime>();
+}
+
+// Offer "a" opens at its start, 10:00; "b" of the same second does not, and "c" opens at 10:01,
+// after the ticks. The reminder's box is off and nothing is chosen: opening stands on its own.
+void TestChosenReminders::anOpeningOfferIsGivenOutInItsStartSecondOnce()
+{
+    QFETCH(QList<QDateTime>, ticks);
+    QFETCH(QList<QDateTime>, openTicks);
+    ItemTable table;
+    fillOffers(table);
+    FixedClock clock(at(2014, 6, 6, 9, 50));
+    ReminderClock reminder(table, clock);
+    reminder.tick(false);
+    reminder.setOpening({"a", "c"});
+    QList<QDateTime> opened;
+    for (const QDateTime &now : ticks) {
+        clock.set(now);
+        const ReminderClock::Tick tick = reminder.tick(false);
+        QVERIFY(tick.alerts.empty() && tick.starts.empty());
+        for (const ReminderClock::Offer &offer : tick.opens) {
+            QCOMPARE(offer.address, QByteArray("a"));
+            opened.append(now);
+        }
+    }
+    QCOMPARE(opened, openTicks);
 }
 
 int main(int argc, char *argv[])

@@ -7,6 +7,7 @@
 #include "ui/BalloonTip.h"
 #include "ui/DesktopNotifier.h"
 #include "ui/ItemGrid.h"
+#include "ui/RowMenu.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -80,8 +81,11 @@ private slots:
     void anInvokedActionLeadsToTheOffersPageOrRow();
     void aNoticeWithTheSameKeyReplacesTheLast_data();
     void aNoticeWithTheSameKeyReplacesTheLast();
+    void keysTakingTurnsEachReplaceTheirOwnNotice();
     void theWindowOpensTheAddressAndSelectsTheRow();
     void aRemindersNotificationNamesItsOffers();
+    void theCaughtUpAlertsOfOneCollectionAreOneNotification();
+    void aStartNoticesSummaryIsPlainText();
     void theWindowsNotificationsCarryTheProgramsIcon();
     void aRestockNotificationNamesItsOfferOnce();
     void withoutAServiceNothingIsReported();
@@ -268,6 +272,21 @@ void TestDesktopNotifier::aNoticeWithTheSameKeyReplacesTheLast()
     QCOMPARE(m_service->received[1].body, QString("second"));
 }
 
+// A reminder's minute and a collection's catch-up send by turns: each updates its own notice.
+void TestDesktopNotifier::keysTakingTurnsEachReplaceTheirOwnNotice()
+{
+    DesktopNotifier notifier;
+    notifyAndWait(notifier, Offer, "minute 9:55");
+    notifyAndWait(notifier, Offer, "collection 1");
+    notifyAndWait(notifier, Offer, "minute 9:55");
+    notifyAndWait(notifier, Offer, "collection 1");
+    notifyAndWait(notifier, Offer, "minute 9:56");
+    QList<uint> replaced;
+    for (const Notification &shown : m_service->received)
+        replaced.append(shown.replacesId);
+    QCOMPARE(replaced, (QList<uint>{0, 0, 41, 42, 0}));
+}
+
 void TestDesktopNotifier::theWindowOpensTheAddressAndSelectsTheRow()
 {
     MainWindow &window = openWindow();
@@ -292,8 +311,8 @@ void TestDesktopNotifier::theWindowOpensTheAddressAndSelectsTheRow()
     QDesktopServices::unsetUrlHandler("http");
 }
 
-// Seven offers start at 10:00 and alert at 9:55:00; an eighth, collected at 9:55:30 for 9:58,
-// catches up and joins the same minute's notification.
+// Seven offers start at 10:00 and alert at 9:55:00, the last two in a second tick of that minute,
+// which joins the minute's notification.
 void TestDesktopNotifier::aRemindersNotificationNamesItsOffers()
 {
     MainWindow &window = openWindow();
@@ -309,13 +328,13 @@ void TestDesktopNotifier::aRemindersNotificationNamesItsOffers()
         table.setCell(row, 2, GBK("￥") + QByteArray::number(i) + ".00");
         table.setCell(row, 7, "http://127.0.0.1/item/" + QByteArray::number(i) + ".htm");
     };
-    for (int i = 1; i <= 7; ++i)
+    for (int i = 1; i <= 5; ++i)
         addOffer("10:00", i);
     QSignalSpy answered(window.alerts()->notifier(), &DesktopNotifier::answered);
     window.onClockTick();
     QTRY_COMPARE(answered.count(), 1);
-    clock.set(QDateTime(QDate(2014, 6, 6), QTime(9, 55, 30)));
-    addOffer("9:58", 8);
+    addOffer("10:00", 6);
+    addOffer("10:00", 7);
     window.onClockTick();
     QTRY_COMPARE(answered.count(), 2);
 
@@ -324,11 +343,12 @@ void TestDesktopNotifier::aRemindersNotificationNamesItsOffers()
     QCOMPARE(first.summary, QString::fromUtf8("秒杀提醒"));
     QCOMPARE(first.body,
              QString::fromUtf8("10:00  商品1  ￥1.00\n10:00  商品2  ￥2.00\n10:00  商品3  ￥3.00\n"
-                               "10:00  商品4  ￥4.00\n10:00  商品5  ￥5.00\n等 7 件"));
+                               "10:00  商品4  ￥4.00\n10:00  商品5  ￥5.00"));
     QCOMPARE(first.actions.mid(2), (QStringList{"view", QString::fromUtf8("查看")}));
     const Notification &second = m_service->received[1];
     QCOMPARE(second.replacesId, 41u);
-    QVERIFY(second.body.endsWith(QString::fromUtf8("等 8 件")));
+    QVERIFY(second.body.startsWith(first.body));
+    QVERIFY(second.body.endsWith(QString::fromUtf8("\n等 7 件")));
     QCOMPARE(window.findChild<BalloonTip *>("气球提示框1")->text(), text(ReminderClock::balloonText()));
 
     OpenedUrls opened;
@@ -336,6 +356,97 @@ void TestDesktopNotifier::aRemindersNotificationNamesItsOffers()
     emit m_service->ActionInvoked(41, "view");
     QTRY_COMPARE(opened.urls, QStringList{"http://127.0.0.1/item/1.htm"});
     QDesktopServices::unsetUrlHandler("http");
+}
+
+// A collection that comes in after the alert seconds of its offers: the offers it catches up go
+// out as one notification, updated in place as its rows arrive, across minutes and between the
+// minute's own alerts; the next collection starts a notification of its own.
+void TestDesktopNotifier::theCaughtUpAlertsOfOneCollectionAreOneNotification()
+{
+    MainWindow &window = openWindow();
+    control<QTimer>("时钟1")->stop();
+    FixedClock clock(QDateTime(QDate(2014, 6, 6), QTime(9, 50)));
+    window.setClock(clock);
+    ItemTable &table = window.itemTable();
+    table.writeHeader();
+    const auto addOffer = [&table](const QByteArray &time, int i) {
+        const int row = table.rowCount();
+        table.insertRow(time, row);
+        table.setCell(row, 1, GBK("商品") + QByteArray::number(i));
+        table.setCell(row, 7, "http://127.0.0.1/item/" + QByteArray::number(i) + ".htm");
+    };
+    const auto collect = [&table] {
+        table.resetTable();
+        table.setRowCount(1);
+        table.writeHeader();
+    };
+    QSignalSpy answered(window.alerts()->notifier(), &DesktopNotifier::answered);
+    int sent = 0;
+    const auto tickAt = [&](QTime now, bool notifies) {
+        clock.set(QDateTime(QDate(2014, 6, 6), now));
+        window.onClockTick();
+        if (!notifies)
+            return;
+        ++sent;
+        QTRY_COMPARE(answered.count(), sent);
+    };
+    tickAt(QTime(9, 50), false);
+    collect();
+    addOffer("10:01", 1); // before its alert second: on time
+    addOffer("9:58", 2);
+    tickAt(QTime(9, 55, 30), true);
+    addOffer("9:59", 3);
+    tickAt(QTime(9, 55, 59), true);
+    tickAt(QTime(9, 56), true); // the on-time alert of 10:01
+    addOffer("10:00", 4);
+    tickAt(QTime(9, 56, 1), true);
+    collect();
+    addOffer("10:02", 5);
+    tickAt(QTime(9, 58), true);
+
+    QCOMPARE(m_service->received.size(), 5);
+    QList<uint> replaced;
+    for (const Notification &shown : m_service->received)
+        replaced.append(shown.replacesId);
+    QCOMPARE(replaced, (QList<uint>{0, 41, 0, 41, 0}));
+    const QString caughtUp = QString::fromUtf8("秒杀提醒：刚收集到的商品");
+    QCOMPARE(m_service->received[0].summary, caughtUp);
+    QCOMPARE(m_service->received[2].summary, QString::fromUtf8("秒杀提醒"));
+    QCOMPARE(m_service->received[2].body, QString::fromUtf8("10:01  商品1  "));
+    QCOMPARE(m_service->received[3].body, QString::fromUtf8("9:58  商品2  \n9:59  商品3  \n10:00  商品4  "));
+    QCOMPARE(m_service->received[4].summary, caughtUp);
+    QCOMPARE(m_service->received[4].body, QString::fromUtf8("10:02  商品5  "));
+}
+
+// A chosen offer whose name holds markup starts: the summary is the program's own plain text and
+// the name goes into the body, escaped for a service that reads markup.
+void TestDesktopNotifier::aStartNoticesSummaryIsPlainText()
+{
+    m_service->capabilities = {"actions", "body", "body-markup"};
+    MainWindow &window = openWindow();
+    control<QTimer>("时钟1")->stop();
+    FixedClock clock(QDateTime(QDate(2014, 6, 6), QTime(9, 59, 59)));
+    window.setClock(clock);
+    ItemTable &table = window.itemTable();
+    table.insertRow("10:00", 1);
+    const QByteArray name = "<b>rice</b><a href=\"file:///etc/passwd\">x</a>";
+    table.setCell(1, 1, name);
+    table.setCell(1, 7, "http://127.0.0.1/item/1.htm");
+    window.onClockTick();
+    ShopperList::Entry offer;
+    offer.address = "http://127.0.0.1/item/1.htm";
+    offer.name = name;
+    offer.time = "10:00";
+    emit window.rowMenu()->remindAsked(offer, true);
+    QSignalSpy answered(window.alerts()->notifier(), &DesktopNotifier::answered);
+    clock.set(QDateTime(QDate(2014, 6, 6), QTime(10, 0)));
+    window.onClockTick();
+    QTRY_COMPARE(answered.count(), 1);
+    const Notification &shown = m_service->received.last();
+    QCOMPARE(shown.summary, QString::fromUtf8("秒杀已开始"));
+    QCOMPARE(shown.body,
+             QString::fromUtf8(
+                 "10:00  &lt;b&gt;rice&lt;/b&gt;&lt;a href=&quot;file:///etc/passwd&quot;&gt;x&lt;/a&gt;  "));
 }
 
 // Also from the build tree, where the desktop's icon theme has no icon "tessarine": the pixels go
@@ -372,12 +483,13 @@ void TestDesktopNotifier::aRestockNotificationNamesItsOfferOnce()
     cells[0] = "10:00";
     cells[1] = GBK("电饭煲");
     cells[2] = GBK("￥9.90");
+    cells[Column::Stock] = "15";
     cells[Column::ItemUrl] = Offer.address.toLatin1();
     notifyAndWait(*window.alerts()->notifier(), AlertCenter::restockNotice({cells}, 7));
     QCOMPARE(m_service->received.size(), 1);
     const Notification &shown = m_service->received[0];
     QCOMPARE(shown.summary, QString::fromUtf8("补货提醒"));
-    QCOMPARE(shown.body, QString::fromUtf8("10:00  电饭煲  ￥9.90"));
+    QCOMPARE(shown.body, QString::fromUtf8("10:00  电饭煲  ￥9.90  库存 15"));
     QCOMPARE(shown.actions.mid(2), (QStringList{"view", QString::fromUtf8("查看")}));
 }
 

@@ -72,12 +72,12 @@ void TestFindBar::typingMovesTheCursorToTheFirstMatchAtOrAfterIt_data()
     QTest::addColumn<int>("found");
     QTest::addColumn<QString>("count");
 
-    QTest::newRow("the cursor row itself is found first") << 2 << "耳机" << 2 << "匹配 2 行";
-    QTest::newRow("a match below the cursor is found") << 1 << "耳机" << 2 << "匹配 2 行";
-    QTest::newRow("the search wraps round to the top") << 3 << "耳机" << 0 << "匹配 2 行";
-    QTest::newRow("Latin letters match in either case") << 4 << "airpods" << 0 << "匹配 1 行";
-    QTest::newRow("half-width text finds full-width letters and digits") << 0 << "ab1" << 1 << "匹配 2 行";
-    QTest::newRow("full-width text finds half-width letters and digits") << 2 << "ＡＢ１" << 3 << "匹配 2 行";
+    QTest::newRow("the cursor row itself is found first") << 2 << "耳机" << 2 << "第 2/2 行";
+    QTest::newRow("a match below the cursor is found") << 1 << "耳机" << 2 << "第 2/2 行";
+    QTest::newRow("the search wraps round to the top") << 3 << "耳机" << 0 << "第 1/2 行";
+    QTest::newRow("Latin letters match in either case") << 4 << "airpods" << 0 << "第 1/1 行";
+    QTest::newRow("half-width text finds full-width letters and digits") << 0 << "ab1" << 1 << "第 1/2 行";
+    QTest::newRow("full-width text finds half-width letters and digits") << 2 << "ＡＢ１" << 3 << "第 2/2 行";
     QTest::newRow("a text no name holds leaves the cursor where it is") << 2 << "鼠标" << 2 << "无匹配";
     QTest::newRow("a character GBK lacks is held by no name") << 2 << "한" << 2 << "无匹配";
 }
@@ -197,13 +197,17 @@ void TestFindBar::theCountFollowsTheTable()
     QVERIFY(grid);
     QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier);
     type(edit(), QStringLiteral("耳机"));
-    QCOMPARE(countText(), QStringLiteral("匹配 2 行"));
+    verifyCursorRow(0);
+    QCOMPARE(countText(), QStringLiteral("第 1/2 行"));
     ItemTable &table = m_window->itemTable();
     table.insertRow("11:00", table.rowCount());
     table.setCell(table.rowCount() - 1, 1, utf8ToGbk("头戴式耳机"));
-    QTRY_COMPARE(countText(), QStringLiteral("匹配 3 行"));
-    table.deleteRow(1);
-    QTRY_COMPARE(countText(), QStringLiteral("匹配 2 行"));
+    QTRY_COMPARE(countText(), QStringLiteral("第 1/3 行"));
+    table.deleteRow(table.rowCount() - 1);
+    QTRY_COMPARE(countText(), QStringLiteral("第 1/2 行"));
+    // A cursor row that no longer matches has no place among the matches.
+    table.setCell(1, 1, utf8ToGbk("键盘"));
+    QTRY_COMPARE(countText(), QStringLiteral("匹配 1 行"));
 }
 
 QTEST_MAIN(TestFindBar)

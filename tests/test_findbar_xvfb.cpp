@@ -60,7 +60,7 @@ void TestFindBarXvfb::aShopperFindsRowsByTypingAndLeavesWithEsc()
     QVERIFY(xdotool({"type", "--delay", "30", "AB1"}));
     QTRY_COMPARE(edit->text(), QStringLiteral("AB1"));
     QCOMPARE(grid->currentIndex().row(), 3);
-    QCOMPARE(bar->findChild<QLabel *>(QStringLiteral("查找结果"))->text(), gbkToUnicode(GBK("匹配 2 行")));
+    QCOMPARE(bar->findChild<QLabel *>(QStringLiteral("查找结果"))->text(), gbkToUnicode(GBK("第 2/2 行")));
     const QString shot = QCoreApplication::applicationDirPath() + "/findbar-open.png";
     QCoreApplication::processEvents();
     QGuiApplication::sync();

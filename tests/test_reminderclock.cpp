@@ -38,7 +38,8 @@ QDateTime readStart(const QDateTime &now, const QByteArray &time)
 bool alertsNow(const QDateTime &now, const QByteArray &time)
 {
     const std::optional<int> second = StartTimeReader::secondOfDay(time);
-    return second && StartTimeReader(now).alertSecondOfDay() == second;
+    const StartTimeReader reader(now);
+    return second && reader.existsToday(*second) && reader.todayAt(*second) - reader.nowSeconds() == 300;
 }
 
 QByteArrayList alertTimes(const ReminderClock::Tick &tick)
@@ -139,6 +140,12 @@ private slots:
     void rowsNamingTheSameOfferAlertAsOne();
     void aMissedAlertIsCaughtUpOnce_data();
     void aMissedAlertIsCaughtUpOnce();
+    void aLateTickAlertsOnceAndNeverTwice_data();
+    void aLateTickAlertsOnceAndNeverTwice();
+    void aLateTickTellsAChosenStartOnceAndNeverTwice_data();
+    void aLateTickTellsAChosenStartOnceAndNeverTwice();
+    void onlyRowsCollectedAfterTheirAlertSecondAreCaughtUp();
+    void aRowWrittenBetweenTheTicksOfItsAlertSecondAlertsOnTime();
     void aRowWrittenWithTheReminderOffIsNotCaughtUpLater();
     void aRowReadWhileBeingWrittenAlertsWithItsName();
     void aTableKeptUntilTheNextDayAlertsAgain();
@@ -367,6 +374,146 @@ void TestReminderClock::aMissedAlertIsCaughtUpOnce()
         }
     }
     QCOMPARE(alerted, alertTicks);
+}
+
+void TestReminderClock::aLateTickAlertsOnceAndNeverTwice_data()
+{
+    QTest::addColumn<QList<QDateTime>>("ticks");
+    QTest::addColumn<QList<QDateTime>>("alertTicks");
+    const QDateTime second = at(2014, 6, 6, 9, 55);
+    QTest::newRow("ticks twice in each second alert in the alert second once")
+        << QList<QDateTime>{at(2014, 6, 6, 9, 54, 59), second, second, at(2014, 6, 6, 9, 55, 1)}
+        << QList<QDateTime>{second};
+    QTest::newRow("a tick that skips the alert second alerts at the next tick")
+        << QList<QDateTime>{at(2014, 6, 6, 9, 54, 59), at(2014, 6, 6, 9, 55, 2), at(2014, 6, 6, 9, 55, 3)}
+        << QList<QDateTime>{at(2014, 6, 6, 9, 55, 2)};
+    QTest::newRow("a tick three minutes late alerts then, and the ticks after it are quiet")
+        << QList<QDateTime>{at(2014, 6, 6, 9, 54, 59), at(2014, 6, 6, 9, 58), at(2014, 6, 6, 9, 58),
+                            at(2014, 6, 6, 9, 58, 1)}
+        << QList<QDateTime>{at(2014, 6, 6, 9, 58)};
+    QTest::newRow("a tick a second before the start still alerts")
+        << QList<QDateTime>{at(2014, 6, 6, 9, 54, 59), at(2014, 6, 6, 9, 59, 59)}
+        << QList<QDateTime>{at(2014, 6, 6, 9, 59, 59)};
+    QTest::newRow("a machine resumed at the start gives no five-minute alert")
+        << QList<QDateTime>{at(2014, 6, 6, 9, 54, 59), at(2014, 6, 6, 10, 0), at(2014, 6, 6, 10, 0, 1)}
+        << QList<QDateTime>();
+    QTest::newRow("a machine resumed hours later gives no alert")
+        << QList<QDateTime>{at(2014, 6, 6, 9, 30), at(2014, 6, 6, 13, 0)} << QList<QDateTime>();
+    QTest::newRow("a clock set back over the alert second does not alert again")
+        << QList<QDateTime>{second, at(2014, 6, 6, 9, 54, 58), second, at(2014, 6, 6, 9, 55, 1)}
+        << QList<QDateTime>{second};
+    QTest::newRow("a late tick does not alert tomorrow's offer the evening before")
+        << QList<QDateTime>{at(2014, 6, 6, 23, 50), at(2014, 6, 6, 23, 58)} << QList<QDateTime>();
+}
+
+// An offer at 10:00 and one at 00:03, with the reminder on, ticked at the given moments only.
+void TestReminderClock::aLateTickAlertsOnceAndNeverTwice()
+{
+    QFETCH(QList<QDateTime>, ticks);
+    QFETCH(QList<QDateTime>, alertTicks);
+    ItemTable table;
+    fillTimes(table, {"10:00", "00:03"});
+    FixedClock clock(ticks.first());
+    ReminderClock reminder(table, clock);
+    QList<QDateTime> alerted;
+    for (const QDateTime &now : ticks) {
+        clock.set(now);
+        const ReminderClock::Tick tick = reminder.tick(true);
+        for (const ReminderClock::Offer &offer : tick.alerts) {
+            QVERIFY(!offer.caughtUp);
+            alerted.append(now);
+        }
+    }
+    QCOMPARE(alerted, alertTicks);
+}
+
+void TestReminderClock::aLateTickTellsAChosenStartOnceAndNeverTwice_data()
+{
+    QTest::addColumn<QList<QDateTime>>("ticks");
+    QTest::addColumn<QList<QDateTime>>("startTicks");
+    const QDateTime start = at(2014, 6, 6, 10, 0);
+    QTest::newRow("ticks twice in each second tell the start in its second once")
+        << QList<QDateTime>{at(2014, 6, 6, 9, 59, 59), start, start, at(2014, 6, 6, 10, 0, 1)}
+        << QList<QDateTime>{start};
+    QTest::newRow("a tick that skips the start second tells it at the next tick")
+        << QList<QDateTime>{at(2014, 6, 6, 9, 59, 59), at(2014, 6, 6, 10, 0, 2), at(2014, 6, 6, 10, 0, 3)}
+        << QList<QDateTime>{at(2014, 6, 6, 10, 0, 2)};
+    QTest::newRow("a tick as late as the catch-up allows still tells it")
+        << QList<QDateTime>{at(2014, 6, 6, 9, 59, 59), start.addSecs(ReminderClock::CatchUpSeconds)}
+        << QList<QDateTime>{start.addSecs(ReminderClock::CatchUpSeconds)};
+    QTest::newRow("a tick later than the catch-up lets it go")
+        << QList<QDateTime>{at(2014, 6, 6, 9, 59, 59), start.addSecs(ReminderClock::CatchUpSeconds + 1)}
+        << QList<QDateTime>();
+    QTest::newRow("a machine resumed hours later tells nothing")
+        << QList<QDateTime>{at(2014, 6, 6, 9, 30), at(2014, 6, 6, 13, 0)} << QList<QDateTime>();
+    QTest::newRow("a clock set back over the start does not tell it again")
+        << QList<QDateTime>{start, at(2014, 6, 6, 9, 59, 58), start, at(2014, 6, 6, 10, 0, 1)}
+        << QList<QDateTime>{start};
+    QTest::newRow("a start just before midnight is told just after it")
+        << QList<QDateTime>{at(2014, 6, 6, 23, 58, 59), at(2014, 6, 7, 0, 0, 30), at(2014, 6, 7, 0, 0, 31)}
+        << QList<QDateTime>{at(2014, 6, 7, 0, 0, 30)};
+}
+
+// A chosen offer at 10:00 and one at 23:59, with the reminder off, ticked at the given moments only.
+void TestReminderClock::aLateTickTellsAChosenStartOnceAndNeverTwice()
+{
+    QFETCH(QList<QDateTime>, ticks);
+    QFETCH(QList<QDateTime>, startTicks);
+    ItemTable table;
+    fillTimes(table, {"10:00", "23:59"});
+    table.setCell(1, 7, "http://127.0.0.1/item/1.htm");
+    table.setCell(2, 7, "http://127.0.0.1/item/2.htm");
+    FixedClock clock(ticks.first());
+    ReminderClock reminder(table, clock);
+    reminder.setChosen({"http://127.0.0.1/item/1.htm", "http://127.0.0.1/item/2.htm"});
+    QList<QDateTime> told;
+    for (const QDateTime &now : ticks) {
+        clock.set(now);
+        for (std::size_t i = 0; i < reminder.tick(false).starts.size(); ++i)
+            told.append(now);
+    }
+    QCOMPARE(told, startTicks);
+}
+
+// The row there at 9:54:59 alerts late after a tick that skipped its second, but on its own
+// account; the row collected at 9:57 is one caught up, and comes with the number of its collection.
+void TestReminderClock::onlyRowsCollectedAfterTheirAlertSecondAreCaughtUp()
+{
+    ItemTable table;
+    fillTimes(table, {"10:00"});
+    FixedClock clock(at(2014, 6, 6, 9, 54, 59));
+    ReminderClock reminder(table, clock);
+    const quint64 before = reminder.tick(true).collection;
+    clock.set(at(2014, 6, 6, 9, 55, 30));
+    const ReminderClock::Tick late = reminder.tick(true);
+    QCOMPARE(int(late.alerts.size()), 1);
+    QVERIFY(!late.alerts[0].caughtUp);
+
+    // A collection empties the table and writes it anew: the offer alerted already stays quiet.
+    table.resetTable();
+    table.setRowCount(1);
+    table.writeHeader();
+    fillTimes(table, {"10:00", "9:58"});
+    clock.set(at(2014, 6, 6, 9, 57));
+    const ReminderClock::Tick collected = reminder.tick(true);
+    QCOMPARE(int(collected.alerts.size()), 1);
+    QCOMPARE(collected.alerts[0].name, GBK("商品2"));
+    QVERIFY(collected.alerts[0].caughtUp);
+    QCOMPARE(collected.collection, before + 1);
+}
+
+void TestReminderClock::aRowWrittenBetweenTheTicksOfItsAlertSecondAlertsOnTime()
+{
+    ItemTable table;
+    FixedClock clock(at(2014, 6, 6, 9, 55));
+    ReminderClock reminder(table, clock);
+    QVERIFY(reminder.tick(true).alerts.empty());
+    fillTimes(table, {"10:00"});
+    const ReminderClock::Tick tick = reminder.tick(true);
+    QCOMPARE(int(tick.alerts.size()), 1);
+    QVERIFY(!tick.alerts[0].caughtUp);
+    clock.set(at(2014, 6, 6, 9, 55, 1));
+    QVERIFY(reminder.tick(true).alerts.empty());
 }
 
 void TestReminderClock::aRowWrittenWithTheReminderOffIsNotCaughtUpLater()

@@ -66,6 +66,7 @@ private slots:
     void aCellEditorKeepsItsOwnCopy();
     void aRowWithoutAddressOffersNothingToOpenCopyOrWatch();
     void aWatchedOfferIsMarkedOnEveryRowWithItsAddress();
+    void openAtStartIsACheckedEntryKeptInTheList();
     void stopEndsTheRunningJob();
     void aWatchedOfferAlertsOnRestockAndOutlivesARefresh();
 
@@ -83,7 +84,7 @@ private:
     }
 
     // Chooses `entry` from the next popup menu once it is open, clicking it as a user does; what
-    // the menu offered is kept in m_offered, disabled entries in brackets.
+    // the menu offered is kept in m_offered, disabled entries in brackets, checked ones after a ✓.
     void chooseWhenOpen(const QString &entry)
     {
         m_offered.clear();
@@ -99,7 +100,9 @@ private:
             for (QAction *action : menu->actions()) {
                 if (action->isSeparator())
                     continue;
-                m_offered << (action->isEnabled() ? action->text() : '[' + action->text() + ']');
+                const QString shown =
+                    (action->isChecked() ? QStringLiteral("✓") : QString()) + action->text();
+                m_offered << (action->isEnabled() ? shown : '[' + shown + ']');
                 if (action->text() == entry)
                     chosen = action;
             }
@@ -184,8 +187,8 @@ void TestRowMenu::theMenuActsOnTheRowItWasOpenedFor()
     chooseWhenOpen(QStringLiteral("复制商品链接"));
     open(grid, opening, 1);
     const QString address = QString::fromLatin1(row == 0 ? AddressA : AddressB);
-    QCOMPARE(m_offered,
-             QStringList({"打开商品页", "复制商品链接", "复制此行", "关注补货", "提醒我", "[停止]"}));
+    QCOMPARE(m_offered, QStringList({"打开商品页", "复制商品链接", "复制此行", "关注补货", "提醒我",
+                                     "到点打开", "[停止]"}));
     QCOMPARE(QGuiApplication::clipboard()->text(), address);
     QCOMPARE(grid->currentIndex(), grid->model()->index(row, column));
     QCOMPARE(m_window->itemTable().cursorRow(), row + 1);
@@ -292,8 +295,8 @@ void TestRowMenu::aRowWithoutAddressOffersNothingToOpenCopyOrWatch()
     grid->setCurrentIndex(grid->model()->index(0, 1));
     chooseWhenOpen(QStringLiteral("关注补货"));
     QTest::keyClick(grid, Qt::Key_Menu);
-    QCOMPARE(m_offered,
-             QStringList({"[打开商品页]", "[复制商品链接]", "复制此行", "[关注补货]", "[提醒我]", "[停止]"}));
+    QCOMPARE(m_offered, QStringList({"[打开商品页]", "[复制商品链接]", "复制此行", "[关注补货]", "[提醒我]",
+                                     "[到点打开]", "[停止]"}));
 }
 
 void TestRowMenu::aWatchedOfferIsMarkedOnEveryRowWithItsAddress()
@@ -320,6 +323,34 @@ void TestRowMenu::aWatchedOfferIsMarkedOnEveryRowWithItsAddress()
     QTest::keyClick(grid, Qt::Key_Menu);
     QVERIFY(!m_window->shopperList().watchedAddresses().contains(AddressA));
     QCOMPARE(model->index(0, 1).data().toString(), text(GBK("小米手环")));
+}
+
+void TestRowMenu::openAtStartIsACheckedEntryKeptInTheList()
+{
+    ItemGrid *grid = openWithOffers();
+    QVERIFY(grid);
+    grid->setCurrentIndex(grid->model()->index(0, 1));
+    chooseWhenOpen(QStringLiteral("到点打开"));
+    QTest::keyClick(grid, Qt::Key_Menu);
+    QCOMPARE(m_window->shopperList().openingAddresses(), QSet<QByteArray>{AddressA});
+    const ShopperList::Entry *kept = m_window->shopperList().find(AddressA);
+    QVERIFY(kept && !kept->chosen && !kept->watched);
+    QCOMPARE(kept->time, QByteArray("10:00"));
+
+    chooseWhenOpen(QStringLiteral("到点打开"));
+    QTest::keyClick(grid, Qt::Key_Menu);
+    QVERIFY(m_offered.contains(QStringLiteral("✓到点打开")));
+    QVERIFY(m_window->shopperList().openingAddresses().isEmpty());
+
+    // An address no browser should be handed is never marked.
+    m_window->itemTable().setCell(2, 7, "javascript:alert(1)");
+    QTRY_COMPARE(grid->model()->index(1, 7).data(Qt::EditRole).toString(),
+                 QStringLiteral("javascript:alert(1)"));
+    grid->setCurrentIndex(grid->model()->index(1, 1));
+    chooseWhenOpen(QStringLiteral("到点打开"));
+    QTest::keyClick(grid, Qt::Key_Menu);
+    QVERIFY(m_offered.contains(QStringLiteral("[到点打开]")));
+    QVERIFY(m_window->shopperList().openingAddresses().isEmpty());
 }
 
 void TestRowMenu::stopEndsTheRunningJob()
@@ -382,7 +413,7 @@ void TestRowMenu::aWatchedOfferAlertsOnRestockAndOutlivesARefresh()
     round("3");
     QCOMPARE(alerts.count(), 1);
     QCOMPARE(alerts.at(0).at(0).value<QByteArrayList>(), QByteArrayList{sample.name});
-    QCOMPARE(window.findChild<BalloonTip *>()->text(), text(GBK("补货：") + sample.name));
+    QCOMPARE(window.findChild<BalloonTip *>()->text(), text(GBK("补货：") + sample.name + GBK("（库存 3）")));
     round("0");
     QCOMPARE(alerts.count(), 1);
     round("5");

@@ -14,6 +14,7 @@
 #include "ui/ItemTableModel.h"
 #include "ui/MainWindow.h"
 #include "ui/SingleInstance.h"
+#include "ui/WatchMark.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -50,7 +51,7 @@ QString text(const QByteArray &gbk)
 
 QString chosenMark(const QByteArray &name)
 {
-    return QString(QChar(0x25CE)) + ' ' + text(name);
+    return QString(WatchMark::Chosen) + ' ' + text(name);
 }
 
 } // namespace

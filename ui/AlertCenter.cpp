@@ -53,21 +53,42 @@ void AlertCenter::notify(const Notice &notice, const QString &replaceKey)
     m_notifier->notify(notice, replaceKey);
 }
 
-void AlertCenter::remind(const std::vector<ReminderClock::Offer> &offers, const QDateTime &now)
+void AlertCenter::remind(const std::vector<ReminderClock::Offer> &offers, const QDateTime &now,
+                         quint64 collection)
 {
-    ring(gbkToUnicode(ReminderClock::balloonText()));
-    const QDateTime minute = now.addSecs(-now.time().second());
-    if (minute != m_reminded.minute) {
-        const ReminderClock::Offer &first = offers.front();
-        m_reminded = {minute,
-                      {},
-                      0,
-                      Notice{QString::fromUtf8("秒杀提醒"), {}, gbkToUnicode(first.address), first.rowId}};
+    std::vector<ReminderClock::Offer> onTime, caughtUp;
+    for (const ReminderClock::Offer &offer : offers)
+        (offer.caughtUp ? caughtUp : onTime).push_back(offer);
+    bool rings = false;
+    if (!onTime.empty()) {
+        const QDateTime minute = now.addSecs(-now.time().second());
+        gather(m_reminded, minute.toString(Qt::ISODate), QString::fromUtf8("秒杀提醒"), onTime);
+        rings = true;
     }
-    listOffers(m_reminded.listed, offers, ListedOffers);
-    m_reminded.count += qsizetype(offers.size());
-    m_reminded.notice.lines = offerLines(m_reminded.listed, m_reminded.count);
-    notify(m_reminded.notice, minute.toString(Qt::ISODate));
+    // A collection's rows come in over many ticks: they ring and notify as one.
+    if (!caughtUp.empty())
+        rings = gather(m_caughtUp, QStringLiteral("collection %1").arg(collection),
+                       QString::fromUtf8("秒杀提醒：刚收集到的商品"), caughtUp) ||
+                rings;
+    if (rings)
+        ring(gbkToUnicode(ReminderClock::balloonText()));
+}
+
+// Adds the offers to the notification of `key`, starting a new one for a new key (true then),
+// and sends it.
+bool AlertCenter::gather(Reminded &reminded, const QString &key, const QString &title,
+                         const std::vector<ReminderClock::Offer> &offers)
+{
+    const bool started = key != reminded.key;
+    if (started) {
+        const ReminderClock::Offer &first = offers.front();
+        reminded = {key, {}, 0, Notice{title, {}, gbkToUnicode(first.address), first.rowId}};
+    }
+    listOffers(reminded.listed, offers, ListedOffers);
+    reminded.count += qsizetype(offers.size());
+    reminded.notice.lines = offerLines(reminded.listed, reminded.count);
+    notify(reminded.notice, key);
+    return started;
 }
 
 void AlertCenter::announceStart(const std::vector<ReminderClock::Offer> &offers)
@@ -76,9 +97,10 @@ void AlertCenter::announceStart(const std::vector<ReminderClock::Offer> &offers)
     std::vector<ItemTable::Cells> listed;
     listOffers(listed, offers, ListedOffers);
     const ReminderClock::Offer &first = offers.front();
-    QString title = gbkToUnicode(GBK("已开始：") + gbkPrefix(first.name, 160));
+    // The names go into the lines, which are sent as plain text: a summary may be read as markup.
+    QString title = QString::fromUtf8("秒杀已开始");
     if (offers.size() > 1)
-        title += QString::fromUtf8(" 等 %1 件").arg(offers.size());
+        title += QString::fromUtf8("：%1 件").arg(offers.size());
     notify({title, offerLines(listed, qsizetype(offers.size())), gbkToUnicode(first.address), first.rowId});
 }
 
@@ -102,8 +124,16 @@ QStringList AlertCenter::offerLines(const std::vector<ItemTable::Cells> &offers,
 
 Notice AlertCenter::restockNotice(const std::vector<ItemTable::Cells> &offers, quint64 firstRowId)
 {
-    return {QString::fromUtf8("补货提醒"), offerLines(offers), gbkToUnicode(offers.front()[Column::ItemUrl]),
-            firstRowId};
+    QStringList lines = offerLines(offers);
+    for (std::size_t i = 0; i < offers.size() && i < ListedOffers; ++i)
+        lines[qsizetype(i)] += QStringLiteral("  ") + stockText(offers[i][Column::Stock]);
+    return {QString::fromUtf8("补货提醒"), lines, gbkToUnicode(offers.front()[Column::ItemUrl]), firstRowId};
+}
+
+QString AlertCenter::stockText(const QByteArray &stock)
+{
+    // A stock is a number; a page's text of any length is cut first.
+    return QString::fromUtf8("库存 ") + gbkToUnicode(stock.left(32));
 }
 
 void AlertCenter::showRow(quint64 rowId)

@@ -42,10 +42,13 @@ public:
     void notify(const Notice &notice, const QString &replaceKey = {});
 
     // The reminder's alert at `now`: the sound, the balloon with its fixed text, and one
-    // notification a minute that names every offer alerted in that minute.
-    void remind(const std::vector<ReminderClock::Offer> &offers, const QDateTime &now);
-    // Chosen offers starting now: the sound and a notification "已开始：" with the first one's name,
-    // whose 查看 opens its page.
+    // notification a minute that names every offer alerted in that minute. Offers caught up
+    // (collected after their alert second) go into one notification for their collection
+    // `collection`, updated in place as its rows come in, and ring once for it.
+    void remind(const std::vector<ReminderClock::Offer> &offers, const QDateTime &now,
+                quint64 collection = 0);
+    // Chosen offers starting now: the sound and a notification "秒杀已开始" naming them, whose 查看
+    // opens the first one's page.
     void announceStart(const std::vector<ReminderClock::Offer> &offers);
 
     // One line per offer, start time, name and price, for at most ListedOffers offers; then
@@ -53,8 +56,11 @@ public:
     static QStringList offerLines(const std::vector<ItemTable::Cells> &offers, qsizetype total = -1);
 
     // The notification of a restock round: its title says what happened, its lines name the
-    // offers (each once); 查看 opens the first offer, of row identity `firstRowId`.
+    // offers (each once) with their new stock ("库存 15"); 查看 opens the first offer, of row
+    // identity `firstRowId`.
     static Notice restockNotice(const std::vector<ItemTable::Cells> &offers, quint64 firstRowId);
+    // "库存 15": a stock as the restock alert words it.
+    static QString stockText(const QByteArray &stock);
 
     // Brings the window back with the row of identity `rowId` as the cursor row; a row no longer
     // in the table leaves the cursor where it is.
@@ -72,12 +78,16 @@ private:
     SoundPlayer *m_sound;
     BalloonTip *m_balloon;
     DesktopNotifier *m_notifier;
+    // The offers of one notification updated in place, under its replace key.
     struct Reminded
     {
-        QDateTime minute;
+        QString key;
         std::vector<ItemTable::Cells> listed; // the first ListedOffers
         qsizetype count = 0;
         Notice notice;
     };
+    bool gather(Reminded &reminded, const QString &key, const QString &title,
+                const std::vector<ReminderClock::Offer> &offers);
     Reminded m_reminded;
+    Reminded m_caughtUp;
 };

@@ -88,18 +88,24 @@ void CellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     painter->restore();
 }
 
-// A cell not shown whole has its whole text as a tooltip, plain whatever it holds.
+// A cell not shown whole has its whole text as a tooltip, plain whatever it holds; a marked name
+// has what its marks mean first.
 bool CellDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                              const QModelIndex &index)
 {
     if (event->type() != QEvent::ToolTip || !index.isValid())
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     const QString text = index.data().toString();
-    if (text.isEmpty() || fitCellText(text, option.font, textArea(option).width()).whole) {
+    QStringList tip(index.data(Qt::ToolTipRole).toString());
+    tip.removeAll(QString());
+    if (!text.isEmpty() && !fitCellText(text, option.font, textArea(option).width()).whole)
+        tip << text;
+    if (tip.isEmpty()) {
         QToolTip::hideText();
         return true;
     }
-    QToolTip::showText(event->globalPos(), Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap), view,
+    QToolTip::showText(event->globalPos(),
+                       Qt::convertFromPlainText(tip.join(QLatin1Char('\n')), Qt::WhiteSpaceNoWrap), view,
                        option.rect);
     return true;
 }

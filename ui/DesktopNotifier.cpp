@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -24,6 +25,8 @@ constexpr int MaxLineLength = 80;
 constexpr int RememberedTargets = 64;
 // Notices held while the service is first asked what it can do.
 constexpr int MaxWaiting = 16;
+// Replace keys remembered: a minute's reminder and a collection's at once, and a few before them.
+constexpr std::size_t MaxKeys = 8;
 
 QString oneLine(const QString &text)
 {
@@ -64,18 +67,27 @@ void DesktopNotifier::notify(const Notice &notice, const QString &replaceKey)
         askCapabilities();
         return;
     }
-    if (replaceKey.isEmpty()) {
-        send(notice, false);
-        return;
+    if (!replaceKey.isEmpty()) {
+        Keyed &last = keyed(replaceKey);
+        if (last.pending) {
+            last.replaceWith = notice; // replaced once its number is known
+            return;
+        }
     }
-    if (replaceKey != m_keyed.key) {
-        m_keyed = Keyed();
-        m_keyed.key = replaceKey;
-    } else if (m_keyed.pending) {
-        m_keyed.replaceWith = notice; // replaced once its number is known
-        return;
-    }
-    send(notice, true);
+    send(notice, replaceKey);
+}
+
+DesktopNotifier::Keyed &DesktopNotifier::keyed(const QString &key)
+{
+    const auto found =
+        std::find_if(m_keyed.begin(), m_keyed.end(), [&](const Keyed &k) { return k.key == key; });
+    if (found != m_keyed.end())
+        return *found;
+    if (m_keyed.size() == MaxKeys)
+        m_keyed.pop_front();
+    Keyed &added = m_keyed.emplace_back();
+    added.key = key;
+    return added;
 }
 
 // The bus is reached on the first notice only: a window that never alerts never connects.
@@ -118,7 +130,7 @@ void DesktopNotifier::askCapabilities()
     });
 }
 
-void DesktopNotifier::send(const Notice &notice, bool keyed)
+void DesktopNotifier::send(const Notice &notice, const QString &key)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     QStringList body;
@@ -137,29 +149,35 @@ void DesktopNotifier::send(const Notice &notice, bool keyed)
     if (m_image.isValid())
         hints.insert(QStringLiteral("image-data"), m_image);
     QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Service, QStringLiteral("Notify"));
-    call << QStringLiteral("Tessarine") << (keyed ? m_keyed.id : 0u) << QString::fromLatin1(IconName)
-         << oneLine(notice.title) << body.join(QLatin1Char('\n')) << actions << hints << -1;
-    if (keyed)
-        m_keyed.pending = true;
+    uint replaces = 0;
+    if (!key.isEmpty()) {
+        Keyed &last = keyed(key);
+        replaces = last.id;
+        last.pending = true;
+    }
+    // The summary is the program's own text, never a page's: services may read markup in it.
+    call << QStringLiteral("Tessarine") << replaces << QString::fromLatin1(IconName) << oneLine(notice.title)
+         << body.join(QLatin1Char('\n')) << actions << hints << -1;
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, key = m_keyed.key, keyed,
-             target = Target{notice.address, notice.rowId}](QDBusPendingCallWatcher *watcher) {
+            [this, key, target = Target{notice.address, notice.rowId}](QDBusPendingCallWatcher *watcher) {
                 const QDBusPendingReply<uint> reply = *watcher;
                 watcher->deleteLater();
-                onAnswer(key, keyed, target, reply.isValid() ? reply.value() : 0);
+                onAnswer(key, target, reply.isValid() ? reply.value() : 0);
             });
 }
 
-void DesktopNotifier::onAnswer(const QString &key, bool keyed, const Target &target, uint id)
+void DesktopNotifier::onAnswer(const QString &key, const Target &target, uint id)
 {
     if (id != 0)
         remember(id, target);
-    if (keyed && key == m_keyed.key) {
-        m_keyed.pending = false;
-        m_keyed.id = id;
-        if (m_keyed.replaceWith)
-            send(*std::exchange(m_keyed.replaceWith, std::nullopt), true);
+    const auto found =
+        std::find_if(m_keyed.begin(), m_keyed.end(), [&](const Keyed &k) { return k.key == key; });
+    if (!key.isEmpty() && found != m_keyed.end()) {
+        found->pending = false;
+        found->id = id;
+        if (found->replaceWith)
+            send(*std::exchange(found->replaceWith, std::nullopt), key);
     }
     emit answered();
 }

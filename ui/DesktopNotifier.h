@@ -28,7 +28,9 @@ struct Notice
 // after the balloon has gone and are seen while the window sits in the tray.
 //
 // A notice sent with a replace key takes the place of the last notice sent with the same key
-// (the reminder sends one key per minute, so its notifications of one minute do not stack).
+// (the reminder sends one key per minute, and one per collection for the offers it catches up,
+// so their notifications do not stack). The last few keys are kept, so notices of two keys may
+// take turns.
 // The service is asked once for what it can do: a service without actions gets none, and one
 // that reads markup gets the texts escaped. 查看 is offered only for a web address. Calls go
 // out without waiting for the answer; without a session bus or a notification service nothing
@@ -76,8 +78,9 @@ private:
     enum class Capabilities { Unknown, Asking, Known };
 
     void askCapabilities();
-    void send(const Notice &notice, bool keyed);
-    void onAnswer(const QString &key, bool keyed, const Target &target, uint id);
+    Keyed &keyed(const QString &key);
+    void send(const Notice &notice, const QString &key);
+    void onAnswer(const QString &key, const Target &target, uint id);
     void remember(uint id, const Target &target);
 
     QVariant m_image; // the "image-data" hint; empty without an image
@@ -86,7 +89,7 @@ private:
     bool m_markup = false;
     bool m_listening = false;
     std::deque<std::pair<Notice, QString>> m_waiting; // sent once the capabilities are known
-    Keyed m_keyed;
-    QHash<uint, Target> m_targets; // what the actions of each shown notification lead to
+    std::deque<Keyed> m_keyed;                        // the latest keys, the newest last
+    QHash<uint, Target> m_targets;                    // what the actions of each shown notification lead to
     std::deque<uint> m_targetOrder;
 };

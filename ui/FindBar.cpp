@@ -41,7 +41,7 @@ FindBar::FindBar(ItemGrid *grid)
     m_edit->setAccessibleName(ui("查找商品名称"));
     m_count->setObjectName(ui("查找结果"));
     m_count->setAccessibleDescription(ui("匹配的行数"));
-    m_count->setMinimumWidth(m_count->fontMetrics().horizontalAdvance(ui("匹配 100000 行")));
+    m_count->setMinimumWidth(m_count->fontMetrics().horizontalAdvance(ui("第 100000/100000 行")));
     auto *close = new QToolButton(this);
     close->setText(ui("×"));
     close->setAccessibleName(ui("关闭查找"));
@@ -135,6 +135,7 @@ FindBar::Scan FindBar::scan(int from, int step) const
     const int rows = model->rowCount();
     int first = -1;  // the first match in the direction of the search
     int onward = -1; // the first one from `from` on
+    int before = 0;  // the matches before `from` (up to it going back)
     for (int row = 0; row < rows; ++row) {
         if (!matcher.matches(model->cellText(row, Column::Name)))
             continue;
@@ -144,38 +145,49 @@ FindBar::Scan FindBar::scan(int from, int step) const
                 first = row;
             if (onward < 0 && row >= from)
                 onward = row;
+            before += row < from;
         } else {
             first = row;
             if (row <= from)
                 onward = row;
+            before += row <= from;
         }
     }
     result.row = onward >= 0 ? onward : first;
+    if (step > 0)
+        result.place = onward >= 0 ? before + 1 : 1;
+    else
+        result.place = onward >= 0 ? before : result.matches;
     return result;
 }
 
 void FindBar::find(int from, int step)
 {
     const Scan found = scan(from, step);
-    showCount(found.matches);
+    showCount(found, true);
     if (found.row >= 0)
         moveCursorTo(found.row);
 }
 
+// The cursor row keeps its place when it still matches; otherwise only the count is shown.
 void FindBar::recount()
 {
-    showCount(scan(0, 1).matches);
+    const QModelIndex cursor = m_grid->currentIndex();
+    const Scan found = scan(cursor.isValid() ? cursor.row() : 0, 1);
+    showCount(found, cursor.isValid() && found.row == cursor.row());
 }
 
-void FindBar::showCount(int matches)
+void FindBar::showCount(const Scan &found, bool atMatch)
 {
-    m_matches = matches;
+    m_matches = found.matches;
     if (m_edit->text().isEmpty())
         m_count->clear();
-    else if (matches == 0)
+    else if (found.matches == 0)
         m_count->setText(ui("无匹配"));
+    else if (atMatch)
+        m_count->setText(ui("第 %1/%2 行").arg(found.place).arg(found.matches));
     else
-        m_count->setText(ui("匹配 %1 行").arg(matches));
+        m_count->setText(ui("匹配 %1 行").arg(found.matches));
 }
 
 // The cursor keeps its column; the row found is shown clear of the bar.

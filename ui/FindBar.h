@@ -11,8 +11,9 @@ class QLineEdit;
 // The grid's find bar: one line laid over the bottom of the grid's cells while it is used, so no
 // control moves. Typing moves the cursor to the first row at or after it whose name holds the
 // text (Latin letters in either case, full-width letters and digits as half-width ones), and the
-// bar says how many rows match. Enter finds the next row, Shift+Enter the previous one, both
-// wrapping round; Esc closes the bar, and only an Esc with no bar open reaches the window.
+// bar says which match the cursor row is and how many rows match ("第 3/8 行"). Enter finds the next row,
+// Shift+Enter the previous one, both wrapping round; Esc closes the bar, and only an Esc with no bar open
+// reaches the window.
 class FindBar : public QFrame
 {
     Q_OBJECT
@@ -36,13 +37,14 @@ private:
     struct Scan
     {
         int matches = 0;
-        int row = -1; // the first match from the start row on in the search's direction, wrapping
+        int row = -1;  // the first match from the start row on in the search's direction, wrapping
+        int place = 0; // its place among the matches, from 1
     };
 
     Scan scan(int from, int step) const;
     void find(int from, int step);
     void recount();
-    void showCount(int matches);
+    void showCount(const Scan &found, bool atMatch);
     void moveCursorTo(int row);
     void place();
 

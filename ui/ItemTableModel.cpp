@@ -75,8 +75,8 @@ QVariant ItemTableModel::data(const QModelIndex &index, int role) const
         return {};
     const ItemTable::Cells &cells = m_rows[index.row() + 1]->cells;
     const QByteArray &cell = cells[index.column()];
-    if ((role == Qt::DisplayRole || role == Qt::AccessibleTextRole) && index.column() == Column::Name &&
-        (!m_watched.isEmpty() || !m_chosen.isEmpty())) {
+    if ((role == Qt::DisplayRole || role == Qt::AccessibleTextRole || role == Qt::ToolTipRole) &&
+        index.column() == Column::Name && (!m_watched.isEmpty() || !m_chosen.isEmpty())) {
         const QByteArray &address = cells[Column::ItemUrl];
         const bool watched = m_watched.contains(address);
         const bool chosen = m_chosen.contains(address);

@@ -12,8 +12,10 @@
 #include "shopperlist/ShopperListFile.h"
 #include "ui/AccessibleNames.h"
 #include "ui/AlertCenter.h"
+#include "ui/AlertController.h"
 #include "ui/BrowserOpener.h"
 #include "ui/DetailPanel.h"
+#include "ui/EmptyGridHint.h"
 #include "ui/ItemGrid.h"
 #include "ui/MainWindowPort.h"
 #include "ui/SaveDialogExportUi.h"
@@ -110,6 +112,7 @@ MainWindow::MainWindow(FeedTable &feeds, Addresses addresses, QWidget *parent)
     auto *client = new QWidget(this);
     setCentralWidget(client);
     m_grid = place(new ItemGrid(m_table, client), "高级表格1", 12, 9, 648, 527);
+    new EmptyGridHint(m_grid, ui(GBK("按 刷新（F5）收集秒杀商品")));
     buildFilterRow(client);
     buildPanel(client);
     buildStatusBar();
@@ -129,6 +132,7 @@ MainWindow::MainWindow(FeedTable &feeds, Addresses addresses, QWidget *parent)
     static const SystemClock systemClock;
     m_reminder = std::make_unique<ReminderClock>(m_table, systemClock);
     m_tray = new TrayControl(this, programIcon());
+    connectAlerts();
     connectMenus();
     onCreated();
     centre();
@@ -379,25 +383,17 @@ void MainWindow::onCreated()
 
 void MainWindow::onClockTick()
 {
-    const bool remind = findChild<QCheckBox *>("提醒选择框")->isChecked();
-    const ReminderClock::Tick tick = m_reminder->tick(remind);
-    setPaneText(0, tick.statusText);
-    if (!isVisible())
-        m_tray->showNextStart(m_reminder->nextStart(tick.now));
-    if (!tick.alerts.empty()) {
-        m_alerts->remind(tick.alerts, tick.now);
-        QByteArrayList startTimes;
-        for (const ReminderClock::Offer &offer : tick.alerts)
-            startTimes.append(offer.time);
-        emit alerted(startTimes);
-    }
-    if (!tick.starts.empty()) {
-        m_alerts->announceStart(tick.starts);
-        QByteArrayList names;
-        for (const ReminderClock::Offer &offer : tick.starts)
-            names.append(offer.name);
-        emit startAnnounced(names);
-    }
+    m_alertControl->tick(findChild<QCheckBox *>("提醒选择框")->isChecked());
+}
+
+void MainWindow::connectAlerts()
+{
+    m_alertControl = new AlertController(*m_reminder, m_alerts, m_list, m_tray, this);
+    connect(m_alertControl, &AlertController::clockTextChanged, this,
+            [this](const QByteArray &text) { setPaneText(0, text); });
+    connect(m_alertControl, &AlertController::alerted, this, &MainWindow::alerted);
+    connect(m_alertControl, &AlertController::startAnnounced, this, &MainWindow::startAnnounced);
+    connect(m_alertControl, &AlertController::restockAlerted, this, &MainWindow::restockAlerted);
 }
 
 void MainWindow::setClock(const Clock &clock)

@@ -12,6 +12,7 @@
 #include <memory>
 
 class AlertCenter;
+class AlertController;
 class Clock;
 class DetailPanel;
 class ExportFlow;
@@ -117,9 +118,10 @@ private:
     void onCreated();
     void connectMenus();
     void connectFindBar();
-    void restockAlert(const std::vector<RestockWatch::Restock> &restocks);
+    void connectAlerts();
     void setChosen(ShopperList::Entry offer, bool on);
     void setWatched(ShopperList::Entry offer, bool on);
+    void setOpensAtStart(ShopperList::Entry offer, bool on);
     void keepWatchedStocks();
     bool changeList(bool changed);
     void showList();
@@ -141,6 +143,7 @@ private:
     std::unique_ptr<ExportFlow> m_exports;
     DetailPanel *m_panel = nullptr;
     AlertCenter *m_alerts = nullptr;
+    AlertController *m_alertControl = nullptr;
     JobQueue m_jobs;
     std::unique_ptr<RestockWatch> m_watch;
     RowMenu *m_rowMenu = nullptr;

@@ -92,6 +92,13 @@ void MainWindow::setWatched(ShopperList::Entry offer, bool on)
     showList();
 }
 
+void MainWindow::setOpensAtStart(ShopperList::Entry offer, bool on)
+{
+    offer.start = startOf(offer.time, m_reminder->now());
+    if (changeList(m_list.setOpensAtStart(offer, on)))
+        showList();
+}
+
 // After a round of the restock watch: the stocks it learnt are kept for the next start.
 void MainWindow::keepWatchedStocks()
 {

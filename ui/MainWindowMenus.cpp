@@ -1,7 +1,7 @@
 // The window's menus and keys beside its fixed controls: the grid's row menu and copy, the tray
 // icon's menu, F5, the find bar, and the restock watch the row menu starts.
 #include "core/Gbk.h"
-#include "ui/AlertCenter.h"
+#include "ui/AlertController.h"
 #include "ui/FindBar.h"
 #include "ui/ItemGrid.h"
 #include "ui/MainWindow.h"
@@ -13,13 +13,6 @@
 #include <QPushButton>
 #include <QShortcut>
 
-namespace {
-
-// A balloon shows a name's first few dozen characters: a name of any length is cut first.
-constexpr qsizetype ShownNameBytes = 160;
-
-} // namespace
-
 void MainWindow::connectMenus()
 {
     // Rounds report from the watch's thread; the alert and the list are the window's.
@@ -29,14 +22,14 @@ void MainWindow::connectMenus()
                 this,
                 [this, restocks] {
                     keepWatchedStocks();
-                    if (!restocks.empty())
-                        restockAlert(restocks);
+                    m_alertControl->restock(restocks);
                 },
                 Qt::QueuedConnection);
         });
     m_rowMenu = new RowMenu(m_grid, m_list, m_jobs);
     connect(m_rowMenu, &RowMenu::watchAsked, this, &MainWindow::setWatched);
     connect(m_rowMenu, &RowMenu::remindAsked, this, &MainWindow::setChosen);
+    connect(m_rowMenu, &RowMenu::openAtStartAsked, this, &MainWindow::setOpensAtStart);
 
     auto *refresh = findChild<QPushButton *>("按钮刷新");
     auto *f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
@@ -74,23 +67,4 @@ void MainWindow::bringForward()
     show();
     raise();
     activateWindow();
-}
-
-// The reminder's sound, a balloon naming the offer, and a notification listing every offer of
-// the round whose 查看 opens the first one's page.
-void MainWindow::restockAlert(const std::vector<RestockWatch::Restock> &restocks)
-{
-    QByteArrayList names;
-    std::vector<ItemTable::Cells> offers;
-    for (const RestockWatch::Restock &restock : restocks) {
-        names << restock.cells[Column::Name];
-        offers.push_back(restock.cells);
-    }
-    QString text = gbkToUnicode(GBK("补货：") + gbkPrefix(names.first(), ShownNameBytes));
-    if (names.size() > 1)
-        text += gbkToUnicode(GBK(" 等 ")) + QString::number(names.size()) + gbkToUnicode(GBK(" 件"));
-    m_alerts->ring(text);
-    const RestockWatch::Restock &first = restocks.front();
-    m_alerts->notify(AlertCenter::restockNotice(offers, first.rowId));
-    emit restockAlerted(names);
 }

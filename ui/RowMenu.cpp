@@ -181,9 +181,11 @@ void RowMenu::popUp(int modelRow, QPoint globalPos)
     offer.name = unicodeToGbk(cellText(modelRow, Column::Name));
     offer.time = unicodeToGbk(cellText(modelRow, Column::StartTime));
     offer.stock = unicodeToGbk(cellText(modelRow, Column::Stock));
+    offer.price = unicodeToGbk(cellText(modelRow, Column::Price));
     const ShopperList::Entry *kept = m_list.find(offer.address);
     const bool watched = kept && kept->watched;
     const bool chosen = kept && kept->chosen;
+    const bool opens = kept && kept->opensAtStart;
 
     QMenu menu(m_grid);
     menu.setObjectName(QStringLiteral("行菜单"));
@@ -197,11 +199,17 @@ void RowMenu::popUp(int modelRow, QPoint globalPos)
                                     [this, offer, watched] { emit watchAsked(offer, !watched); });
     QAction *remind = menu.addAction(chosen ? QStringLiteral("取消提醒") : QStringLiteral("提醒我"),
                                      [this, offer, chosen] { emit remindAsked(offer, !chosen); });
+    QAction *openAtStart = menu.addAction(QStringLiteral("到点打开"),
+                                          [this, offer, opens] { emit openAtStartAsked(offer, !opens); });
+    openAtStart->setCheckable(true);
+    openAtStart->setChecked(opens);
     menu.addSeparator();
     menu.addAction(QStringLiteral("停止"), this, &RowMenu::stopAsked)->setEnabled(m_jobs.pendingCount() > 0);
     // Without an address there is nothing to open, copy, read again or keep.
     for (QAction *action : {open, copyAddress, watch, remind})
         action->setEnabled(!address.isEmpty());
+    // Only a web address opens; one already marked can still be cleared.
+    openAtStart->setEnabled(isWebAddress(address) || opens);
     const QAction *picked = menu.exec(globalPos);
     if (picked == copyAddress || picked == copyLine)
         showCopied(modelRow);

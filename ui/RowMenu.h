@@ -38,6 +38,8 @@ signals:
     // (address, name, time and stock).
     void watchAsked(const ShopperList::Entry &offer, bool on);
     void remindAsked(const ShopperList::Entry &offer, bool on);
+    // 到点打开, checked or cleared: the offer's page opens in the browser at its start second.
+    void openAtStartAsked(const ShopperList::Entry &offer, bool on);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
