@@ -277,9 +277,8 @@ void TestShopperList::textsWithBytesThatAreNoCharacterAreKeptAndReadBack()
     QCOMPARE(kept.name.size(), name.size());
     const QByteArray file = ShopperList::serialize(list.entries());
     QVERIFY(QString::fromUtf8(file).contains(read));
-    QString reason;
-    const std::optional<std::vector<Entry>> back = ShopperList::parse(file, reason);
-    QVERIFY2(back, qPrintable(reason));
+    const std::optional<std::vector<Entry>> back = ShopperList::parse(file);
+    QVERIFY(back);
     for (const QByteArray &text :
          {back->front().name, back->front().time, back->front().stock, back->front().price})
         QCOMPARE(text, kept.name);
@@ -290,12 +289,11 @@ void TestShopperList::textsWithBytesThatAreNoCharacterAreKeptAndReadBack()
 // is kept, and they read as U+FFFD. An address has to name the table's bytes.
 void TestShopperList::charactersGbkLacksInANameReadAsReplacements()
 {
-    QString reason;
-    const auto back = ShopperList::parse(listOf(offer("http://a/", R"(, "stock": "\u20ac 😀")")), reason);
-    QVERIFY2(back, qPrintable(reason));
+    const auto back = ShopperList::parse(listOf(offer("http://a/", R"(, "stock": "\u20ac 😀")")));
+    QVERIFY(back);
     QCOMPARE(back->front().stock, QByteArray("\xFF \xFF"));
-    QVERIFY(!ShopperList::parse(listOf(offer("http://a/😀")), reason));
-    QCOMPARE(ShopperList::parse(listOf(offer("http://a/\uFFFD")), reason)->front().address,
+    QVERIFY(!ShopperList::parse(listOf(offer("http://a/😀"))));
+    QCOMPARE(ShopperList::parse(listOf(offer("http://a/\uFFFD")))->front().address,
              QByteArray("http://a/\xFF"));
 }
 
