@@ -149,13 +149,14 @@ void TestCollectCliFiles::standardOutputAsATargetKeepsItsPlace_data()
         << QByteArray("FOOTER\n");
 }
 
-// -o /dev/stdout writes standard output as it stands, as a run without -o would.
+// -o /dev/stdout writes standard output from where it stands, as a run without -o would, with
+// the export's own bytes as any -o target gets them.
 void TestCollectCliFiles::standardOutputAsATargetKeepsItsPlace()
 {
     QFETCH(QString, command);
     QFETCH(QByteArray, before);
     QFETCH(QByteArray, after);
-    const Run reference = runCollect({"--index", indexUrl()});
+    const Run reference = runCollect({"--index", indexUrl(), "--encoding", "gbk"});
     QCOMPARE(reference.exitCode, 0);
     const QString out = m_folder->filePath("out");
     QFile file(out);
