@@ -1,0 +1,135 @@
+#include "core/FoldedNames.h"
+
+#include <cstring>
+
+namespace {
+
+bool isLead(uchar byte)
+{
+    return byte >= 0x81 && byte <= 0xFE;
+}
+
+// Appends the folded form of the character at `at` to `out`; returns the bytes it took. Full-width
+// digits and Latin letters are the GBK codes A3B0-A3B9, A3C1-A3DA and A3E1-A3FA.
+qsizetype foldCharacter(const uchar *at, const uchar *end, uchar *&out)
+{
+    const uchar byte = *at;
+    if (!isLead(byte) || at + 1 == end) {
+        *out++ = byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte;
+        return 1;
+    }
+    const uchar trail = at[1];
+    if (byte == 0xA3 && ((trail >= 0xB0 && trail <= 0xB9) || (trail >= 0xC1 && trail <= 0xDA) ||
+                         (trail >= 0xE1 && trail <= 0xFA))) {
+        const uchar half = trail - 0x80;
+        *out++ = half >= 'A' && half <= 'Z' ? half + ('a' - 'A') : half;
+        return 2;
+    }
+    *out++ = byte;
+    *out++ = trail;
+    return 2;
+}
+
+// Appends `text` folded to `out`.
+void appendFolded(QByteArray &out, const QByteArray &text)
+{
+    const qsizetype start = out.size();
+    // resize() grows the block by steps, so that appending name after name stays cheap.
+    out.resize(start + text.size());
+    auto *const begin = reinterpret_cast<uchar *>(out.data());
+    uchar *to = begin + start;
+    const auto *at = reinterpret_cast<const uchar *>(text.constData());
+    const uchar *const end = at + text.size();
+    while (at < end)
+        at += foldCharacter(at, end, to);
+    out.resize(to - begin);
+}
+
+} // namespace
+
+QByteArray FoldedNames::fold(const QByteArray &text)
+{
+    QByteArray folded;
+    appendFolded(folded, text);
+    return folded;
+}
+
+void FoldedNames::append(const QByteArray &name)
+{
+    appendFolded(m_text, name);
+    m_ends.push_back(m_text.size());
+}
+
+// Whether a character of the folded name that begins at `nameBegin` starts at `at`, short of the
+// name's last byte. A byte that can lead no two-byte character ends one, so a character starts
+// after the last such byte before `at`; the bytes from there to `at` pair off when their number
+// is even.
+bool FoldedNames::startsCharacter(qsizetype at, qsizetype nameBegin) const
+{
+    const auto *text = reinterpret_cast<const uchar *>(m_text.constData());
+    qsizetype from = at;
+    while (from > nameBegin && isLead(text[from - 1]))
+        --from;
+    return (at - from) % 2 == 0;
+}
+
+// Whether the folded name in [begin, end) of the block holds `sought` at a character.
+bool FoldedNames::holdsBetween(qsizetype begin, qsizetype end, const QByteArray &sought) const
+{
+    const qsizetype length = sought.size();
+    const char *text = m_text.constData();
+    for (qsizetype at = begin; end - at >= length;) {
+        const auto *hit = static_cast<const char *>(std::memchr(text + at, sought[0], end - length + 1 - at));
+        if (!hit)
+            return false;
+        at = hit - text;
+        if (std::memcmp(hit, sought.constData(), length) == 0 && startsCharacter(at, begin))
+            return true;
+        ++at;
+    }
+    return false;
+}
+
+std::vector<int> FoldedNames::holding(const QByteArray &sought) const
+{
+    std::vector<int> names;
+    if (sought.isEmpty()) {
+        for (int name = 0; name < size(); ++name)
+            names.push_back(name);
+        return names;
+    }
+    // One pass over the block: from each place the first byte is found at on, the name it lies
+    // in; once a name holds the text, the search goes on from the next name.
+    const qsizetype length = sought.size();
+    const qsizetype total = m_text.size();
+    const char *text = m_text.constData();
+    int name = 0;
+    for (qsizetype at = 0; total - at >= length;) {
+        const auto *hit =
+            static_cast<const char *>(std::memchr(text + at, sought[0], total - length + 1 - at));
+        if (!hit)
+            break;
+        at = hit - text;
+        while (m_ends[std::size_t(name)] <= at)
+            ++name;
+        const qsizetype end = m_ends[std::size_t(name)];
+        if (end - at >= length && std::memcmp(hit, sought.constData(), length) == 0 &&
+            startsCharacter(at, beginOf(name))) {
+            names.push_back(name);
+            at = end;
+        } else {
+            ++at;
+        }
+    }
+    return names;
+}
+
+std::vector<int> FoldedNames::holding(const QByteArray &sought, const std::vector<int> &among) const
+{
+    std::vector<int> names;
+    for (const int name : among) {
+        if (sought.isEmpty() || holdsBetween(beginOf(name), m_ends[std::size_t(name)], sought))
+            names.push_back(name);
+    }
+    return names;
+}
