@@ -30,34 +30,39 @@ qsizetype foldCharacter(const uchar *at, const uchar *end, uchar *&out)
     return 2;
 }
 
-// Appends `text` folded to `out`.
-void appendFolded(QByteArray &out, const QByteArray &text)
+// Folds `text` into `out`, which has room for text.size() bytes; returns the end of what was
+// written.
+uchar *foldInto(const QByteArray &text, uchar *out)
 {
-    const qsizetype start = out.size();
-    // resize() grows the block by steps, so that appending name after name stays cheap.
-    out.resize(start + text.size());
-    auto *const begin = reinterpret_cast<uchar *>(out.data());
-    uchar *to = begin + start;
     const auto *at = reinterpret_cast<const uchar *>(text.constData());
     const uchar *const end = at + text.size();
     while (at < end)
-        at += foldCharacter(at, end, to);
-    out.resize(to - begin);
+        at += foldCharacter(at, end, out);
+    return out;
 }
 
 } // namespace
 
 QByteArray FoldedNames::fold(const QByteArray &text)
 {
-    QByteArray folded;
-    appendFolded(folded, text);
+    QByteArray folded(text.size(), Qt::Uninitialized);
+    auto *begin = reinterpret_cast<uchar *>(folded.data());
+    folded.truncate(foldInto(text, begin) - begin);
     return folded;
 }
 
 void FoldedNames::append(const QByteArray &name)
 {
-    appendFolded(m_text, name);
-    m_ends.push_back(m_text.size());
+    const std::size_t start = m_text.size();
+    m_text.resize(start + std::size_t(name.size()));
+    uchar *const begin = m_text.data();
+    m_text.resize(std::size_t(foldInto(name, begin + start) - begin));
+    m_ends.push_back(qsizetype(m_text.size()));
+}
+
+void FoldedNames::reserve(int names)
+{
+    m_ends.reserve(std::size_t(names));
 }
 
 // Whether a character of the folded name that begins at `nameBegin` starts at `at`, short of the
@@ -66,9 +71,8 @@ void FoldedNames::append(const QByteArray &name)
 // is even.
 bool FoldedNames::startsCharacter(qsizetype at, qsizetype nameBegin) const
 {
-    const auto *text = reinterpret_cast<const uchar *>(m_text.constData());
     qsizetype from = at;
-    while (from > nameBegin && isLead(text[from - 1]))
+    while (from > nameBegin && isLead(m_text[std::size_t(from - 1)]))
         --from;
     return (at - from) % 2 == 0;
 }
@@ -77,7 +81,7 @@ bool FoldedNames::startsCharacter(qsizetype at, qsizetype nameBegin) const
 bool FoldedNames::holdsBetween(qsizetype begin, qsizetype end, const QByteArray &sought) const
 {
     const qsizetype length = sought.size();
-    const char *text = m_text.constData();
+    const auto *text = reinterpret_cast<const char *>(m_text.data());
     for (qsizetype at = begin; end - at >= length;) {
         const auto *hit = static_cast<const char *>(std::memchr(text + at, sought[0], end - length + 1 - at));
         if (!hit)
@@ -101,8 +105,8 @@ std::vector<int> FoldedNames::holding(const QByteArray &sought) const
     // One pass over the block: from each place the first byte is found at on, the name it lies
     // in; once a name holds the text, the search goes on from the next name.
     const qsizetype length = sought.size();
-    const qsizetype total = m_text.size();
-    const char *text = m_text.constData();
+    const auto total = qsizetype(m_text.size());
+    const auto *text = reinterpret_cast<const char *>(m_text.data());
     int name = 0;
     for (qsizetype at = 0; total - at >= length;) {
         const auto *hit =

@@ -16,6 +16,8 @@ public:
     static QByteArray fold(const QByteArray &text);
 
     void append(const QByteArray &name);
+    // Room for this many names in all.
+    void reserve(int names);
     int size() const { return int(m_ends.size()); }
 
     // The names, numbered in the order they were added, that hold `sought`, a text as fold()
@@ -29,6 +31,6 @@ private:
     bool startsCharacter(qsizetype at, qsizetype nameBegin) const;
     bool holdsBetween(qsizetype begin, qsizetype end, const QByteArray &sought) const;
 
-    QByteArray m_text;             // the folded names, end to end
+    std::vector<uchar> m_text;     // the folded names, end to end
     std::vector<qsizetype> m_ends; // where each name ends in m_text
 };

@@ -176,6 +176,7 @@ void FindBar::readNames()
 {
     const ItemTableModel *model = m_grid->itemModel();
     m_names = {};
+    m_names.reserve(model->rowCount());
     for (int row = 0; row < model->rowCount(); ++row)
         m_names.append(model->cellText(row, Column::Name));
     m_namesRead = true;
