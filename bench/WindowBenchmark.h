@@ -5,7 +5,11 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QtGlobal>
+
+#include <ctime>
 
 // Call before the QApplication of a window benchmark: the window is drawn offscreen unless a
 // platform was named, and sound goes through GStreamer, as in the program.
@@ -40,3 +44,38 @@ struct OfflineWindowBenchmark
     OfflineWindow offline;
     MainWindow &window = offline.window;
 };
+
+// What the first frame of a shown window cost: the time from the start of the event loop until a
+// widget has been painted and the events that painting left are handled, and the window thread's
+// CPU time in it (most of it filling a fresh backing store as large as the window).
+struct FirstFrame
+{
+    double ms = 0;
+    double cpuMs = 0;
+};
+inline FirstFrame firstFrame()
+{
+    struct PaintSeen : QObject
+    {
+        bool painted = false;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            painted = painted || event->type() == QEvent::Paint;
+            return false;
+        }
+    } seen;
+    const auto cpuMs = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    };
+    QCoreApplication::instance()->installEventFilter(&seen);
+    QElapsedTimer timer;
+    timer.start();
+    const double cpu = cpuMs();
+    while (!seen.painted)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents();
+    QCoreApplication::instance()->removeEventFilter(&seen);
+    return {timer.nsecsElapsed() / 1e6, cpuMs() - cpu};
+}

@@ -1,5 +1,7 @@
 // Export of 100,000 rows as text, HTML and CSV: render from the table plus atomic write to a
-// temporary folder. Goal: at most 0.5 s each.
+// temporary folder. Goal: at most 0.5 s each. Then tessarine-collect's JSON Lines of the same
+// rows, goal: the CSV export's bytes a second or more.
+#include "cli/JsonLines.h"
 #include "core/CancelToken.h"
 #include "core/Gbk.h"
 #include "core/ItemTable.h"
@@ -48,32 +50,33 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-void measure(const char *name, const ItemTable &table, ExportFormat format, const QString &path)
+// Bytes a second of a measured export.
+template <typename Render> double measure(const char *name, Render render, const QString &path)
 {
     std::vector<double> renderSeconds, writeSeconds;
     qsizetype bytes = 0;
-    const CancelToken cancel;
     for (int run = 0; run < Runs; ++run) {
         QElapsedTimer timer;
         timer.start();
-        const RenderedTable rendered = renderTable(table, format, cancel);
+        const QByteArrayList chunks = render();
         renderSeconds.push_back(timer.nsecsElapsed() / 1e9);
         timer.restart();
-        if (const FileError error = writeFileAtomically(path, rendered.chunks); error.failed()) {
-            std::printf("%s: write failed: errno %d\n", name, error.error);
-            return;
+        if (const FileError error = writeFileAtomically(path, chunks); error.failed()) {
+            std::printf("%s: write failed: errno %d
+", name, error.error);
+            return 0;
         }
         writeSeconds.push_back(timer.nsecsElapsed() / 1e9);
         bytes = 0;
-        for (const QByteArray &chunk : rendered.chunks)
+        for (const QByteArray &chunk : chunks)
             bytes += chunk.size();
     }
     const double renderTime = median(renderSeconds);
     const double writeTime = median(writeSeconds);
     const double total = renderTime + writeTime;
-    std::printf(
-        "%-5s %d rows, %.1f MB: render %.3f s, write %.3f s, total %.3f s, %.0f MB/s (goal <= 0.5 s)\n", name,
-        Rows, bytes / 1e6, renderTime, writeTime, total, bytes / 1e6 / total);
+    std::printf("%-10s %d rows, %.1f MB: render %.3f s, write %.3f s, total %.3f s, %.0f MB/s", name, Rows,
+                bytes / 1e6, renderTime, writeTime, total, bytes / 1e6 / total);
+    return bytes / total;
 }
 
 } // namespace
@@ -88,9 +91,22 @@ int main()
             table.setCell(r, column, rows[r][column]);
     }
     QTemporaryDir folder;
-    std::printf("median of %d runs each, rendered from the table a slice at a time\n", Runs);
-    measure("text", table, ExportFormat::Text, folder.filePath("export.txt"));
-    measure("HTML", table, ExportFormat::Html, folder.filePath("export.html"));
-    measure("CSV", table, ExportFormat::Csv, folder.filePath("export.csv"));
+    std::printf("median of %d runs each; the window's exports rendered from the table a slice at a time,\n"
+                "JSON Lines from a copy of it, as tessarine-collect renders them\n",
+                Runs);
+    const CancelToken cancel;
+    const auto window = [&](ExportFormat format) {
+        return [&table, &cancel, format] { return renderTable(table, format, cancel).chunks; };
+    };
+    measure("text", window(ExportFormat::Text), folder.filePath("export.txt"));
+    std::printf(" (goal <= 0.5 s)\n");
+    measure("HTML", window(ExportFormat::Html), folder.filePath("export.html"));
+    std::printf(" (goal <= 0.5 s)\n");
+    const double csv = measure("CSV", window(ExportFormat::Csv), folder.filePath("export.csv"));
+    std::printf(" (goal <= 0.5 s)\n");
+    const double json = measure(
+        "JSON Lines", [&table] { return QByteArrayList{JsonLines::render(table.snapshot())}; },
+        folder.filePath("export.jsonl"));
+    std::printf(" (goal >= the CSV's %.0f MB/s: %.2f x)\n", csv / 1e6, json / csv);
     return 0;
 }

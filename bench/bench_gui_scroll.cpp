@@ -1,9 +1,12 @@
-// The grid at 100,000 rows. A job thread writes the rows as a collection does while the window
-// takes them in: the longest gap between ticks of a 10 ms timer on the window thread (goal: 30 ms
-// or less). Then the grid is scrolled from top to bottom page by page, each page painted at once
-// (goal: 8 ms a page, half a 60 Hz frame). Last, what the window's model and view keep a row, measured as the
-// heap a second grid over the same table takes, and the longest stretch while the full table
-// is emptied for a second collection.
+// The grid at 100,000 rows. First the window's first frame, on its own: most of it is filling a
+// fresh backing store as large as the window, at any number of rows. Then a job thread writes the
+// rows as a collection does while the window takes them in: the longest stretch of window-thread
+// work between ticks of a 10 ms timer (goal: 30 ms or less). Then the grid is scrolled from top
+// to bottom page by page, each page painted at once (goal: 8 ms a page, half a 60 Hz frame).
+// Last, what the window's model and view keep a row, measured as the heap a second grid over the
+// same table takes, and the longest stretches while the full table is emptied for a second
+// collection (goal: 5 ms or less): emptied alone, then cut to the header row, and both at once
+// as 刷新 does.
 #include "bench/BenchSupport.h"
 #include "bench/WindowBenchmark.h"
 #include "core/Gbk.h"
@@ -28,6 +31,7 @@ namespace {
 
 constexpr int Rows = 100000;
 constexpr std::size_t Pages = 1000;
+constexpr qint64 SettleMs = 300;
 
 void writeRows(ItemTable &table)
 {
@@ -69,13 +73,25 @@ template <typename Write> Intake takeIn(QApplication &app, MainWindow &window, W
     std::atomic<bool> written{false};
     double lastCpu = threadCpuSeconds();
     double longestCpuMs = 0;
+    // Work the window left for later, such as freeing the rows a change removed, counts too:
+    // the ticks go on for a while after the last change is shown.
+    QElapsedTimer sinceShown;
+    double seconds = 0;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         gaps.push_back(sinceTick.restart());
         const double cpu = threadCpuSeconds();
         longestCpuMs = std::max(longestCpuMs, (cpu - lastCpu) * 1000);
         lastCpu = cpu;
+        if (!written || grid->itemModel()->hasPendingChanges()) {
+            sinceShown.invalidate();
+            return;
+        }
+        if (!sinceShown.isValid()) {
+            sinceShown.start();
+            seconds = run.elapsed() / 1000.0;
+        }
         // exit(), not quit(): quit() closes the window.
-        if (written && !grid->itemModel()->hasPendingChanges())
+        if (sinceShown.elapsed() >= SettleMs)
             app.exit(0);
     });
     std::thread writer;
@@ -93,8 +109,8 @@ template <typename Write> Intake takeIn(QApplication &app, MainWindow &window, W
     app.exec();
     writer.join();
     std::sort(gaps.begin(), gaps.end());
-    return {run.elapsed() / 1000.0, gaps.empty() ? 0 : gaps.back(),
-            gaps.empty() ? 0 : gaps[gaps.size() * 99 / 100], threadCpuSeconds() - cpu, longestCpuMs};
+    return {seconds, gaps.empty() ? 0 : gaps.back(), gaps.empty() ? 0 : gaps[gaps.size() * 99 / 100],
+            threadCpuSeconds() - cpu, longestCpuMs};
 }
 
 struct Scroll
@@ -160,6 +176,7 @@ int main(int argc, char *argv[])
     OfflineWindowBenchmark bench(argc, argv);
     QApplication &app = bench.app;
     MainWindow &window = bench.window;
+    const FirstFrame frame = firstFrame();
     const Intake intake = takeIn(app, window, writeRows);
     ItemGrid *grid = window.grid();
     const Scroll scroll = scrollDown(grid);
@@ -172,16 +189,27 @@ int main(int argc, char *argv[])
     const double keys =
         averageMs(200, [grid](int i) { QTest::keyClick(grid, i % 2 ? Qt::Key_PageDown : Qt::Key_PageUp); });
     const double bytesPerRow = gridBytesPerRow(window.itemTable());
+    const int rowsShown = grid->model()->rowCount();
     // The start of a second collection: every cell of the full table emptied at once. The window's
     // grid must show it: the second grid above was a reader of the table's log beside it.
     int resetsShown = 0;
     QObject::connect(grid->itemModel(), &ItemTableModel::tableReset, [&resetsShown] { ++resetsShown; });
     const Intake reset = takeIn(app, window, [](ItemTable &table) { table.resetTable(); });
     const bool resetShown = resetsShown == 1 && grid->model()->index(0, 1).data().toString().isEmpty();
+    const Intake cut = takeIn(app, window, [](ItemTable &table) { table.setRowCount(1); });
+    // 刷新 does both in one step, on a table full again.
+    takeIn(app, window, writeRows);
+    const Intake refresh = takeIn(app, window, [](ItemTable &table) {
+        table.resetTable();
+        table.setRowCount(1);
+    });
+    const bool refreshShown = resetsShown == 2 && grid->model()->rowCount() == 0;
 
     std::printf("platform                 %s, scale %.2g\n", qPrintable(QGuiApplication::platformName()),
                 grid->devicePixelRatioF());
-    std::printf("rows                     %d\n", grid->model()->rowCount());
+    std::printf("rows                     %d\n", rowsShown);
+    std::printf("first frame              %.1f ms, window thread %.1f ms CPU (not part of the intake)\n",
+                frame.ms, frame.cpuMs);
     std::printf("intake while written     %.2f s, window thread %.2f s CPU\n", intake.seconds,
                 intake.windowCpu);
     std::printf("  tick gap p99           %lld ms\n", static_cast<long long>(intake.p99Gap));
@@ -195,8 +223,12 @@ int main(int argc, char *argv[])
     std::printf("  row header painted     %.3f ms a page\n", header);
     std::printf("  scroll bar painted     %.3f ms a page\n", bar);
     std::printf("  cursor moved           %.3f ms a page, without painting\n", keys);
-    std::printf("reset of a full table    longest stretch %.1f ms of window-thread CPU (goal <= 30 ms)%s\n",
+    std::printf("reset of a full table    longest stretch %.1f ms of window-thread CPU (goal <= 5 ms)%s\n",
                 reset.longestCpuMs, resetShown ? "" : ", NOT SHOWN by the grid");
+    std::printf("  then cut to the header longest stretch %.1f ms of window-thread CPU (goal <= 5 ms)\n",
+                cut.longestCpuMs);
+    std::printf("  both at once, as 刷新  longest stretch %.1f ms of window-thread CPU (goal <= 5 ms)%s\n",
+                refresh.longestCpuMs, refreshShown ? "" : ", NOT SHOWN by the grid");
     std::printf("grid's own bytes a row   %.0f (model and view, texts shared with the table)\n", bytesPerRow);
-    return grid->model()->rowCount() == Rows && resetShown ? 0 : 1;
+    return rowsShown == Rows && resetShown && refreshShown ? 0 : 1;
 }

@@ -1,9 +1,7 @@
 #include "cli/JsonLines.h"
 
 #include "core/Gbk.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
+#include "export/JsonString.h"
 
 #include <array>
 
@@ -32,14 +30,6 @@ constexpr std::array<Field, 10> Fields{{
     {"qrcode", Column::QrcodeUrl},
 }};
 
-// Qt's JSON text for one value (QJsonObject would sort the keys): that of a one-value array
-// without its brackets.
-QByteArray jsonText(const QJsonValue &value)
-{
-    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return array.sliced(1, array.size() - 2);
-}
-
 } // namespace
 
 QByteArray render(const std::vector<ItemTable::Cells> &rows)
@@ -54,8 +44,10 @@ QByteArray render(const std::vector<ItemTable::Cells> &rows)
             out += '"';
             out += field.name;
             out += "\":";
-            out += jsonText(field.column == Column::MobileFlag ? QJsonValue(cell == GBK("是"))
-                                                               : QJsonValue(gbkToUnicode(cell)));
+            if (field.column == Column::MobileFlag)
+                out += cell == GBK("是") ? "true" : "false";
+            else
+                JsonString::appendGbk(out, cell);
             separator = ',';
         }
         out += "}\n";

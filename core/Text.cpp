@@ -231,8 +231,8 @@ qsizetype findText(const QByteArray &text, const QByteArray &sought, qsizetype s
         return -1;
     if (sought.isEmpty())
         return 1;
-    // Without a letter in it, a text is found alike in either case: the byte search is many times
-    // faster than the walk that folds case (a 10 MB address took 60 ms to clean of its quotes).
+    // Without a letter in it, a text is found alike in either case: the plain byte search skips
+    // the walk that folds case at every byte, which a long address would feel.
     const bool hasLetter = std::any_of(sought.begin(), sought.end(), isAsciiLetter);
     const qsizetype found =
         ignoreCase && hasLetter ? findIgnoringCase(text, sought, from) : findExact(text, sought, from);

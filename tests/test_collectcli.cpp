@@ -247,36 +247,10 @@ void TestCollectCli::commandLinesThatCollectNothingReadNothing_data()
         "[--timeout SECONDS] [--quiet] [--chosen]";
     auto refused = [](const QString &reason) { return "tessarine-collect: " + reason; };
 
+    // The reasons for refusing a command line are tested without running the program; one refusal
+    // here shows the way out: status 2, the reason after the name, then the usage.
     QTest::newRow("an unknown option is refused")
         << QStringList{"--frmat", "csv"} << 2 << "" << refused("Unknown option 'frmat'.");
-    QTest::newRow("a source together with a price is refused")
-        << QStringList{"--source", "天猫", "--price", "1元秒杀"} << 2 << ""
-        << refused("--source and --price cannot be used together");
-    QTest::newRow("a source the window does not list is refused")
-        << QStringList{"--source=京东"} << 2 << ""
-        << refused("invalid value '京东' for --source (one of: 全部, 淘宝网, 天猫, 聚划算, 淘金币)");
-    QTest::newRow("a timeout with a sign is refused")
-        << QStringList{"--timeout", "+5"} << 2 << ""
-        << refused("invalid value '+5' for --timeout (a whole number of seconds, 1 or more)");
-    QTest::newRow("a timeout with a blank is refused")
-        << QStringList{"--timeout", " 3"} << 2 << ""
-        << refused("invalid value ' 3' for --timeout (a whole number of seconds, 1 or more)");
-    QTest::newRow("a format there is not is refused")
-        << QStringList{"--format", "xml"} << 2 << ""
-        << refused("invalid value 'xml' for --format (one of: txt, html, csv, json)");
-    QTest::newRow("-o without a file is refused")
-        << QStringList{"-o"} << 2 << "" << refused("Missing value after '-o'.");
-    QTest::newRow("a timeout of no seconds is refused")
-        << QStringList{"--timeout", "0"} << 2 << ""
-        << refused("invalid value '0' for --timeout (a whole number of seconds, 1 or more)");
-    QTest::newRow("a timeout that is no number is refused")
-        << QStringList{"--timeout=soon"} << 2 << ""
-        << refused("invalid value 'soon' for --timeout (a whole number of seconds, 1 or more)");
-    QTest::newRow("an encoding there is not is refused")
-        << QStringList{"--encoding", "latin1"} << 2 << ""
-        << refused("invalid value 'latin1' for --encoding (one of: gbk, utf-8)");
-    QTest::newRow("an argument that is no option is refused")
-        << QStringList{"offers.txt"} << 2 << "" << refused("unexpected argument 'offers.txt'");
     QTest::newRow("--help prints the usage") << QStringList{"--help"} << 0 << usage << "";
     QTest::newRow("--help among other options prints the usage")
         << QStringList{"--format", "csv", "--help"} << 0 << usage << "";

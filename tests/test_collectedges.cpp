@@ -25,8 +25,6 @@ private slots:
     void anIndexPageThatCannotBeReadKeepsTheTable_data();
     void anIndexPageThatCannotBeReadKeepsTheTable();
     void aStopAsTheRunEndsLeavesItEnded();
-    void chainThatComesBackEnds_data();
-    void chainThatComesBackEnds();
     void pagesReachedTwiceAreReadOnce_data();
     void pagesReachedTwiceAreReadOnce();
     void twoFeedsNamingOneListingGiveItsRowsTwice();
@@ -237,38 +235,6 @@ void TestCollectEdges::aStopAsTheRunEndsLeavesItEnded()
     QCOMPARE(window.messages(), QList<QByteArray>{unreadable(closed, "连接被拒绝")});
 }
 
-void TestCollectEdges::chainThatComesBackEnds_data()
-{
-    QTest::addColumn<QList<QByteArray>>("pages");
-    QTest::addColumn<QList<QByteArray>>("rows");
-
-    // Pairs of a page and the page it links to; each page holds one offer below its link.
-    QTest::newRow("a page linking to itself is read once")
-        << QList<QByteArray>{"a", "a"} << QList<QByteArray>{"a"};
-    QTest::newRow("a cycle of three pages is read once round")
-        << QList<QByteArray>{"a", "b", "b", "c", "c", "a"} << QList<QByteArray>{"c", "b", "a"};
-}
-
-void TestCollectEdges::chainThatComesBackEnds()
-{
-    QFETCH(QList<QByteArray>, pages);
-    QFETCH(QList<QByteArray>, rows);
-
-    for (qsizetype k = 0; k < pages.size(); k += 2) {
-        const QByteArray &name = pages.at(k);
-        m_site.setPage("/list/" + name,
-                       crlfLines(QList<QByteArray>{nextPageLine(m_site.url("/list/" + pages.at(k + 1)))} +
-                                 offerBlockLines(offer(name, {}))));
-    }
-    ItemTable table;
-    FeedTable feeds;
-    FakeWindow window;
-    const CancelToken cancel;
-    CollectJob(table, feeds, window, cancel, {}).crawlListingPage(m_site.url("/list/a"));
-    QCOMPARE(names(table), rows);
-    QCOMPARE(m_site.requests().size(), rows.size());
-}
-
 void TestCollectEdges::pagesReachedTwiceAreReadOnce_data()
 {
     QTest::addColumn<QList<QByteArray>>("pages");
@@ -290,6 +256,10 @@ void TestCollectEdges::pagesReachedTwiceAreReadOnce_data()
         << QList<QByteArray>{"a>b,c", "b>d", "c>d", "d>"} << QList<QByteArray>{"d", "b", "a", "c"};
     QTest::newRow("a page linking to itself twice is read once")
         << QList<QByteArray>{"a>a,a"} << QList<QByteArray>{"a"};
+    QTest::newRow("a page linking to itself is read once")
+        << QList<QByteArray>{"a>a"} << QList<QByteArray>{"a"};
+    QTest::newRow("a cycle of three pages is read once round")
+        << QList<QByteArray>{"a>b", "b>c", "c>a"} << QList<QByteArray>{"c", "b", "a"};
 }
 
 void TestCollectEdges::pagesReachedTwiceAreReadOnce()

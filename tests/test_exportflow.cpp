@@ -186,8 +186,6 @@ private slots:
     void cancellingTheDialogTouchesNothing();
     void rowsAddedWhileTheDialogIsOpenAreExported();
     void aTableEmptiedWhileTheDialogIsOpenLeavesTheFileAlone();
-    void aFolderWithoutWriteAccessGetsTheFileRewrittenInPlace_data();
-    void aFolderWithoutWriteAccessGetsTheFileRewrittenInPlace();
     void aFailedWriteKeepsTheOldFileAndSaysWhy_data();
     void aFailedWriteKeepsTheOldFileAndSaysWhy();
     void closingFinishesAConfirmedExport_data();
@@ -222,16 +220,24 @@ void TestExportFlow::exportReplacesTheWholeFileAndReportsSuccess_data()
     QTest::addColumn<int>("chosenType");
     QTest::addColumn<QByteArrayList>("offered");
     QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<bool>("folderWritable");
 
     const QByteArrayList textTypes{GBK("txt文件|*.txt"), GBK("CSV 文件|*.csv")};
+    const QByteArrayList htmlTypes{GBK("html文件|*.html")};
     ItemTable sample;
     fillSampleTable(sample);
     QTest::newRow("text export over a longer file")
-        << TextButton << 0 << textTypes << readTestData("export_small.txt");
+        << TextButton << 0 << textTypes << readTestData("export_small.txt") << true;
     QTest::newRow("CSV export, the text button's second file type")
-        << TextButton << 1 << textTypes << exportFile(sample, ExportFormat::Csv);
+        << TextButton << 1 << textTypes << exportFile(sample, ExportFormat::Csv) << true;
     QTest::newRow("HTML export over a longer file")
-        << HtmlButton << 0 << QByteArrayList{GBK("html文件|*.html")} << readTestData("export_small.html");
+        << HtmlButton << 0 << htmlTypes << readTestData("export_small.html") << true;
+    // The user may write the file but make no new file beside it, so no temporary file can be
+    // renamed over it: the file itself is emptied and written.
+    QTest::newRow("text export in a folder without write access, the file rewritten in place")
+        << TextButton << 0 << textTypes << readTestData("export_small.txt") << false;
+    QTest::newRow("HTML export in a folder without write access, the file rewritten in place")
+        << HtmlButton << 0 << htmlTypes << readTestData("export_small.html") << false;
 }
 
 void TestExportFlow::exportReplacesTheWholeFileAndReportsSuccess()
@@ -240,6 +246,7 @@ void TestExportFlow::exportReplacesTheWholeFileAndReportsSuccess()
     QFETCH(int, chosenType);
     QFETCH(QByteArrayList, offered);
     QFETCH(QByteArray, expected);
+    QFETCH(bool, folderWritable);
 
     QTemporaryDir folder;
     const QString path = folder.filePath("export");
@@ -249,7 +256,17 @@ void TestExportFlow::exportReplacesTheWholeFileAndReportsSuccess()
     FakeExportUi ui;
     ui.answer = path;
     ui.chosenType = chosenType;
-    runExport(table, ui, button);
+    if (folderWritable) {
+        runExport(table, ui, button);
+    } else {
+        Restore restore;
+        setPermissionsFor(restore, path, ReadOnly | Writable);
+        setPermissionsFor(restore, folder.path(), ReadOnly | Traversable);
+        const testing::UnprivilegedUser user;
+        if (!user.failure().isEmpty())
+            QSKIP(user.failure().constData());
+        runExport(table, ui, button);
+    }
 
     QCOMPARE(ui.offered, QList<QByteArrayList>{offered});
     QCOMPARE(readFile(path), expected);
@@ -307,43 +324,6 @@ void TestExportFlow::aTableEmptiedWhileTheDialogIsOpenLeavesTheFileAlone()
 
     QCOMPARE(readFile(path), QByteArray("earlier export"));
     QCOMPARE(ui.messages(), QByteArrayList{GBK("表格没有数据")});
-}
-
-void TestExportFlow::aFolderWithoutWriteAccessGetsTheFileRewrittenInPlace_data()
-{
-    QTest::addColumn<std::vector<ExportFormat>>("button");
-    QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("text export") << TextButton << readTestData("export_small.txt");
-    QTest::newRow("HTML export") << HtmlButton << readTestData("export_small.html");
-}
-
-// The user may write the file but make no new file beside it, so no temporary file can be
-// renamed over it: the file itself is emptied and written.
-void TestExportFlow::aFolderWithoutWriteAccessGetsTheFileRewrittenInPlace()
-{
-    QFETCH(std::vector<ExportFormat>, button);
-    QFETCH(QByteArray, expected);
-    QTemporaryDir folder;
-    const QString path = folder.filePath("export");
-    writeFile(path, QByteArray(100000, 'x'));
-    ItemTable table;
-    fillSampleTable(table);
-    FakeExportUi ui;
-    ui.answer = path;
-
-    Restore restore;
-    setPermissionsFor(restore, path, ReadOnly | Writable);
-    setPermissionsFor(restore, folder.path(), ReadOnly | Traversable);
-    {
-        const testing::UnprivilegedUser user;
-        if (!user.failure().isEmpty())
-            QSKIP(user.failure().constData());
-        runExport(table, ui, button);
-    }
-
-    QCOMPARE(ui.messages(), QByteArrayList{GBK("数据导出成功！")});
-    QCOMPARE(readFile(path), expected);
-    QCOMPARE(filesIn(folder.path()), QStringList{"export"});
 }
 
 void TestExportFlow::aFailedWriteKeepsTheOldFileAndSaysWhy_data()

@@ -35,6 +35,7 @@ private slots:
     void escClosesTheBarBeforeTheWindow();
     void slashOpensTheBarOverTheGridWithoutMovingAControl();
     void theCountFollowsTheTable();
+    void aLongerTextNarrowsTheMatchesAndAChangedNameIsFound();
 
 private:
     ItemGrid *openWithNames()
@@ -208,6 +209,32 @@ void TestFindBar::theCountFollowsTheTable()
     // A cursor row that no longer matches has no place among the matches.
     table.setCell(1, 1, utf8ToGbk("键盘"));
     QTRY_COMPARE(countText(), QStringLiteral("匹配 1 行"));
+}
+
+// A text typed on is sought among the rows the shorter one matched; a text cut back, or a name
+// changed under the bar, is sought among all rows again.
+void TestFindBar::aLongerTextNarrowsTheMatchesAndAChangedNameIsFound()
+{
+    ItemGrid *grid = openWithNames();
+    QVERIFY(grid);
+    grid->setCurrentIndex(grid->model()->index(0, 1));
+    QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier);
+    type(edit(), QStringLiteral("机"));
+    QCOMPARE(countText(), QStringLiteral("匹配 4 行"));
+    type(edit(), QStringLiteral("械"));
+    QCOMPARE(countText(), QStringLiteral("匹配 1 行"));
+    verifyCursorRow(4);
+    QTest::keyClick(edit(), Qt::Key_Backspace);
+    QCOMPARE(countText(), QStringLiteral("匹配 4 行"));
+
+    ItemTable &table = m_window->itemTable();
+    table.setCell(4, 1, utf8ToGbk("机器人 数据线"));
+    QVERIFY(QTest::qWaitFor([grid] { return !grid->itemModel()->hasPendingChanges(); }));
+    type(edit(), QStringLiteral("器"));
+    QCOMPARE(countText(), QStringLiteral("匹配 1 行"));
+    verifyCursorRow(3);
+    QTest::keyClick(edit(), Qt::Key_Return);
+    verifyCursorRow(3);
 }
 
 QTEST_MAIN(TestFindBar)

@@ -58,6 +58,7 @@ private slots:
     void longCellIsShownCutAndKeptWhole();
     void bytesThatAreNoCharacterShowAsReplacementsAndStay_data();
     void bytesThatAreNoCharacterShowAsReplacementsAndStay();
+    void anEmptiedTableShowsOnlyWhatIsWrittenAfter();
 };
 
 void TestItemTableModel::replayKeepsOrderAndIdentity()
@@ -178,7 +179,7 @@ void TestItemTableModel::deletionOfMostRowsLeavesTheRestInOrder()
     QVERIFY(!cursor.isEmpty());
     QCOMPARE(cursor.last().at(0).toInt(), table.cursorRow());
     QCOMPARE(cursor.last().at(1).toInt(), table.cursorColumn());
-    // The rows that went are freed later, a slice at a time; new rows still arrive in order.
+    // The rows that went are freed later, on another thread; new rows still arrive in order.
     appendRows(table, 3);
     QTRY_VERIFY(!model.hasPendingChanges());
     QVERIFY(mirrors(model, table));
@@ -239,6 +240,36 @@ void TestItemTableModel::bytesThatAreNoCharacterShowAsReplacementsAndStay()
     QCOMPARE(table.getCell(1, 1), std::optional<QByteArray>(name));
     QVERIFY(model.setData(cell, display + "!"));
     QCOMPARE(cell.data().toString(), display + "!");
+}
+
+// Emptying keeps the rows and their identities; a cell written after it shows alone in its row,
+// whether the table or the grid wrote it, and the rows cut off then leave the view.
+void TestItemTableModel::anEmptiedTableShowsOnlyWhatIsWrittenAfter()
+{
+    ItemTable table;
+    table.writeHeader();
+    appendRows(table, 5);
+    ItemTableModel model(table);
+    QSignalSpy emptied(&model, &ItemTableModel::tableReset);
+    table.resetTable();
+    table.setCell(2, 5, "7");
+    table.insertRow("inserted", 3);
+    QTRY_VERIFY(!model.hasPendingChanges());
+    QCOMPARE(emptied.count(), 1);
+    QVERIFY(mirrors(model, table));
+    QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QString());
+    QCOMPARE(model.rowId(4), table.rowId(5));
+
+    QVERIFY(model.setData(model.index(3, 2), QStringLiteral("edited")));
+    QCOMPARE(table.getCell(4, 2), std::optional<QByteArray>("edited"));
+    QTRY_VERIFY(!model.hasPendingChanges());
+    QVERIFY(mirrors(model, table));
+
+    table.setRowCount(2);
+    appendRows(table, 2);
+    QTRY_VERIFY(!model.hasPendingChanges());
+    QCOMPARE(model.rowCount(), 3);
+    QVERIFY(mirrors(model, table));
 }
 
 QTEST_MAIN(TestItemTableModel)

@@ -9,8 +9,8 @@
 
 namespace {
 
-// A box of one line's worth of address: a hostile page's megabytes would take the window
-// seconds to lay out.
+// A box of one line's worth of address: laying out a hostile page's megabytes would freeze the
+// window.
 constexpr qsizetype NamedLength = 300;
 
 void sayNoBrowser(const QString &address)

@@ -110,10 +110,9 @@ bool CellDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const Q
     return true;
 }
 
-// Draws a text that fits from its characters' glyphs, each looked up once: laying out and
-// shaping every cell of a page anew made up most of its painting. False, having drawn
-// nothing, for a text that does not fit or holds a character that needs shaping, kerning or
-// another font.
+// Draws a text that fits from its characters' glyphs, each looked up once, instead of laying out
+// and shaping every cell of a page anew at each paint. False, having drawn nothing, for a text
+// that does not fit or holds a character that needs shaping, kerning or another font.
 bool CellDelegate::drawGlyphs(QPainter *painter, QPoint baseline, const QString &text, const QFont &font,
                               int width) const
 {

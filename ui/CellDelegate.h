@@ -8,7 +8,7 @@
 
 // The grid's cells drawn plainly: the selection colour, then one line of text, narrower or cut
 // where it does not fit (see CellText), with its whole text as a tooltip then. The style's own
-// item drawing lays every cell's text out in full and costs several times more.
+// item drawing lays every cell's text out in full, though a cell shows one line of it.
 class CellDelegate : public QStyledItemDelegate
 {
 public:

@@ -75,8 +75,8 @@ QByteArray DetailPanel::setEdit(QLineEdit *edit, int column)
 {
     const QByteArray text = cursorCell(column);
     if (edit)
-        // A box shows one short line; laying out a hostile page's megabytes would hold the
-        // window for a second at each click. The table keeps the whole text.
+        // A box shows one short line; laying out a hostile page's megabytes would freeze the
+        // window at each click. The table keeps the whole text.
         edit->setText(gbkToUnicode(gbkPrefix(text, ShownBytes)));
     return text;
 }

@@ -1,6 +1,6 @@
 #include "ui/FindBar.h"
 
-#include "core/FoldedMatcher.h"
+#include "core/Columns.h"
 #include "core/Gbk.h"
 #include "ui/ItemGrid.h"
 #include "ui/ItemTableModel.h"
@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -61,6 +63,7 @@ FindBar::FindBar(ItemGrid *grid)
     m_recount.setInterval(RecountDelay);
     connect(&m_recount, &QTimer::timeout, this, &FindBar::recount);
     const auto tableChanged = [this] {
+        forgetNames();
         if (!isVisible() || m_edit->text().isEmpty())
             return;
         if (!m_recount.isActive())
@@ -72,7 +75,13 @@ FindBar::FindBar(ItemGrid *grid)
     connect(model, &QAbstractItemModel::rowsInserted, this, tableChanged);
     connect(model, &QAbstractItemModel::rowsRemoved, this, tableChanged);
     connect(model, &QAbstractItemModel::modelReset, this, tableChanged);
-    connect(model, &QAbstractItemModel::dataChanged, this, tableChanged);
+    connect(model, &QAbstractItemModel::layoutChanged, this, tableChanged);
+    // Other cells change often while a collection reads item pages; the names are kept then.
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [tableChanged](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                if (topLeft.column() <= Column::Name && bottomRight.column() >= Column::Name)
+                    tableChanged();
+            });
     connect(m_edit, &QLineEdit::textChanged, this, [this] {
         const QModelIndex cursor = m_grid->currentIndex();
         find(cursor.isValid() ? cursor.row() : 0, 1);
@@ -92,6 +101,9 @@ void FindBar::open()
     raise();
     m_edit->selectAll();
     m_edit->setFocus(Qt::ShortcutFocusReason);
+    // The names are read as the bar opens rather than at the first key typed into it.
+    if (!m_namesRead)
+        readNames();
     recount();
 }
 
@@ -100,6 +112,7 @@ void FindBar::dismiss()
     const bool hadFocus = isAncestorOf(QApplication::focusWidget());
     hide();
     m_recount.stop();
+    forgetNames();
     if (hadFocus)
         m_grid->setFocus(Qt::OtherFocusReason);
 }
@@ -120,45 +133,66 @@ void FindBar::findPrevious()
     find(cursor.isValid() ? cursor.row() - 1 : m_grid->model()->rowCount() - 1, -1);
 }
 
-// One pass over the names: the count, and the row to go to.
-FindBar::Scan FindBar::scan(int from, int step) const
+// The count, and the row to go to.
+FindBar::Scan FindBar::scan(int from, int step)
 {
     Scan result;
     // A character GBK lacks would be sought as the "?" it is written as: no name holds it.
     const QByteArray sought = unicodeToGbk(m_edit->text());
     if (gbkToUnicode(sought) != m_edit->text())
         return result;
-    const FoldedMatcher matcher(sought);
-    if (matcher.isEmpty())
+    const QByteArray folded = FoldedNames::fold(sought);
+    if (folded.isEmpty())
         return result;
-    const ItemTableModel *model = m_grid->itemModel();
-    const int rows = model->rowCount();
-    int first = -1;  // the first match in the direction of the search
-    int onward = -1; // the first one from `from` on
-    int before = 0;  // the matches before `from` (up to it going back)
-    for (int row = 0; row < rows; ++row) {
-        if (!matcher.matches(model->cellText(row, Column::Name)))
-            continue;
-        ++result.matches;
-        if (step > 0) {
-            if (first < 0)
-                first = row;
-            if (onward < 0 && row >= from)
-                onward = row;
-            before += row < from;
-        } else {
-            first = row;
-            if (row <= from)
-                onward = row;
-            before += row <= from;
-        }
+    const std::vector<int> &rows = matchesOf(folded);
+    if (rows.empty())
+        return result;
+    result.matches = int(rows.size());
+    // The place of the row found among the matches, counted from 1.
+    if (step > 0) {
+        const auto onward = std::lower_bound(rows.begin(), rows.end(), from);
+        result.row = onward != rows.end() ? *onward : rows.front();
+        result.place = onward != rows.end() ? int(onward - rows.begin()) + 1 : 1;
+    } else {
+        const auto after = std::upper_bound(rows.begin(), rows.end(), from);
+        result.row = after != rows.begin() ? *(after - 1) : rows.back();
+        result.place = after != rows.begin() ? int(after - rows.begin()) : result.matches;
     }
-    result.row = onward >= 0 ? onward : first;
-    if (step > 0)
-        result.place = onward >= 0 ? before + 1 : 1;
-    else
-        result.place = onward >= 0 ? before : result.matches;
     return result;
+}
+
+// The rows whose names hold `sought` (folded), ascending. A text that goes on from the last one
+// can only be held by names that held that one.
+const std::vector<int> &FindBar::matchesOf(const QByteArray &sought)
+{
+    if (!m_namesRead)
+        readNames();
+    if (m_keptText.isEmpty() || !sought.startsWith(m_keptText))
+        m_kept = m_names.holding(sought);
+    else if (sought != m_keptText)
+        m_kept = m_names.holding(sought, m_kept);
+    m_keptText = sought;
+    return m_kept;
+}
+
+void FindBar::readNames()
+{
+    const ItemTableModel *model = m_grid->itemModel();
+    m_names = {};
+    m_names.reserve(model->rowCount());
+    for (int row = 0; row < model->rowCount(); ++row)
+        m_names.append(model->cellText(row, Column::Name));
+    m_namesRead = true;
+    m_kept.clear();
+    m_keptText.clear();
+}
+
+void FindBar::forgetNames()
+{
+    m_names = {};
+    m_namesRead = false;
+    m_kept = {};
+    m_keptText.clear();
 }
 
 void FindBar::find(int from, int step)

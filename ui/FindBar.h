@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/FoldedNames.h"
+
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QTimer>
@@ -41,7 +43,10 @@ private:
         int place = 0; // its place among the matches, from 1
     };
 
-    Scan scan(int from, int step) const;
+    Scan scan(int from, int step);
+    const std::vector<int> &matchesOf(const QByteArray &sought);
+    void readNames();
+    void forgetNames();
     void find(int from, int step);
     void recount();
     void showCount(const Scan &found, bool atMatch);
@@ -59,4 +64,11 @@ private:
     // changes pause, or a second after the first uncounted one while they go on.
     QTimer m_recount;
     QElapsedTimer m_changedSince;
+    // The grid's names as the last search found them, and the rows whose names held its text:
+    // a text typed on from it is sought among those rows only, and Enter walks them. A change
+    // to the table's rows or names makes both be read afresh.
+    FoldedNames m_names;
+    bool m_namesRead = false;
+    QByteArray m_keptText; // folded
+    std::vector<int> m_kept;
 };

@@ -45,12 +45,12 @@ ItemGrid::ItemGrid(ItemTable &table, QWidget *parent)
     // The widths of the columns suit a 12-pixel font (9 points at 96 dots an inch): in it the
     // usual times, prices, channels and stock counts show whole, at any screen scale. WenQuanYi
     // Micro Hei has TrueType outlines, whose glyphs Qt blends plainly; those of Noto Sans CJK, the
-    // window's font, it blends through gamma tables at twice the cost, most of scrolling a page.
+    // window's font, it blends through gamma tables, and glyphs are most of what a page draws.
     QFont cells;
     cells.setFamilies({QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC")});
     cells.setPixelSize(12);
     setFont(cells);
-    // A style sheet would do the same but makes every paint several times slower.
+    // A style sheet would do the same but sends every paint through the style sheet's rules.
     m_style = new GridStyle;
     m_style->setParent(this);
     setStyle(m_style);
@@ -72,7 +72,8 @@ ItemGrid::ItemGrid(ItemTable &table, QWidget *parent)
     // Tab moves on to the next control; the arrow keys move the cursor.
     setTabKeyNavigation(false);
     setWordWrap(false);
-    // The grid lines are filled in paintEvent: the view's own line drawing costs a tenth of a page.
+    // The grid lines are filled in paintEvent, one rectangle a line: the view's own drawing strokes
+    // them with a pen.
     setShowGrid(false);
 
     verticalHeader()->setMinimumSectionSize(8);

@@ -4,6 +4,7 @@
 #include "ui/WatchMark.h"
 
 #include <QSize>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <utility>
@@ -16,12 +17,10 @@ constexpr int ChangesBetweenClockReads = 64;
 constexpr int RunsRemovedOneByOne = 16;
 // Removing a long run costs the view more than rebuilding it from the rows that are left.
 constexpr int RowsRemovedInRuns = 1000;
-// When most rows go, the few left move to a new list and the old one is freed a slice at a time
-// later: freeing 100,000 rows' texts at once holds the window thread for tens of milliseconds.
-// Otherwise the list is closed up in place, since filling fresh memory costs several times more
-// a row than freeing one.
+// When most rows go, the few left move to a new list and the old one is freed on another thread.
+// Otherwise the list is closed up in place, since filling a fresh list costs more a row than
+// moving one up.
 constexpr std::size_t NewListBelow = 5;
-constexpr std::size_t RowsFreedAtOnce = 4096;
 
 // Only the start of a long text is decoded for display: a cell shows one line of what fits.
 QString shownText(const QByteArray &gbk)
@@ -46,7 +45,7 @@ ItemTableModel::ItemTableModel(ItemTable &table, QObject *parent)
             QMetaObject::invokeMethod(this, &ItemTableModel::scheduleDrain, Qt::QueuedConnection);
         },
         [this](quint64 id, const ItemTable::Cells &cells) {
-            m_rows.push_back(std::make_unique<Row>(Row{id, cells}));
+            m_rows.push_back(std::make_unique<Row>(Row{id, cells, m_era}));
         });
     for (int c = 0; c < ItemTable::ColumnCount; ++c)
         m_widths[c] = m_table.columnWidth(c);
@@ -73,7 +72,7 @@ QVariant ItemTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid())
         return {};
-    const ItemTable::Cells &cells = m_rows[index.row() + 1]->cells;
+    const ItemTable::Cells &cells = cellsOf(*m_rows[index.row() + 1]);
     const QByteArray &cell = cells[index.column()];
     if ((role == Qt::DisplayRole || role == Qt::AccessibleTextRole || role == Qt::ToolTipRole) &&
         index.column() == Column::Name && (!m_watched.isEmpty() || !m_chosen.isEmpty())) {
@@ -96,14 +95,14 @@ QVariant ItemTableModel::headerData(int section, Qt::Orientation orientation, in
     if (orientation == Qt::Horizontal) {
         if (role != Qt::DisplayRole || section < 0 || section >= ItemTable::ColumnCount)
             return {};
-        return shownText(m_rows[0]->cells[section]);
+        return shownText(cellsOf(*m_rows[0])[section]);
     }
     if (section < 0 || section >= rowCount())
         return {};
     // The row header has a fixed width: its size needs no text laid out, row by row.
     if (role == Qt::SizeHintRole)
         return QSize(m_widths[0], ItemTable::RowHeight);
-    return role == Qt::DisplayRole ? QVariant(shownText(m_rows[section + 1]->cells[Column::StartTime]))
+    return role == Qt::DisplayRole ? QVariant(shownText(cellsOf(*m_rows[section + 1])[Column::StartTime]))
                                    : QVariant();
 }
 
@@ -122,11 +121,12 @@ bool ItemTableModel::setData(const QModelIndex &index, const QVariant &value, in
     if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
         return false;
     Row &row = *m_rows[index.row() + 1];
+    QByteArray &cell = writableCells(row)[index.column()];
     // An edit that changed nothing keeps the bytes as they came, also those that are no character.
-    if (value.toString() == gbkToUnicode(row.cells[index.column()]))
+    if (value.toString() == gbkToUnicode(cell))
         return true;
-    row.cells[index.column()] = unicodeToGbk(value.toString());
-    m_table.userSetCell(row.id, index.row() + 1, index.column(), row.cells[index.column()]);
+    cell = unicodeToGbk(value.toString());
+    m_table.userSetCell(row.id, index.row() + 1, index.column(), cell);
     emit dataChanged(index, index);
     return true;
 }
@@ -147,7 +147,7 @@ void ItemTableModel::setChosenAddresses(QSet<QByteArray> addresses)
 
 QString ItemTableModel::cornerText() const
 {
-    return m_rows.empty() ? QString() : shownText(m_rows[0]->cells[Column::StartTime]);
+    return m_rows.empty() ? QString() : shownText(cellsOf(*m_rows[0])[Column::StartTime]);
 }
 
 void ItemTableModel::userMoveCursor(const QModelIndex &index)
@@ -292,10 +292,25 @@ void ItemTableModel::flushCursor()
     emit programCursorMoved(m_cursorRow, m_cursorColumn);
 }
 
+ItemTable::Cells &ItemTableModel::writableCells(Row &row)
+{
+    if (row.era != m_era) {
+        row.cells = {};
+        row.era = m_era;
+    }
+    return row.cells;
+}
+
+std::unique_ptr<ItemTableModel::Row> ItemTableModel::makeRow(quint64 id) const
+{
+    return std::make_unique<Row>(Row{id, {}, m_era});
+}
+
+// The rows keep their places and identities; their texts are let go of as the rows are written
+// again or removed, which a collection does next.
 void ItemTableModel::reset()
 {
-    for (const auto &row : m_rows)
-        row->cells = {};
+    ++m_era;
     if (rowCount() > 0) {
         emit dataChanged(index(0, 0), index(rowCount() - 1, ItemTable::ColumnCount - 1));
         emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
@@ -312,15 +327,21 @@ void ItemTableModel::truncate(int count)
     if (count < 1 || count >= int(m_rows.size()))
         return;
     beginRemoveRows({}, count - 1, int(m_rows.size()) - 2);
-    RowList gone(std::make_move_iterator(m_rows.begin() + count), std::make_move_iterator(m_rows.end()));
-    m_rows.resize(count);
-    retire(std::move(gone));
+    if (std::size_t(count) * NewListBelow < m_rows.size()) {
+        RowList left(std::make_move_iterator(m_rows.begin()),
+                     std::make_move_iterator(m_rows.begin() + count));
+        retire(std::exchange(m_rows, std::move(left)));
+    } else {
+        RowList gone(std::make_move_iterator(m_rows.begin() + count), std::make_move_iterator(m_rows.end()));
+        m_rows.resize(count);
+        retire(std::move(gone));
+    }
     endRemoveRows();
 }
 
 void ItemTableModel::insertRow(const TableChange &change)
 {
-    auto row = std::make_unique<Row>(Row{change.rowId, {}});
+    auto row = makeRow(change.rowId);
     row->cells[Column::StartTime] = change.text;
     if (change.row == tableRowCount()) {
         m_appended.push_back(std::move(row));
@@ -422,21 +443,13 @@ void ItemTableModel::deleteRows(const std::vector<int> &tableRows)
     m_cursorMoved = true;
 }
 
+// Rows gone from the view are freed on another thread, so that the window thread's work at a
+// removal does not grow with the rows removed. Their texts may be shared with the table, whose
+// counts of references are safe across threads.
 void ItemTableModel::retire(RowList &&rows)
 {
-    if (m_retired.empty())
-        QMetaObject::invokeMethod(this, &ItemTableModel::freeRetired, Qt::QueuedConnection);
-    m_retired.push_back(std::move(rows));
-}
-
-void ItemTableModel::freeRetired()
-{
-    RowList &rows = m_retired.back();
-    rows.resize(rows.size() - std::min(rows.size(), RowsFreedAtOnce));
-    if (rows.empty())
-        m_retired.pop_back();
-    if (!m_retired.empty())
-        QMetaObject::invokeMethod(this, &ItemTableModel::freeRetired, Qt::QueuedConnection);
+    auto gone = std::make_shared<RowList>(std::move(rows));
+    QThreadPool::globalInstance()->start([gone] { gone->clear(); });
 }
 
 void ItemTableModel::setCell(int tableRow, int column, const QByteArray &text)
@@ -447,7 +460,7 @@ void ItemTableModel::setCell(int tableRow, int column, const QByteArray &text)
         m_appended[tableRow - m_rows.size()]->cells[column] = text;
         return;
     }
-    m_rows[tableRow]->cells[column] = text;
+    writableCells(*m_rows[tableRow])[column] = text;
     if (tableRow == 0) {
         emit headerDataChanged(Qt::Horizontal, column, column);
         return;

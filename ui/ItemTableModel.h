@@ -42,7 +42,7 @@ public:
     // The identity of the table row shown as model row `row`.
     quint64 rowId(int row) const { return m_rows[row + 1]->id; }
     // The GBK text of a cell as the grid has it, without decoding.
-    const QByteArray &cellText(int row, int column) const { return m_rows[row + 1]->cells[column]; }
+    const QByteArray &cellText(int row, int column) const { return cellsOf(*m_rows[row + 1])[column]; }
     // Table row 0, column 0: the title the grid shows in its corner.
     QString cornerText() const;
     int columnWidth(int column) const { return m_widths[column]; }
@@ -76,10 +76,17 @@ private:
     {
         quint64 id = 0;
         ItemTable::Cells cells;
+        // The cells hold texts only while this is the model's era: emptying the table starts a
+        // new era instead of visiting every row.
+        quint64 era = 0;
     };
-    // Rows are held by pointer: growing or closing up the list moves pointers, not rows, which
-    // at 100,000 rows would hold the window thread for most of a frame.
+    // Rows are held by pointer: growing or closing up the list moves pointers, not whole rows.
     using RowList = std::vector<std::unique_ptr<Row>>;
+
+    const ItemTable::Cells &cellsOf(const Row &row) const { return row.era == m_era ? row.cells : NoCells; }
+    // The cells of a row about to be written; those of an earlier era are emptied first.
+    ItemTable::Cells &writableCells(Row &row);
+    std::unique_ptr<Row> makeRow(quint64 id) const;
 
     void scheduleDrain();
     void apply(const TableChange &change);
@@ -94,8 +101,7 @@ private:
     void deleteRow(int tableRow);
     void deleteRows(const std::vector<int> &tableRows);
     void setCell(int tableRow, int column, const QByteArray &text);
-    void retire(RowList &&rows);
-    void freeRetired();
+    static void retire(RowList &&rows);
     void setWidth(int column, int width);
     void moveCursor(int tableRow, int column);
     int tableRowCount() const
@@ -106,9 +112,10 @@ private:
 
     ItemTable &m_table;
     ItemTable::ChangeReader m_reader = 0;
-    RowList m_rows;                 // m_rows[0] is the header row
-    RowList m_appended;             // rows appended during one replay, inserted into the view in one step
-    std::vector<RowList> m_retired; // rows gone from the view, freed a slice at a time
+    RowList m_rows;     // m_rows[0] is the header row
+    RowList m_appended; // rows appended during one replay, inserted into the view in one step
+    quint64 m_era = 0;
+    static inline const ItemTable::Cells NoCells{};
     std::array<int, ItemTable::ColumnCount> m_widths{};
     int m_cursorRow = -1;
     int m_cursorColumn = -1;

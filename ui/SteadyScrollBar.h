@@ -7,7 +7,7 @@
 
 // A scroll bar repainted on a change of value only when the change shows: its handle moved by a
 // pixel or it reached an end. Paging through 100,000 rows moves the handle one pixel every few
-// pages, and repainting the bar anyway cost a tenth of a page.
+// pages, and a bar repainted at each page would be drawn for nothing.
 class SteadyScrollBar : public QScrollBar
 {
 public:

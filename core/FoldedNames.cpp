@@ -1,0 +1,149 @@
+#include "core/FoldedNames.h"
+
+#include "core/Gbk.h"
+
+#include <cstring>
+
+namespace {
+
+qsizetype characterLength(const uchar *at, const uchar *end)
+{
+    return gbkCharLength(reinterpret_cast<const char *>(at), 0, end - at);
+}
+
+// A byte below 0x40, 0x7F or 0xFF is part of no two-byte character: a character starts after it.
+bool standsAlone(uchar byte)
+{
+    return byte < 0x40 || byte == 0x7F || byte == 0xFF;
+}
+
+// Appends the folded form of the character at `at` to `out`; returns the bytes it took. Full-width
+// digits and Latin letters are the GBK codes A3B0-A3B9, A3C1-A3DA and A3E1-A3FA.
+qsizetype foldCharacter(const uchar *at, const uchar *end, uchar *&out)
+{
+    const uchar byte = *at;
+    if (characterLength(at, end) == 1) {
+        *out++ = byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte;
+        return 1;
+    }
+    const uchar trail = at[1];
+    if (byte == 0xA3 && ((trail >= 0xB0 && trail <= 0xB9) || (trail >= 0xC1 && trail <= 0xDA) ||
+                         (trail >= 0xE1 && trail <= 0xFA))) {
+        const uchar half = trail - 0x80;
+        *out++ = half >= 'A' && half <= 'Z' ? half + ('a' - 'A') : half;
+        return 2;
+    }
+    *out++ = byte;
+    *out++ = trail;
+    return 2;
+}
+
+// Folds `text` into `out`, which has room for text.size() bytes; returns the end of what was
+// written.
+uchar *foldInto(const QByteArray &text, uchar *out)
+{
+    const auto *at = reinterpret_cast<const uchar *>(text.constData());
+    const uchar *const end = at + text.size();
+    while (at < end)
+        at += foldCharacter(at, end, out);
+    return out;
+}
+
+} // namespace
+
+QByteArray FoldedNames::fold(const QByteArray &text)
+{
+    QByteArray folded(text.size(), Qt::Uninitialized);
+    auto *begin = reinterpret_cast<uchar *>(folded.data());
+    folded.truncate(foldInto(text, begin) - begin);
+    return folded;
+}
+
+void FoldedNames::append(const QByteArray &name)
+{
+    const std::size_t start = m_text.size();
+    m_text.resize(start + std::size_t(name.size()));
+    uchar *const begin = m_text.data();
+    m_text.resize(std::size_t(foldInto(name, begin + start) - begin));
+    m_ends.push_back(qsizetype(m_text.size()));
+}
+
+void FoldedNames::reserve(int names)
+{
+    m_ends.reserve(std::size_t(names));
+}
+
+// Whether a character of the folded name in [nameBegin, nameEnd) starts at `at`: the characters
+// are walked from the last byte before `at` that stands alone, so a name cut by bytes reads as
+// the grid shows it.
+bool FoldedNames::startsCharacter(qsizetype at, qsizetype nameBegin, qsizetype nameEnd) const
+{
+    qsizetype from = at;
+    while (from > nameBegin && !standsAlone(m_text[std::size_t(from - 1)]))
+        --from;
+    const auto *text = reinterpret_cast<const char *>(m_text.data());
+    while (from < at)
+        from += gbkCharLength(text, from, nameEnd);
+    return from == at;
+}
+
+// Whether the folded name in [begin, end) of the block holds `sought` at a character.
+bool FoldedNames::holdsBetween(qsizetype begin, qsizetype end, const QByteArray &sought) const
+{
+    const qsizetype length = sought.size();
+    const auto *text = reinterpret_cast<const char *>(m_text.data());
+    for (qsizetype at = begin; end - at >= length;) {
+        const auto *hit = static_cast<const char *>(std::memchr(text + at, sought[0], end - length + 1 - at));
+        if (!hit)
+            return false;
+        at = hit - text;
+        if (std::memcmp(hit, sought.constData(), length) == 0 && startsCharacter(at, begin, end))
+            return true;
+        ++at;
+    }
+    return false;
+}
+
+std::vector<int> FoldedNames::holding(const QByteArray &sought) const
+{
+    std::vector<int> names;
+    if (sought.isEmpty()) {
+        for (int name = 0; name < size(); ++name)
+            names.push_back(name);
+        return names;
+    }
+    // One pass over the block: from each place the first byte is found at on, the name it lies
+    // in; once a name holds the text, the search goes on from the next name.
+    const qsizetype length = sought.size();
+    const auto total = qsizetype(m_text.size());
+    const auto *text = reinterpret_cast<const char *>(m_text.data());
+    int name = 0;
+    for (qsizetype at = 0; total - at >= length;) {
+        const auto *hit =
+            static_cast<const char *>(std::memchr(text + at, sought[0], total - length + 1 - at));
+        if (!hit)
+            break;
+        at = hit - text;
+        while (m_ends[std::size_t(name)] <= at)
+            ++name;
+        const qsizetype end = m_ends[std::size_t(name)];
+        if (end - at >= length && std::memcmp(hit, sought.constData(), length) == 0 &&
+            startsCharacter(at, beginOf(name), end)) {
+            names.push_back(name);
+            at = end;
+        } else {
+            ++at;
+        }
+    }
+    return names;
+}
+
+std::vector<int> FoldedNames::holding(const QByteArray &sought, const std::vector<int> &among) const
+{
+    std::vector<int> names;
+    for (const int name : among) {
+        if (sought.isEmpty() || holdsBetween(beginOf(name), m_ends[std::size_t(name)], sought))
+            names.push_back(name);
+    }
+    return names;
+}
