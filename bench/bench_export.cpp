@@ -62,8 +62,7 @@ template <typename Render> double measure(const char *name, Render render, const
         renderSeconds.push_back(timer.nsecsElapsed() / 1e9);
         timer.restart();
         if (const FileError error = writeFileAtomically(path, chunks); error.failed()) {
-            std::printf("%s: write failed: errno %d
-", name, error.error);
+            std::printf("%s: write failed: errno %d\n", name, error.error);
             return 0;
         }
         writeSeconds.push_back(timer.nsecsElapsed() / 1e9);
