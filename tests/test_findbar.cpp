@@ -220,18 +220,18 @@ void TestFindBar::aLongerTextNarrowsTheMatchesAndAChangedNameIsFound()
     grid->setCurrentIndex(grid->model()->index(0, 1));
     QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier);
     type(edit(), QStringLiteral("机"));
-    QCOMPARE(countText(), QStringLiteral("匹配 4 行"));
+    QCOMPARE(countText(), QStringLiteral("第 1/4 行"));
     type(edit(), QStringLiteral("械"));
-    QCOMPARE(countText(), QStringLiteral("匹配 1 行"));
+    QCOMPARE(countText(), QStringLiteral("第 1/1 行"));
     verifyCursorRow(4);
     QTest::keyClick(edit(), Qt::Key_Backspace);
-    QCOMPARE(countText(), QStringLiteral("匹配 4 行"));
+    QCOMPARE(countText(), QStringLiteral("第 4/4 行"));
 
     ItemTable &table = m_window->itemTable();
     table.setCell(4, 1, utf8ToGbk("机器人 数据线"));
     QVERIFY(QTest::qWaitFor([grid] { return !grid->itemModel()->hasPendingChanges(); }));
     type(edit(), QStringLiteral("器"));
-    QCOMPARE(countText(), QStringLiteral("匹配 1 行"));
+    QCOMPARE(countText(), QStringLiteral("第 1/1 行"));
     verifyCursorRow(3);
     QTest::keyClick(edit(), Qt::Key_Return);
     verifyCursorRow(3);
