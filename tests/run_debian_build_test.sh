@@ -4,7 +4,7 @@
 # new ones not ignored), and checks the package it makes: both programs, the manual pages in
 # both languages, the launcher entry and metadata, what it depends on and recommends, and
 # lintian on the .changes with no error or warning but the maintainer's missing address. The
-# suite is left out here (DEB_BUILD_OPTIONS=nocheck, only the two programs are built): it runs
+# suite is left out here (the nocheck option and profile: only the two programs are built): it runs
 # in this build already, and a checked source build runs it offscreen in dh_auto_test.
 # Usage: run_debian_build_test.sh <source folder> <build folder>
 # Exit 0 passed, 1 failed, 77 skipped (not a git checkout, or dpkg-buildpackage not installed).
@@ -24,7 +24,7 @@ mkdir -p "$work/tessarine"
   (cd "$source" && xargs -0 cp --parents -t "$work/tessarine")
 
 (cd "$work/tessarine" &&
-  DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" dpkg-buildpackage -us -uc -b) >"$work/build.log" 2>&1 ||
+  DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" DEB_BUILD_PROFILES=nocheck dpkg-buildpackage -us -uc -b) >"$work/build.log" 2>&1 ||
   { tail -n 60 "$work/build.log"; fail "dpkg-buildpackage"; }
 changes=("$work"/tessarine_*_*.changes)
 package=("$work"/tessarine_*_*.deb)
@@ -47,10 +47,6 @@ dpkg-deb -f "${package[0]}" Depends | grep -qw libqt6widgets6 || fail "the packa
 echo "PASS: the package holds both programs, their manual pages in two languages and the desktop files"
 
 if command -v lintian >/dev/null; then
-  lintian --fail-on none "${changes[0]}" >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log"; fail "lintian did not run"; }
-  cat "$work/lintian.log"
-  left=$(grep -E '^[EW]: ' "$work/lintian.log" |
-    grep -v -E '^E: tessarine[^:]*: (malformed-contact (Maintainer|Changed-By)|bogus-mail-host-in-debian-changelog) ' || true)
-  [ -z "$left" ] || fail "lintian reports more than the maintainer's missing address:"$'\n'"$left"
+  "$(dirname "$0")/check_lintian.sh" "${changes[0]}"
   echo "PASS: lintian reports nothing on the .changes but the maintainer's missing address"
 fi
