@@ -1,23 +1,9 @@
 #include "cli/Translation.h"
 
+#include "core/UiLanguage.h"
+
 #include <QLibraryInfo>
-#include <QLocale>
 #include <QTranslator>
-
-namespace {
-
-bool chineseFirst()
-{
-    for (const QString &language : QLocale::system().uiLanguages()) {
-        if (language.startsWith(u"zh"))
-            return true;
-        if (language.startsWith(u"en") || language == u"C" || language == u"POSIX")
-            return false;
-    }
-    return false;
-}
-
-} // namespace
 
 void useLocaleLanguage()
 {

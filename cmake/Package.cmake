@@ -22,8 +22,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION web)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${TESSARINE_INFO_URL})
 # The shared libraries come from dpkg-shlibdeps; what is loaded at run time as a plugin is named
 # here: the MP3 decoder and audio output of GStreamer, and the font the fixed layout is drawn in.
+# Qt's own texts in the window (the file dialog, the message boxes' buttons) are Chinese only with
+# Qt's translations, which the program does without: recommended, as for other Qt programs.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, fonts-noto-cjk, fonts-wqy-microhei")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, qt6-image-formats-plugins")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, qt6-image-formats-plugins, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-wayland")
 include(CPack)

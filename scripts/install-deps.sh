@@ -25,6 +25,8 @@ tests=(
   clang libclang-rt-14-dev
   chromium
   desktop-file-utils appstream lintian
+  # the manual pages' checks, and the package built from source as a distribution builds it
+  man-db debhelper
 )
 case "${1:-}" in
   --tests) packages+=("${tests[@]}") ;;

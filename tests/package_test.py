@@ -57,9 +57,14 @@ def build_package(build, work):
     missing = [package for package in RUNTIME_DEPENDS if package not in named]
     if missing:
         fail("the package does not depend on %s (Depends: %s)" % (missing, depends.strip()))
+    # Qt's own Chinese texts in the window's dialogs.
+    recommends = subprocess.run(["dpkg-deb", "-f", packages[0], "Recommends"], capture_output=True,
+                                text=True, check=True).stdout
+    if "qt6-translations-l10n" not in {item.strip().split(" ")[0] for item in recommends.split(",")}:
+        fail("the package does not recommend qt6-translations-l10n (Recommends: %s)" % recommends.strip())
     root = os.path.join(work, "root")
     subprocess.run(["dpkg-deb", "-x", packages[0], root], check=True)
-    print("PASS: the package declares its run-time dependencies and unpacks")
+    print("PASS: the package declares its run-time dependencies and recommendations, and unpacks")
     return root
 
 

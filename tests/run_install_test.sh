@@ -27,9 +27,17 @@ done
 "$usr/bin/tessarine-collect" --version | grep '^tessarine-collect (Tessarine) ' >/dev/null || fail "tessarine-collect --version"
 for page in tessarine tessarine-collect; do
   zcat "$usr/share/man/man1/$page.1.gz" 2>/dev/null | grep '^\.SH NAME' >/dev/null || fail "no manual page for $page"
+  zcat "$usr/share/man/zh_CN/man1/$page.1.gz" 2>/dev/null | grep '^\.SH 名称' >/dev/null || fail "no Chinese manual page for $page"
+  # man in a Chinese locale (named with -L: the host need not have the locale) finds the Chinese page.
+  if command -v man >/dev/null; then
+    [ "$(MANPATH="$usr/share/man" man -L zh_CN.UTF-8 -w $page)" = "$usr/share/man/zh_CN/man1/$page.1.gz" ] ||
+      fail "man under zh_CN does not find the Chinese page of $page"
+    [ "$(MANPATH="$usr/share/man" LANGUAGE= LC_ALL=C.UTF-8 man -w $page)" = "$usr/share/man/man1/$page.1.gz" ] ||
+      fail "man in English does not find the English page of $page"
+  fi
 done
 grep -q '^License: GPL-3+' "$usr/share/doc/tessarine/copyright" || fail "no copyright file naming the licence"
-echo "PASS: both programs stripped, their manual pages and the licence"
+echo "PASS: both programs stripped, their manual pages in English and Chinese and the licence"
 
 desktop="$usr/share/applications/$id.desktop"
 desktop-file-validate "$desktop" || fail "desktop-file-validate"

@@ -16,9 +16,5 @@ cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2
 packages=("$work"/tessarine_*.deb)
 [ ${#packages[@]} -eq 1 ] && [ -f "${packages[0]}" ] || fail "cpack made ${packages[*]}"
 
-lintian --fail-on none "${packages[0]}" >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log"; fail "lintian did not run"; }
-cat "$work/lintian.log"
-left=$(grep -E '^[EW]: ' "$work/lintian.log" |
-  grep -v -E '^E: tessarine: (malformed-contact Maintainer|bogus-mail-host-in-debian-changelog) ' || true)
-[ -z "$left" ] || fail "lintian reports more than the maintainer's missing address:"$'\n'"$left"
+"$(dirname "$0")/check_lintian.sh" "${packages[0]}"
 echo "PASS: lintian reports nothing but the maintainer's missing address"

@@ -1,5 +1,7 @@
 #include "ui/PlatformChoice.h"
 
+#include "ui/ProgramHelp.h"
+
 #include <QtGlobal>
 
 #include <cstdio>
@@ -56,17 +58,7 @@ std::optional<EarlyExit> exitBeforeWindow(int argc, char **argv, const DisplayEn
 {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0)
-            return EarlyExit{
-                0,
-                "Usage: tessarine [--help | --version]\n"
-                "Gathers a marketplace's flash-sale offers into one table, in a desktop window.\n"
-                "tessarine-collect runs the same collection from scripts.\n"
-                "\n"
-                "  --help     show this help and exit\n"
-                "  --version  show the version and exit\n"
-                "\n"
-                "The keys and menus are described in tessarine(1).\n",
-                {}};
+            return EarlyExit{0, programHelp(), {}};
         if (std::strcmp(argv[i], "--version") == 0)
             return EarlyExit{0, "tessarine " + version + "\n", {}};
     }
