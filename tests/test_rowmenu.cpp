@@ -184,8 +184,8 @@ void TestRowMenu::theMenuActsOnTheRowItWasOpenedFor()
     chooseWhenOpen(QStringLiteral("复制商品链接"));
     open(grid, opening, 1);
     const QString address = QString::fromLatin1(row == 0 ? AddressA : AddressB);
-    QCOMPARE(m_offered,
-             QStringList({"打开商品页", "复制商品链接", "复制此行", "关注补货", "提醒我", "[停止]"}));
+    QCOMPARE(m_offered, QStringList({"打开商品页", "复制商品链接", "复制此行", "关注补货", "提醒我", "[停止]",
+                                     "我的清单…"}));
     QCOMPARE(QGuiApplication::clipboard()->text(), address);
     QCOMPARE(grid->currentIndex(), grid->model()->index(row, column));
     QCOMPARE(m_window->itemTable().cursorRow(), row + 1);
@@ -292,8 +292,8 @@ void TestRowMenu::aRowWithoutAddressOffersNothingToOpenCopyOrWatch()
     grid->setCurrentIndex(grid->model()->index(0, 1));
     chooseWhenOpen(QStringLiteral("关注补货"));
     QTest::keyClick(grid, Qt::Key_Menu);
-    QCOMPARE(m_offered,
-             QStringList({"[打开商品页]", "[复制商品链接]", "复制此行", "[关注补货]", "[提醒我]", "[停止]"}));
+    QCOMPARE(m_offered, QStringList({"[打开商品页]", "[复制商品链接]", "复制此行", "[关注补货]", "[提醒我]",
+                                     "[停止]", "我的清单…"}));
 }
 
 void TestRowMenu::aWatchedOfferIsMarkedOnEveryRowWithItsAddress()

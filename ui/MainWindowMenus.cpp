@@ -6,6 +6,8 @@
 #include "ui/ItemGrid.h"
 #include "ui/MainWindow.h"
 #include "ui/RowMenu.h"
+#include "ui/ShopperListController.h"
+#include "ui/ShopperListWindow.h"
 #include "ui/TrayControl.h"
 
 #include <QCoreApplication>
@@ -28,15 +30,19 @@ void MainWindow::connectMenus()
             QMetaObject::invokeMethod(
                 this,
                 [this, restocks] {
-                    keepWatchedStocks();
+                    m_listControl->keepStocks(m_watch->knownStocks());
                     if (!restocks.empty())
                         restockAlert(restocks);
                 },
                 Qt::QueuedConnection);
         });
-    m_rowMenu = new RowMenu(m_grid, m_list, m_jobs);
-    connect(m_rowMenu, &RowMenu::watchAsked, this, &MainWindow::setWatched);
-    connect(m_rowMenu, &RowMenu::remindAsked, this, &MainWindow::setChosen);
+    connectList();
+    m_rowMenu = new RowMenu(m_grid, *m_listControl, m_jobs);
+    connect(m_rowMenu, &RowMenu::watchAsked, m_listControl,
+            qOverload<ShopperList::Entry, bool>(&ShopperListController::setWatched));
+    connect(m_rowMenu, &RowMenu::remindAsked, m_listControl,
+            [this](const ShopperList::Entry &offer, bool on) { m_listControl->setChosen(offer, on); });
+    connect(m_rowMenu, &RowMenu::listAsked, m_listWindow.get(), &ShopperListWindow::open);
 
     auto *refresh = findChild<QPushButton *>("按钮刷新");
     auto *f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
