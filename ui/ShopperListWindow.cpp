@@ -5,8 +5,8 @@
 #include "ui/BrowserOpener.h"
 #include "ui/ShopperListController.h"
 #include "ui/ShopperListModel.h"
+#include "ui/ShownRange.h"
 
-#include <QAccessible>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -58,24 +58,7 @@ protected:
             QTableView::dataChanged(topLeft, bottomRight, roles);
             return;
         }
-        if (QAccessible::isActive()) {
-            QAccessibleTableModelChangeEvent changed(this, QAccessibleTableModelChangeEvent::DataChanged);
-            changed.setFirstRow(topLeft.row());
-            changed.setFirstColumn(topLeft.column());
-            changed.setLastRow(bottomRight.row());
-            changed.setLastColumn(bottomRight.column());
-            QAccessible::updateAccessibility(&changed);
-        }
-        const int firstShown = rowAt(0);
-        const int lastShown = rowAt(viewport()->height() - 1);
-        const int first = std::max(topLeft.row(), firstShown);
-        const int last = lastShown < 0 ? bottomRight.row() : std::min(bottomRight.row(), lastShown);
-        if (firstShown < 0 || first > last)
-            return;
-        const int top = rowViewportPosition(first);
-        const int left = columnViewportPosition(topLeft.column());
-        const int right = columnViewportPosition(bottomRight.column()) + columnWidth(bottomRight.column());
-        viewport()->update(left, top, right - left, rowViewportPosition(last) + rowHeight(last) - top);
+        viewport()->update(shownRangeChanged(this, topLeft, bottomRight));
     }
 };
 
