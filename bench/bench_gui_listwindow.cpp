@@ -41,23 +41,35 @@ std::vector<ShopperList::Entry> entries(const QDateTime &now)
     return list;
 }
 
-// The window thread's time for each tick, in microseconds, sorted.
-std::vector<double> measure(QApplication &app, ShopperListWindow &window, FixedClock &clock, int ticks)
+struct Costs
 {
-    std::vector<double> costs;
+    std::vector<double> countdown; // microseconds of the ticks that only count down
+    std::vector<double> starts;    // those of the ticks in whose second entries start
+};
+
+// The window thread's time for each tick: the tick and the repaint it asks for.
+Costs measure(QApplication &app, ShopperListWindow &window, FixedClock &clock, int ticks)
+{
+    Costs costs;
     for (int i = 0; i < ticks; ++i) {
         clock.set(clock.now().addSecs(1));
         const double before = threadCpuSeconds();
         window.tick();
-        app.processEvents(); // the repaint the tick asked for
-        costs.push_back((threadCpuSeconds() - before) * 1e6);
+        // The repaint, and the layout a new order asks for, which the view does a moment later.
+        app.processEvents();
+        app.processEvents();
+        const double cost = (threadCpuSeconds() - before) * 1e6;
+        (clock.now().time().second() == 0 ? costs.starts : costs.countdown).push_back(cost);
     }
-    std::sort(costs.begin(), costs.end());
+    std::sort(costs.countdown.begin(), costs.countdown.end());
+    std::sort(costs.starts.begin(), costs.starts.end());
     return costs;
 }
 
 void print(const char *title, const std::vector<double> &costs)
 {
+    if (costs.empty())
+        return;
     std::printf("%s (%zu ticks)\n", title, costs.size());
     std::printf("  median  %.3f ms\n", costs[costs.size() / 2] / 1000);
     std::printf("  longest %.3f ms (goal <= 1 ms)\n", costs.back() / 1000);
@@ -69,7 +81,6 @@ int main(int argc, char *argv[])
 {
     QTemporaryDir folder;
     OfflineWindowBenchmark bench(argc, argv);
-    // The first measured ticks pass no start.
     const QDateTime now(QDate::currentDate(), QTime(8, 0, 0));
     FixedClock clock(now);
     bench.window.setClock(clock);
@@ -85,9 +96,10 @@ int main(int argc, char *argv[])
         bench.app.processEvents();
 
     std::printf("我的清单 with %d entries, one countdown update a second\n", int(window.model()->rowCount()));
-    print("entries to come", measure(bench.app, window, clock, 50));
     // From 8:00:50 the ticks pass the starts of 8:01 and 8:02, each moving 2 entries below.
     clock.set(QDateTime(now.date(), QTime(8, 0, 50)));
-    print("ticks across two starts", measure(bench.app, window, clock, Ticks));
+    const Costs costs = measure(bench.app, window, clock, Ticks);
+    print("ticks that count down", costs.countdown);
+    print("ticks in which entries start (the rows are ordered anew)", costs.starts);
     return 0;
 }

@@ -168,7 +168,7 @@ void ShopperListModel::tick(qint64 now)
     // A start that passed moves its row below the coming ones, in grey.
     if (const int started = startedCount(); started != m_started) {
         m_started = started;
-        emit layoutAboutToBeChanged();
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
         const QModelIndexList before = persistentIndexList();
         std::vector<QByteArray> addresses;
         for (const QModelIndex &index : before)
@@ -178,7 +178,7 @@ void ShopperListModel::tick(qint64 now)
         for (std::size_t i = 0; i < addresses.size(); ++i)
             after << index(rowOf(addresses[i]), before[qsizetype(i)].column());
         changePersistentIndexList(before, after);
-        emit layoutChanged();
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
         return;
     }
     emit dataChanged(index(0, Countdown), index(int(m_rows.size()) - 1, Countdown),
