@@ -252,23 +252,26 @@ void TestShopperListWindow::enterOpensAndDeleteTakesOff()
     QCOMPARE(m_opened.urls.size(), 1);
 }
 
+// Rows 2 and 3: the entry that started, and the one without a start time.
 void TestShopperListWindow::aStartedEntryCannotOpenAtItsStart()
 {
     QTableView *view = m_window->view();
-    view->setCurrentIndex(view->model()->index(2, ShopperListModel::Name));
-    QVERIFY(view->currentIndex().data(ShopperListModel::StartedRole).toBool());
-    bool enabled = true;
-    QTimer::singleShot(0, [&] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        QVERIFY(menu);
-        for (QAction *action : menu->actions()) {
-            if (action->text() == QStringLiteral("到点打开"))
-                enabled = action->isEnabled();
-        }
-        menu->close();
-    });
-    QTest::keyClick(view, Qt::Key_Menu);
-    QVERIFY(!enabled);
+    QVERIFY(view->model()->index(2, 0).data(ShopperListModel::StartedRole).toBool());
+    for (int row : {2, 3}) {
+        view->setCurrentIndex(view->model()->index(row, ShopperListModel::Name));
+        bool enabled = true;
+        QTimer::singleShot(0, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            for (QAction *action : menu->actions()) {
+                if (action->text() == QStringLiteral("到点打开"))
+                    enabled = action->isEnabled();
+            }
+            menu->close();
+        });
+        QTest::keyClick(view, Qt::Key_Menu);
+        QVERIFY2(!enabled, qPrintable(QString::number(row)));
+    }
 }
 
 void TestShopperListWindow::theWindowRemembersWhetherItWasOpen()

@@ -274,7 +274,8 @@ void ShopperListWindow::popUp(const QModelIndex &index, QPoint globalPos)
     const bool started = index.data(ShopperListModel::StartedRole).toBool();
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("清单菜单"));
-    menu.addAction(QStringLiteral("打开商品页"), this, [this, index] { openPage(index); });
+    // By address: a tick while the menu is open may order the rows anew.
+    menu.addAction(QStringLiteral("打开商品页"), this, [address] { openInBrowser(gbkToUnicode(address)); });
     menu.addAction(QStringLiteral("复制商品链接"), this,
                    [address] { QGuiApplication::clipboard()->setText(gbkToUnicode(address)); });
     menu.addSeparator();
@@ -290,7 +291,9 @@ void ShopperListWindow::popUp(const QModelIndex &index, QPoint globalPos)
         });
     opens->setCheckable(true);
     opens->setChecked(entry.opensAtStart);
-    // Opening at a start that has passed could never come true; turning it off always can.
-    opens->setEnabled(entry.opensAtStart || !started);
+    // Opening at a start that has passed, or that is not known, could never come true; turning it
+    // off always can.
+    const bool hasStart = ShopperListController::startOf(entry.time, {}).has_value();
+    opens->setEnabled(entry.opensAtStart || (hasStart && !started));
     menu.exec(globalPos);
 }
