@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Minimises a window with a TrayControl on a private X display with a tray panel, and brings
-# it back by a left click, a double click and the icon menu's 显示窗口; the menu's 刷新 and 停止
-# are asked of the window while it stays in the tray, and its 退出 ends the program.
+# it back by a left click, a double click and the icon menu's 显示窗口; the menu's 我的清单…, 刷新
+# and 停止 are asked of the window while it stays in the tray, and its 退出 ends the program.
 # Usage: run_tray_test.sh <probe executable>. Exit 0 passed, 1 failed (with the reason, also when
 # Xvfb or the tray panel cannot be started).
 set -u
@@ -180,18 +180,20 @@ to_tray "$name"
 choose_from_menu "$name" 1
 check_restored "$name"
 
-name="the menu's 刷新 and 停止 are asked while the window stays in the tray"
+name="the menu's 我的清单…, 刷新 and 停止 are asked while the window stays in the tray"
 to_tray "$name"
 choose_from_menu "$name" 2
-wait_for 50 asked "refresh asked" || fail "$name: 刷新 was not asked"
+wait_for 50 asked "list asked" || fail "$name: 我的清单 was not asked"
 choose_from_menu "$name" 3
+wait_for 50 asked "refresh asked" || fail "$name: 刷新 was not asked"
+choose_from_menu "$name" 4
 wait_for 50 asked "stop asked" || fail "$name: 停止 was not asked"
 sync_probe
 window_hidden && icon_shown || fail "$name: the window left the tray"
 echo "PASS: $name"
 
 name="the menu's 退出 ends the program"
-choose_from_menu "$name" 4
+choose_from_menu "$name" 5
 wait_for 50 probe_gone || fail "$name: the program did not end"
 echo "PASS: $name"
 exit 0

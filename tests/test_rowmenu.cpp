@@ -188,7 +188,7 @@ void TestRowMenu::theMenuActsOnTheRowItWasOpenedFor()
     open(grid, opening, 1);
     const QString address = QString::fromLatin1(row == 0 ? AddressA : AddressB);
     QCOMPARE(m_offered, QStringList({"打开商品页", "复制商品链接", "复制此行", "关注补货", "提醒我",
-                                     "到点打开", "[停止]"}));
+                                     "到点打开", "[停止]", "我的清单…"}));
     QCOMPARE(QGuiApplication::clipboard()->text(), address);
     QCOMPARE(grid->currentIndex(), grid->model()->index(row, column));
     QCOMPARE(m_window->itemTable().cursorRow(), row + 1);
@@ -296,7 +296,7 @@ void TestRowMenu::aRowWithoutAddressOffersNothingToOpenCopyOrWatch()
     chooseWhenOpen(QStringLiteral("关注补货"));
     QTest::keyClick(grid, Qt::Key_Menu);
     QCOMPARE(m_offered, QStringList({"[打开商品页]", "[复制商品链接]", "复制此行", "[关注补货]", "[提醒我]",
-                                     "[到点打开]", "[停止]"}));
+                                     "[到点打开]", "[停止]", "我的清单…"}));
 }
 
 void TestRowMenu::aWatchedOfferIsMarkedOnEveryRowWithItsAddress()

@@ -82,6 +82,7 @@ private:
 
     QTemporaryDir m_home;
     FeedTable m_feeds;
+    FixedClock m_morning{QDateTime(QDate::currentDate(), QTime(9, 0))};
     std::unique_ptr<MainWindow> m_window;
 };
 
@@ -108,6 +109,8 @@ void TestShopperListXvfb::cleanup()
 MainWindow &TestShopperListXvfb::openWindow(const QByteArray &indexUrl, const QString &listPath)
 {
     m_window = std::make_unique<MainWindow>(m_feeds, MainWindow::Addresses{indexUrl, ""});
+    // Before the offers' 10:00: 提醒我 is refused for an offer that has started.
+    m_window->setClock(m_morning);
     m_window->show();
     m_window->keepListIn(listPath);
     if (!QTest::qWaitForWindowExposed(m_window.get()))
@@ -224,7 +227,10 @@ void TestShopperListXvfb::aChosenOfferAlertsWithTheBoxOffAndAgainAtItsStart()
 
 void TestShopperListXvfb::theListOutlivesTheWindow()
 {
-    SampleMarketplace market;
+    // Its offers start minutes after the window's morning clock.
+    MarketplaceOptions options;
+    options.now = m_morning.now();
+    SampleMarketplace market(options);
     QVERIFY(market.start());
     const std::vector<SampleOffer> offers = market.offers();
     openWindow(market.indexUrl());

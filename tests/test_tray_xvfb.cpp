@@ -2,8 +2,8 @@
 // "minimise", "move <x> <y>", "sync" (answered by "synced" once the probe and the X server agree),
 // "quit". While the icon's menu is open, a sync is answered with its entries' places ("entry <n>
 // at <x> <y>") first. The menu's opening and closing ("menu shown", "menu hidden") and its
-// requests ("refresh asked", "stop asked") are printed; its 退出 ends the probe. Exits 3 when the display has
-// no notification area.
+// requests ("list asked", "refresh asked", "stop asked") are printed; its 退出 ends the probe. Exits 3 when
+// the display has no notification area.
 #include "ui/TrayControl.h"
 
 #include <QApplication>
@@ -38,6 +38,7 @@ int main(int argc, char **argv)
     };
     QObject::connect(tray.menu(), &QMenu::aboutToShow, [&] { say("menu shown"); });
     QObject::connect(tray.menu(), &QMenu::aboutToHide, [&] { say("menu hidden"); });
+    QObject::connect(&tray, &TrayControl::listAsked, [&] { say("list asked"); });
     QObject::connect(&tray, &TrayControl::refreshAsked, [&] { say("refresh asked"); });
     QObject::connect(&tray, &TrayControl::stopAsked, [&] { say("stop asked"); });
     QObject::connect(&tray, &TrayControl::quitAsked, &app, &QApplication::quit);

@@ -3,10 +3,10 @@
 #include "ui/CellDelegate.h"
 #include "ui/HeaderEdgeDrag.h"
 #include "ui/ItemTableModel.h"
+#include "ui/ShownRange.h"
 #include "ui/SteadyScrollBar.h"
 
 #include <QAbstractButton>
-#include <QAccessible>
 #include <QFont>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -310,22 +310,9 @@ void ItemGrid::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottom
         QTableView::dataChanged(topLeft, bottomRight, roles);
         return;
     }
-    if (QAccessible::isActive()) {
-        QAccessibleTableModelChangeEvent changed(this, QAccessibleTableModelChangeEvent::DataChanged);
-        changed.setFirstRow(topLeft.row());
-        changed.setFirstColumn(topLeft.column());
-        changed.setLastRow(bottomRight.row());
-        changed.setLastColumn(bottomRight.column());
-        QAccessible::updateAccessibility(&changed);
-    }
-    const int firstShown = rowAt(0);
-    const int lastShown = rowAt(viewport()->height() - 1);
-    const int first = std::max(topLeft.row(), firstShown);
-    const int last = lastShown < 0 ? bottomRight.row() : std::min(bottomRight.row(), lastShown);
-    if (firstShown < 0 || first > last)
-        return;
-    const int top = rowViewportPosition(first);
-    viewport()->update(0, top, viewport()->width(), rowViewportPosition(last) + rowHeight(last) - top);
+    const QRect shown = shownRangeChanged(this, topLeft, bottomRight);
+    if (!shown.isEmpty())
+        viewport()->update(0, shown.top(), viewport()->width(), shown.height());
 }
 
 void ItemGrid::paintEvent(QPaintEvent *event)

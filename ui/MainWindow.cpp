@@ -19,6 +19,8 @@
 #include "ui/ItemGrid.h"
 #include "ui/MainWindowPort.h"
 #include "ui/SaveDialogExportUi.h"
+#include "ui/ShopperListController.h"
+#include "ui/ShopperListWindow.h"
 #include "ui/TrayControl.h"
 
 #include <QButtonGroup>
@@ -132,8 +134,9 @@ MainWindow::MainWindow(FeedTable &feeds, Addresses addresses, QWidget *parent)
     static const SystemClock systemClock;
     m_reminder = std::make_unique<ReminderClock>(m_table, systemClock);
     m_tray = new TrayControl(this, programIcon());
-    connectAlerts();
+    // The menus make the list's controller, which the alerts read.
     connectMenus();
+    connectAlerts();
     onCreated();
     centre();
 }
@@ -284,6 +287,12 @@ void MainWindow::connectPort()
 
 namespace {
 enum JobKind : JobQueue::Kind { Collection = 1, StockRefresh, ZeroStockFilter };
+
+// Only a collection that read every page it was led to may say an offer is gone.
+bool readWholeMarketplace(const CollectJob &job)
+{
+    return !job.indexFailure().failed() && !job.feedsFailure().failed() && !job.reachedBounds();
+}
 } // namespace
 
 void MainWindow::connectJobs()
@@ -306,8 +315,11 @@ void MainWindow::connectJobs()
                 const bool queued = m_jobs.enqueueUnlessWaiting(
                     [this, alive](const CancelToken &cancel) {
                         // A stop that comes after the job's own end (and its box) has nothing left to stop.
-                        if (!CollectJob(m_table, m_feeds, *m_port, cancel, m_addresses.index).run())
+                        CollectJob job(m_table, m_feeds, *m_port, cancel, m_addresses.index);
+                        if (!job.run())
                             reportStoppedJob(m_table, *m_port, GBK("刷新"));
+                        else if (readWholeMarketplace(job))
+                            m_listControl->collected(ShopperListController::offersOf(m_table));
                     },
                     Collection);
                 if (queued) {
@@ -320,6 +332,8 @@ void MainWindow::connectJobs()
             [this](const CancelToken &cancel) {
                 if (!StockRefreshJob(m_table, *m_port, cancel).run())
                     reportStoppedJob(m_table, *m_port, GBK("刷新库存"));
+                else
+                    m_listControl->stocksRefreshed(ShopperListController::offersOf(m_table));
             },
             StockRefresh);
     });
@@ -388,7 +402,7 @@ void MainWindow::onClockTick()
 
 void MainWindow::connectAlerts()
 {
-    m_alertControl = new AlertController(*m_reminder, m_alerts, m_list, m_tray, this);
+    m_alertControl = new AlertController(*m_reminder, m_alerts, m_listControl->list(), m_tray, this);
     connect(m_alertControl, &AlertController::clockTextChanged, this,
             [this](const QByteArray &text) { setPaneText(0, text); });
     connect(m_alertControl, &AlertController::alerted, this, &MainWindow::alerted);
@@ -399,6 +413,7 @@ void MainWindow::connectAlerts()
 void MainWindow::setClock(const Clock &clock)
 {
     m_reminder->setClock(clock);
+    m_listControl->setClock(clock);
 }
 
 void MainWindow::setPaneText(int pane, const QByteArray &text)
@@ -426,6 +441,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     // Out of sight at once, though an export may take a moment to finish its file.
     hide();
+    m_listWindow->endWithProgram();
     stopJobs();
     QMainWindow::closeEvent(event);
 }
@@ -469,6 +485,5 @@ void MainWindow::stopJobs()
     // The list's last change is on disk before the window goes, unless the disk does not answer
     // within 5 s: then the write is left to run on while the program ends. The file is replaced
     // atomically, so a write cut off there leaves the earlier file whole.
-    if (m_listWriter && !m_listWriter->finish(std::chrono::seconds(5)))
-        m_listWriter.release()->abandon();
+    m_listControl->finish();
 }

@@ -21,7 +21,8 @@ class FindBar;
 class ItemGrid;
 class MainWindowPort;
 class ReminderClock;
-class ShopperListWriter;
+class ShopperListController;
+class ShopperListWindow;
 class SaveDialogExportUi;
 class RowMenu;
 class TrayControl;
@@ -81,7 +82,10 @@ public:
     // change; an unreadable file is moved aside and a box says so. Without it the list lives
     // as long as the window.
     void keepListIn(const QString &path);
-    const ShopperList &shopperList() const { return m_list; }
+    const ShopperList &shopperList() const;
+    // The list, its file and its updates; the 我的清单 window that shows it.
+    ShopperListController *listController() const { return m_listControl; }
+    ShopperListWindow *listWindow() const { return m_listWindow.get(); }
     // Brings the window forward, from the tray too.
     void bringForward();
 
@@ -119,14 +123,8 @@ private:
     void connectMenus();
     void connectFindBar();
     void connectAlerts();
-    void setChosen(ShopperList::Entry offer, bool on);
-    void setWatched(ShopperList::Entry offer, bool on);
-    void setOpensAtStart(ShopperList::Entry offer, bool on);
-    void keepWatchedStocks();
-    bool changeList(bool changed);
+    void connectList();
     void showList();
-    void saveList();
-    void listSaved(const QString &path, bool saved, const QString &reason);
     void fitFrame();
     void centre();
     void stopJobs();
@@ -149,7 +147,6 @@ private:
     RowMenu *m_rowMenu = nullptr;
     TrayControl *m_tray = nullptr;
     FindBar *m_findBar = nullptr;
-    ShopperList m_list;
-    std::unique_ptr<ShopperListWriter> m_listWriter; // none: the list is not kept in a file
-    bool m_listSaveFailed = false;
+    ShopperListController *m_listControl = nullptr;
+    std::unique_ptr<ShopperListWindow> m_listWindow;
 };

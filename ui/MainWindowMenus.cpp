@@ -6,6 +6,8 @@
 #include "ui/ItemGrid.h"
 #include "ui/MainWindow.h"
 #include "ui/RowMenu.h"
+#include "ui/ShopperListController.h"
+#include "ui/ShopperListWindow.h"
 #include "ui/TrayControl.h"
 
 #include <QCoreApplication>
@@ -21,15 +23,20 @@ void MainWindow::connectMenus()
             QMetaObject::invokeMethod(
                 this,
                 [this, restocks] {
-                    keepWatchedStocks();
+                    m_listControl->keepStocks(m_watch->knownStocks());
                     m_alertControl->restock(restocks);
                 },
                 Qt::QueuedConnection);
         });
-    m_rowMenu = new RowMenu(m_grid, m_list, m_jobs);
-    connect(m_rowMenu, &RowMenu::watchAsked, this, &MainWindow::setWatched);
-    connect(m_rowMenu, &RowMenu::remindAsked, this, &MainWindow::setChosen);
-    connect(m_rowMenu, &RowMenu::openAtStartAsked, this, &MainWindow::setOpensAtStart);
+    connectList();
+    m_rowMenu = new RowMenu(m_grid, *m_listControl, m_jobs);
+    connect(m_rowMenu, &RowMenu::watchAsked, m_listControl,
+            qOverload<ShopperList::Entry, bool>(&ShopperListController::setWatched));
+    connect(m_rowMenu, &RowMenu::remindAsked, m_listControl,
+            [this](const ShopperList::Entry &offer, bool on) { m_listControl->setChosen(offer, on); });
+    connect(m_rowMenu, &RowMenu::openAtStartAsked, m_listControl,
+            [this](const ShopperList::Entry &offer, bool on) { m_listControl->setOpensAtStart(offer, on); });
+    connect(m_rowMenu, &RowMenu::listAsked, m_listWindow.get(), &ShopperListWindow::open);
 
     auto *refresh = findChild<QPushButton *>("按钮刷新");
     auto *f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);

@@ -7,6 +7,7 @@
 #include "ui/CopiedTip.h"
 #include "ui/ItemGrid.h"
 #include "ui/ItemTableModel.h"
+#include "ui/ShopperListController.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -38,9 +39,11 @@ QString field(QString text)
 
 } // namespace
 
-RowMenu::RowMenu(ItemGrid *grid, const ShopperList &list, const JobQueue &jobs)
-    : QObject(grid), m_grid(grid), m_list(list), m_jobs(jobs), m_copiedTip(new CopiedTip(grid))
+RowMenu::RowMenu(ItemGrid *grid, const ShopperListController &lists, const JobQueue &jobs)
+    : QObject(grid), m_grid(grid), m_lists(lists), m_jobs(jobs), m_copiedTip(new CopiedTip(grid)),
+      m_refusedTip(new CopiedTip(grid))
 {
+    m_refusedTip->setObjectName(QStringLiteral("提醒拒绝提示"));
     m_grid->installEventFilter(this);
     m_grid->viewport()->installEventFilter(this);
     m_grid->verticalHeader()->viewport()->installEventFilter(this);
@@ -142,14 +145,19 @@ QPoint RowMenu::cursorCellPoint() const
     return m_grid->viewport()->mapToGlobal(cell.bottomLeft());
 }
 
-// Just below the row's cell in the cursor column, or its name cell.
 void RowMenu::showCopied(int modelRow)
+{
+    showTip(m_copiedTip, modelRow);
+}
+
+// Just below the row's cell in the cursor column, or its name cell.
+void RowMenu::showTip(CopiedTip *tip, int modelRow)
 {
     const QModelIndex cursor = m_grid->currentIndex();
     const QModelIndex cell =
         m_grid->model()->index(modelRow, cursor.isValid() ? cursor.column() : Column::Name);
     const QRect place = cell.isValid() ? m_grid->visualRect(cell) : QRect();
-    m_copiedTip->showAt(m_grid->viewport()->mapToGlobal(place.bottomLeft() + QPoint(0, 2)));
+    tip->showAt(m_grid->viewport()->mapToGlobal(place.bottomLeft() + QPoint(0, 2)));
 }
 
 QString RowMenu::cellText(int modelRow, int column) const
@@ -176,13 +184,15 @@ void RowMenu::popUp(int modelRow, QPoint globalPos)
 {
     const QString address = cellText(modelRow, Column::ItemUrl);
     const QString line = rowLine(modelRow);
+    // The row's own bytes: a text that went through the display and back might differ.
+    const ItemTableModel *model = m_grid->itemModel();
     ShopperList::Entry offer;
-    offer.address = unicodeToGbk(address);
-    offer.name = unicodeToGbk(cellText(modelRow, Column::Name));
-    offer.time = unicodeToGbk(cellText(modelRow, Column::StartTime));
-    offer.stock = unicodeToGbk(cellText(modelRow, Column::Stock));
-    offer.price = unicodeToGbk(cellText(modelRow, Column::Price));
-    const ShopperList::Entry *kept = m_list.find(offer.address);
+    offer.address = model->cellText(modelRow, Column::ItemUrl);
+    offer.name = model->cellText(modelRow, Column::Name);
+    offer.time = model->cellText(modelRow, Column::StartTime);
+    offer.stock = model->cellText(modelRow, Column::Stock);
+    offer.price = model->cellText(modelRow, Column::Price);
+    const ShopperList::Entry *kept = m_lists.list().find(offer.address);
     const bool watched = kept && kept->watched;
     const bool chosen = kept && kept->chosen;
     const bool opens = kept && kept->opensAtStart;
@@ -197,14 +207,19 @@ void RowMenu::popUp(int modelRow, QPoint globalPos)
     menu.addSeparator();
     QAction *watch = menu.addAction(watched ? QStringLiteral("取消关注") : QStringLiteral("关注补货"),
                                     [this, offer, watched] { emit watchAsked(offer, !watched); });
-    QAction *remind = menu.addAction(chosen ? QStringLiteral("取消提醒") : QStringLiteral("提醒我"),
-                                     [this, offer, chosen] { emit remindAsked(offer, !chosen); });
-    QAction *openAtStart = menu.addAction(QStringLiteral("到点打开"),
-                                          [this, offer, opens] { emit openAtStartAsked(offer, !opens); });
+    QAction *remind =
+        menu.addAction(chosen ? QStringLiteral("取消提醒") : QStringLiteral("提醒我"), [this, offer, chosen, modelRow] {
+            askAtStart(offer, !chosen, modelRow, &RowMenu::remindAsked);
+        });
+    QAction *openAtStart = menu.addAction(QStringLiteral("到点打开"), [this, offer, opens, modelRow] {
+        askAtStart(offer, !opens, modelRow, &RowMenu::openAtStartAsked);
+    });
     openAtStart->setCheckable(true);
     openAtStart->setChecked(opens);
     menu.addSeparator();
     menu.addAction(QStringLiteral("停止"), this, &RowMenu::stopAsked)->setEnabled(m_jobs.pendingCount() > 0);
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("我的清单…"), this, &RowMenu::listAsked, Qt::QueuedConnection);
     // Without an address there is nothing to open, copy, read again or keep.
     for (QAction *action : {open, copyAddress, watch, remind})
         action->setEnabled(!address.isEmpty());
@@ -213,4 +228,18 @@ void RowMenu::popUp(int modelRow, QPoint globalPos)
     const QAction *picked = menu.exec(globalPos);
     if (picked == copyAddress || picked == copyLine)
         showCopied(modelRow);
+}
+
+// 提醒我 and 到点打开 ask for something at the offer's start: one that cannot come true is
+// refused at the row with a tip saying why.
+void RowMenu::askAtStart(const ShopperList::Entry &offer, bool on, int modelRow, Asked asked)
+{
+    const ShopperListController::Refusal refusal =
+        on ? m_lists.refusalOf(offer.time) : ShopperListController::Refusal::None;
+    if (refusal == ShopperListController::Refusal::None) {
+        emit(this->*asked)(offer, on);
+        return;
+    }
+    m_refusedTip->setText(ShopperListController::refusalText(refusal));
+    showTip(m_refusedTip, modelRow);
 }

@@ -18,6 +18,7 @@ TrayControl::TrayControl(QWidget *window, QIcon icon)
     m_menu->setObjectName(QStringLiteral("托盘菜单"));
     // Queued like the clicks: the menu is still closing when its entry is chosen.
     m_menu->addAction(QStringLiteral("显示窗口"), this, &TrayControl::restoreFromTray, Qt::QueuedConnection);
+    m_menu->addAction(QStringLiteral("我的清单…"), this, &TrayControl::listAsked, Qt::QueuedConnection);
     m_menu->addAction(QStringLiteral("刷新"), this, &TrayControl::refreshAsked);
     m_stop = m_menu->addAction(QStringLiteral("停止"), this, &TrayControl::stopAsked);
     m_menu->addSeparator();

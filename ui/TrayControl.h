@@ -14,8 +14,8 @@ class QWidget;
 
 // Moves the window into the notification area when it is minimised and brings it back,
 // centred on the primary screen, at a click or double click on the icon. A right click opens the
-// icon's menu: 显示窗口 brings the window back the same way; 刷新, 停止 and 退出 are asked of the
-// window. While the window is hidden the icon's tool tip names the next start (see showNextStart).
+// icon's menu: 显示窗口 brings the window back the same way; 我的清单…, 刷新, 停止 and 退出 are asked
+// of the window. While the window is hidden the icon's tool tip names the next start (see showNextStart).
 // Where the desktop has no notification area the window is never hidden: it just stays
 // minimised in the taskbar, from where the user can still reach it.
 class TrayControl : public QObject
@@ -38,6 +38,7 @@ public:
     void restoreFromTray();
 
 signals:
+    void listAsked();
     void refreshAsked();
     void stopAsked();
     void quitAsked();
