@@ -14,12 +14,15 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QTimer>
+#include <QToolTip>
 
 #include <memory>
 
@@ -182,6 +185,14 @@ void TestShopperListWindow::outsideTextsArePlainAndWhole()
     const QAbstractItemModel *model = m_window->view()->model();
     const int row = m_window->model()->rowOf(marked.address);
     QCOMPARE(model->index(row, ShopperListModel::Name).data().toString(), QStringLiteral("<b>粗体</b>&amp;"));
+    m_window->open();
+    QTableView *view = m_window->view();
+    const QRect cell = view->visualRect(model->index(row, ShopperListModel::Name));
+    QHelpEvent tip(QEvent::ToolTip, cell.center(), view->viewport()->mapToGlobal(cell.center()));
+    QCoreApplication::sendEvent(view->viewport(), &tip);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText(),
+             QStringLiteral("<b>粗体</b>&amp;"));
     // The countdown's and the start's columns hold their longest texts whole.
     const QFontMetrics metrics = m_window->view()->fontMetrics();
     QHeaderView *header = m_window->view()->horizontalHeader();

@@ -15,22 +15,36 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
 
 // A started offer is drawn as the style draws what is disabled: grey in a light palette and in a
-// dark one alike.
+// dark one alike. A name's tooltip is the marketplace's text, shown as it is, never as markup.
 class StartedGrey : public QStyledItemDelegate
 {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        const QString tip = index.data(Qt::ToolTipRole).toString();
+        if (event->type() != QEvent::ToolTip || tip.isEmpty())
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        QToolTip::showText(event->globalPos(), Qt::convertFromPlainText(tip, Qt::WhiteSpaceNoWrap), view,
+                           option.rect);
+        return true;
+    }
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
@@ -153,7 +167,8 @@ void ShopperListWindow::saveState(bool open)
     // nothing but the window's place at the next start. Like the list, it is only ever written
     // as a regular file in its folder.
     if (QDir().mkpath(QFileInfo(m_statePath).absolutePath()))
-        replaceRegularFile(QFile::encodeName(m_statePath), {QJsonDocument(state).toJson(QJsonDocument::Compact)});
+        replaceRegularFile(QFile::encodeName(m_statePath),
+                           {QJsonDocument(state).toJson(QJsonDocument::Compact)});
 }
 
 void ShopperListWindow::open()
