@@ -2,6 +2,7 @@
 // (xdotool): Ctrl+L in the main window opens it with its entries in start order and their
 // countdowns running, the entry's menu and keys act by keyboard, the row menu and the tray menu
 // open it too, and a restart opens it again if it was open when the program ended.
+#include "ModelColumn.h"
 #include "OpenedUrls.h"
 #include "collect/FeedTable.h"
 #include "core/Gbk.h"
@@ -31,14 +32,6 @@ namespace {
 bool xdotool(const QStringList &arguments)
 {
     return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
-}
-
-QStringList column(const QAbstractItemModel *model, int column)
-{
-    QStringList texts;
-    for (int row = 0; row < model->rowCount(); ++row)
-        texts << model->index(row, column).data().toString();
-    return texts;
 }
 
 } // namespace

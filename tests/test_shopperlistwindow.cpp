@@ -1,5 +1,6 @@
 // 我的清单 on the offscreen platform: its entries in start order with countdowns, the started ones
 // below in grey, what a screen reader hears, the entry's menu and keys, and whether it was open.
+#include "ModelColumn.h"
 #include "OpenedUrls.h"
 #include "core/Gbk.h"
 #include "core/ItemTable.h"
@@ -41,14 +42,6 @@ Entry offer(int n, const QByteArray &time, const QByteArray &name)
     entry.price = GBK("￥9.90");
     entry.stock = "5";
     return entry;
-}
-
-QStringList column(const QAbstractItemModel *model, int column)
-{
-    QStringList texts;
-    for (int row = 0; row < model->rowCount(); ++row)
-        texts << model->index(row, column).data().toString();
-    return texts;
 }
 
 } // namespace
