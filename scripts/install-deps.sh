@@ -27,6 +27,8 @@ tests=(
   desktop-file-utils appstream lintian
   # the manual pages' checks, and the package built from source as a distribution builds it
   man-db debhelper
+  # --help on a terminal that speaks GBK
+  locales
 )
 case "${1:-}" in
   --tests) packages+=("${tests[@]}") ;;
@@ -34,15 +36,22 @@ case "${1:-}" in
   *) echo "usage: install-deps.sh [--tests]" >&2; exit 2 ;;
 esac
 
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
 
-echo "Installing: ${missing[*]}"
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# The tests run the program's help in a GBK locale; Debian ships the definition, not the locale.
+if [ "${1:-}" = --tests ] && ! locale -a 2>/dev/null | grep -qi '^zh_CN\.gbk$'; then
+  echo "Generating the zh_CN.GBK locale"
+  $sudo localedef -i zh_CN -f GBK zh_CN.GBK
+fi
