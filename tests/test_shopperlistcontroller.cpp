@@ -119,18 +119,24 @@ void TestShopperListController::aReminderThatCannotComeTrueIsRefused_data()
     QTest::addColumn<QByteArray>("time");
     QTest::addColumn<QTime>("now");
     QTest::addColumn<Refusal>("refusal");
+    // In how many seconds an offer taken starts.
+    QTest::addColumn<qint64>("startsIn");
     QTest::newRow("an offer starting later today is taken")
-        << QByteArray("10:00") << QTime(9, 0) << Refusal::None;
+        << QByteArray("10:00") << QTime(9, 0) << Refusal::None << qint64(3600);
     QTest::newRow("an offer starting in a second is taken")
-        << QByteArray("10:00") << QTime(9, 59, 59) << Refusal::None;
+        << QByteArray("10:00") << QTime(9, 59, 59) << Refusal::None << qint64(1);
     QTest::newRow("an offer in its start second has started")
-        << QByteArray("10:00") << QTime(10, 0) << Refusal::Started;
+        << QByteArray("10:00") << QTime(10, 0) << Refusal::Started << qint64(0);
     QTest::newRow("an offer whose start has passed has started")
-        << QByteArray("10:00") << QTime(13, 0) << Refusal::Started;
+        << QByteArray("10:00") << QTime(13, 0) << Refusal::Started << qint64(0);
+    QTest::newRow("an offer just after midnight seen before midnight starts in minutes")
+        << QByteArray("00:02") << QTime(23, 58) << Refusal::None << qint64(240);
+    QTest::newRow("an offer just before midnight seen after midnight has started")
+        << QByteArray("23:58") << QTime(0, 2) << Refusal::Started << qint64(0);
     QTest::newRow("an offer without a time has no start")
-        << QByteArray() << QTime(9, 0) << Refusal::NoStartTime;
+        << QByteArray() << QTime(9, 0) << Refusal::NoStartTime << qint64(0);
     QTest::newRow("a time that names no moment is no start")
-        << QByteArray("25:61") << QTime(9, 0) << Refusal::NoStartTime;
+        << QByteArray("25:61") << QTime(9, 0) << Refusal::NoStartTime << qint64(0);
 }
 
 void TestShopperListController::aReminderThatCannotComeTrueIsRefused()
@@ -138,6 +144,7 @@ void TestShopperListController::aReminderThatCannotComeTrueIsRefused()
     QFETCH(QByteArray, time);
     QFETCH(QTime, now);
     QFETCH(Refusal, refusal);
+    QFETCH(qint64, startsIn);
     m_clock.set(QDateTime(Today, now));
     QSignalSpy changes(m_lists.get(), &ShopperListController::listChanged);
     QCOMPARE(m_lists->refusalOf(time), refusal);
@@ -146,6 +153,9 @@ void TestShopperListController::aReminderThatCannotComeTrueIsRefused()
     QCOMPARE(changes.count(), refusal == Refusal::None ? 1 : 0);
     if (refusal != Refusal::None)
         QVERIFY(!ShopperListController::refusalText(refusal).isEmpty());
+    else
+        QCOMPARE(m_lists->list().entries().front().start - QDateTime(Today, now).toSecsSinceEpoch(),
+                 startsIn);
 }
 
 void TestShopperListController::theRowMenuRefusesWithATipAndAddsNothing()
