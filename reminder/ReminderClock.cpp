@@ -72,11 +72,11 @@ ReminderClock::Tick ReminderClock::tick(bool reminderChecked)
         for (const quint64 row : *rows) {
             const std::optional<int> second = m_index.secondOf(row);
             const qint64 ahead = second ? reader.todayAt(*second) - nowSeconds : 0;
-            if (ahead <= 0 || ahead > 300 || !reader.existsToday(*second))
+            if (ahead <= 0 || ahead > AlertSeconds || !reader.existsToday(*second))
                 continue;
             // In its alert second, after this second's first tick; or after its alert second.
             due.push_back(row);
-            if (ahead < 300)
+            if (ahead < AlertSeconds)
                 late.push_back(row); // its alert second passed before it was in the table
         }
     }
@@ -108,9 +108,9 @@ bool exists(qint64 wallSecond)
 std::vector<quint64> ReminderClock::alertRows(qint64 first, const StartTimeReader &reader)
 {
     std::vector<quint64> rows;
-    const qint64 from = std::max(first + 300, reader.nowSeconds() + 1);
+    const qint64 from = std::max(first + AlertSeconds, reader.nowSeconds() + 1);
     // Every time text names a moment of today: tomorrow's offers are not looked at.
-    const qint64 to = std::min(reader.nowSeconds() + 300, reader.todayAt(86400) - 1);
+    const qint64 to = std::min(reader.nowSeconds() + AlertSeconds, reader.todayAt(86400) - 1);
     for (qint64 second = from; second <= to; ++second) {
         if (!reader.existsToday(int(second - reader.todayAt(0))))
             continue;

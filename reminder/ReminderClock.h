@@ -41,6 +41,8 @@ public:
 
     // How late a start is still told and its page still opened.
     static constexpr qint64 CatchUpSeconds = 120;
+    // How long before its start an offer alerts.
+    static constexpr qint64 AlertSeconds = 300;
 
     struct Offer
     {

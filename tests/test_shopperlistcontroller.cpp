@@ -1,6 +1,7 @@
 // The shopper's list kept true to the marketplace: after a completed collection each entry takes
 // its row's fields or is marked as not found, after a stock refresh its stock; a stopped or failed
 // collection changes nothing; 提醒我 on an offer that cannot alert is refused and adds nothing.
+#include "OpenedUrls.h"
 #include "collect/FeedTable.h"
 #include "core/Gbk.h"
 #include "maintain/RestockWatch.h"
@@ -13,6 +14,7 @@
 #include "ui/ShopperListController.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -83,9 +85,11 @@ private slots:
     void theListWindowsMenuChangesAndDeletes();
     void aCollectionFromTheMarketplaceUpdatesTheList();
     void aFailedCollectionChangesNothing();
+    void aListReadAtStartAlertsAndOpensBeforeTheFirstRefresh();
 
 private:
     void choose(const Entry &entry);
+    bool keepList(MainWindow &window, const QString &name, const std::vector<Entry> &entries);
 
     QTemporaryDir m_dir;
     ItemTable m_table;
@@ -114,23 +118,41 @@ void TestShopperListController::choose(const Entry &entry)
     QCOMPARE(m_lists->setChosen(entry, true), Refusal::None);
 }
 
+// The window reads its list from a file written as an earlier run left it.
+bool TestShopperListController::keepList(MainWindow &window, const QString &name,
+                                         const std::vector<Entry> &entries)
+{
+    QFile file(m_dir.filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(ShopperList::serialize(entries)) < 0)
+        return false;
+    file.close();
+    window.keepListIn(file.fileName());
+    return true;
+}
+
 void TestShopperListController::aReminderThatCannotComeTrueIsRefused_data()
 {
     QTest::addColumn<QByteArray>("time");
     QTest::addColumn<QTime>("now");
     QTest::addColumn<Refusal>("refusal");
+    // In how many seconds an offer taken starts.
+    QTest::addColumn<qint64>("startsIn");
     QTest::newRow("an offer starting later today is taken")
-        << QByteArray("10:00") << QTime(9, 0) << Refusal::None;
+        << QByteArray("10:00") << QTime(9, 0) << Refusal::None << qint64(3600);
     QTest::newRow("an offer starting in a second is taken")
-        << QByteArray("10:00") << QTime(9, 59, 59) << Refusal::None;
+        << QByteArray("10:00") << QTime(9, 59, 59) << Refusal::None << qint64(1);
     QTest::newRow("an offer in its start second has started")
-        << QByteArray("10:00") << QTime(10, 0) << Refusal::Started;
+        << QByteArray("10:00") << QTime(10, 0) << Refusal::Started << qint64(0);
     QTest::newRow("an offer whose start has passed has started")
-        << QByteArray("10:00") << QTime(13, 0) << Refusal::Started;
+        << QByteArray("10:00") << QTime(13, 0) << Refusal::Started << qint64(0);
+    QTest::newRow("an offer just after midnight seen before midnight starts in minutes")
+        << QByteArray("00:02") << QTime(23, 58) << Refusal::None << qint64(240);
+    QTest::newRow("an offer just before midnight seen after midnight has started")
+        << QByteArray("23:58") << QTime(0, 2) << Refusal::Started << qint64(0);
     QTest::newRow("an offer without a time has no start")
-        << QByteArray() << QTime(9, 0) << Refusal::NoStartTime;
+        << QByteArray() << QTime(9, 0) << Refusal::NoStartTime << qint64(0);
     QTest::newRow("a time that names no moment is no start")
-        << QByteArray("25:61") << QTime(9, 0) << Refusal::NoStartTime;
+        << QByteArray("25:61") << QTime(9, 0) << Refusal::NoStartTime << qint64(0);
 }
 
 void TestShopperListController::aReminderThatCannotComeTrueIsRefused()
@@ -138,6 +160,7 @@ void TestShopperListController::aReminderThatCannotComeTrueIsRefused()
     QFETCH(QByteArray, time);
     QFETCH(QTime, now);
     QFETCH(Refusal, refusal);
+    QFETCH(qint64, startsIn);
     m_clock.set(QDateTime(Today, now));
     QSignalSpy changes(m_lists.get(), &ShopperListController::listChanged);
     QCOMPARE(m_lists->refusalOf(time), refusal);
@@ -146,6 +169,9 @@ void TestShopperListController::aReminderThatCannotComeTrueIsRefused()
     QCOMPARE(changes.count(), refusal == Refusal::None ? 1 : 0);
     if (refusal != Refusal::None)
         QVERIFY(!ShopperListController::refusalText(refusal).isEmpty());
+    else
+        QCOMPARE(m_lists->list().entries().front().start - QDateTime(Today, now).toSecsSinceEpoch(),
+                 startsIn);
 }
 
 void TestShopperListController::theRowMenuRefusesWithATipAndAddsNothing()
@@ -295,16 +321,11 @@ void TestShopperListController::aCollectionFromTheMarketplaceUpdatesTheList()
     const std::vector<SampleOffer> offers = market.offers();
     FeedTable feeds;
     MainWindow window(feeds, {market.indexUrl(), ""});
-    const QString path = m_dir.filePath("collected.json");
     Entry known = offer(offers[3].itemUrl, "23:59", GBK("旧名字"));
     known.chosen = true;
     Entry gone = offer("http://127.0.0.1:9/gone.htm", "23:59", GBK("已下架"));
     gone.watched = true;
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(ShopperList::serialize({known, gone}));
-    file.close();
-    window.keepListIn(path);
+    QVERIFY(keepList(window, "collected.json", {known, gone}));
     window.findChild<QPushButton *>("按钮刷新")->click();
     QTRY_VERIFY_WITH_TIMEOUT(window.listController()->isMissing(gone.address), 20000);
     const Entry *entry = window.shopperList().find(offers[3].itemUrl);
@@ -322,14 +343,9 @@ void TestShopperListController::aFailedCollectionChangesNothing()
 {
     FeedTable feeds;
     MainWindow window(feeds, {"http://127.0.0.1:9/", ""});
-    const QString path = m_dir.filePath("failed.json");
     Entry kept = offer("https://item.example/1.htm", "23:59");
     kept.chosen = true;
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(ShopperList::serialize({kept}));
-    file.close();
-    window.keepListIn(path);
+    QVERIFY(keepList(window, "failed.json", {kept}));
     QSignalSpy changes(window.listController(), &ShopperListController::listChanged);
     window.findChild<QPushButton *>("按钮刷新")->click();
     QTRY_COMPARE(window.jobs().pendingCount(), 0);
@@ -337,6 +353,35 @@ void TestShopperListController::aFailedCollectionChangesNothing()
     QCOMPARE(changes.count(), 0);
     QVERIFY(!window.listController()->isMissing(kept.address));
     QCOMPARE(window.shopperList().find(kept.address)->name, kept.name);
+}
+
+// A chosen offer marked 到点打开 in the list file, which the empty table of a new start does not hold.
+void TestShopperListController::aListReadAtStartAlertsAndOpensBeforeTheFirstRefresh()
+{
+    FeedTable feeds;
+    MainWindow window(feeds, {"http://127.0.0.1:9/", ""});
+    window.findChild<QTimer *>(QStringLiteral("时钟1"))->stop();
+    FixedClock clock(QDateTime(Today, QTime(9, 50)));
+    window.setClock(clock);
+    Entry kept = offer("https://item.example/1.htm", "10:00");
+    kept.start = at(10, 0);
+    kept.chosen = true;
+    kept.opensAtStart = true;
+    QVERIFY(keepList(window, "restart.json", {kept}));
+    OpenedUrls opened;
+    QDesktopServices::setUrlHandler("https", &opened, "open");
+    QSignalSpy alerts(&window, &MainWindow::alerted);
+    QSignalSpy starts(&window, &MainWindow::startAnnounced);
+    for (const QTime &time : {QTime(9, 50), QTime(9, 55), QTime(9, 55), QTime(10, 0), QTime(10, 0)}) {
+        clock.set(QDateTime(Today, time));
+        window.onClockTick();
+    }
+    QDesktopServices::unsetUrlHandler("https");
+    QCOMPARE(alerts.count(), 1);
+    QCOMPARE(alerts.at(0).at(0).value<QByteArrayList>(), QByteArrayList{"10:00"});
+    QCOMPARE(starts.count(), 1);
+    QCOMPARE(starts.at(0).at(0).value<QByteArrayList>(), QByteArrayList{kept.name});
+    QCOMPARE(opened.urls, QStringList{QString::fromLatin1(kept.address)});
 }
 
 QTEST_MAIN(TestShopperListController)

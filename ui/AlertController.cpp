@@ -5,9 +5,12 @@
 #include "shopperlist/ShopperList.h"
 #include "ui/AlertCenter.h"
 #include "ui/BrowserOpener.h"
+#include "ui/ShopperListController.h"
 #include "ui/TrayControl.h"
 
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -23,18 +26,30 @@ QByteArrayList field(const std::vector<ReminderClock::Offer> &offers,
     return texts;
 }
 
+// Whether the offer at `address` is told now for `start`: once for each start.
+bool firstTelling(QHash<QByteArray, qint64> &told, const QByteArray &address, qint64 start)
+{
+    const auto it = told.constFind(address);
+    if (it != told.cend() && *it == start)
+        return false;
+    told.insert(address, start);
+    return true;
+}
+
 } // namespace
 
-AlertController::AlertController(ReminderClock &reminder, AlertCenter *alerts, const ShopperList &list,
-                                 TrayControl *tray, QWidget *window)
-    : QObject(window), m_reminder(reminder), m_alerts(alerts), m_list(list), m_tray(tray), m_window(window)
+AlertController::AlertController(ReminderClock &reminder, const ItemTable &table, AlertCenter *alerts,
+                                 const ShopperList &list, TrayControl *tray, QWidget *window)
+    : QObject(window), m_reminder(reminder), m_table(table), m_alerts(alerts), m_list(list), m_tray(tray),
+      m_window(window)
 {
 }
 
 void AlertController::tick(bool reminderOn)
 {
     m_reminder.setOpening(m_list.openingAddresses());
-    const ReminderClock::Tick tick = m_reminder.tick(reminderOn);
+    ReminderClock::Tick tick = m_reminder.tick(reminderOn);
+    tellListed(tick);
     emit clockTextChanged(tick.statusText);
     if (m_tray && !m_window->isVisible())
         m_tray->showNextStart(m_reminder.nextStart(tick.now));
@@ -49,6 +64,96 @@ void AlertController::tick(bool reminderOn)
         m_alerts->announceStart(tick.starts);
         emit startAnnounced(field(tick.starts, &ReminderClock::Offer::name));
     }
+}
+
+// Adds the list's offers due in this tick to the rows' and takes out the rows' offers the list
+// told already.
+void AlertController::tellListed(ReminderClock::Tick &tick)
+{
+    const qint64 now = tick.now.toSecsSinceEpoch();
+    // Nothing is told later than this after its start.
+    for (Told *told : {&m_alerted, &m_startTold, &m_opened})
+        told->removeIf([now](Told::iterator it) { return it.value() < now - ReminderClock::CatchUpSeconds; });
+    QSet<QByteArray> listed;
+    const std::vector<Due> due = dueListed(tick, listed);
+    dropToldRows(tick, listed);
+    if (due.empty())
+        return;
+    const QHash<QByteArray, bool> held = heldAtListedStart(due, tick.now);
+    for (const Due &one : due) {
+        const ShopperList::Entry &entry = *one.entry;
+        // A row at another start has moved the offer: the row is told at its start.
+        if (held.value(entry.address, true) && firstTelling(*one.told, entry.address, entry.start))
+            one.offers->push_back({0, entry.time, entry.name, entry.price, entry.address});
+    }
+}
+
+// The list's offers due in the seconds since the last tick, as the reminder tells rows: the
+// five-minute alert in its second, or at once for an offer chosen since the last tick within
+// five minutes of its start, never once it has started; the start and the page in their second,
+// or late within the catch-up. Fills `listed` with the addresses the list asks anything for.
+std::vector<AlertController::Due> AlertController::dueListed(ReminderClock::Tick &tick,
+                                                             QSet<QByteArray> &listed)
+{
+    const qint64 now = tick.now.toSecsSinceEpoch();
+    // A clock set back starts over at its new second.
+    const qint64 first = m_lastSecond && *m_lastSecond <= now ? *m_lastSecond + 1 : now;
+    m_lastSecond = now;
+    const qint64 startsFrom = std::max(first, now - ReminderClock::CatchUpSeconds);
+    QSet<QByteArray> chosen;
+    std::vector<Due> due;
+    for (const ShopperList::Entry &entry : m_list.entries()) {
+        if (entry.chosen || entry.opensAtStart)
+            listed.insert(entry.address);
+        if (entry.chosen)
+            chosen.insert(entry.address);
+        const qint64 alertSecond = entry.start - ReminderClock::AlertSeconds;
+        if (entry.chosen && entry.start > now && alertSecond <= now &&
+            (alertSecond >= first || !m_chosen.contains(entry.address)))
+            due.push_back({&entry, &tick.alerts, &m_alerted});
+        if (entry.start < startsFrom || entry.start > now)
+            continue;
+        if (entry.chosen)
+            due.push_back({&entry, &tick.starts, &m_startTold});
+        if (entry.opensAtStart)
+            due.push_back({&entry, &tick.opens, &m_opened});
+    }
+    m_chosen = std::move(chosen);
+    return due;
+}
+
+// The rows' offers of the list told already for their start, by the list or an earlier row, go.
+void AlertController::dropToldRows(ReminderClock::Tick &tick, const QSet<QByteArray> &listed)
+{
+    const std::pair<std::vector<ReminderClock::Offer> *, Told *> kinds[] = {
+        {&tick.alerts, &m_alerted}, {&tick.starts, &m_startTold}, {&tick.opens, &m_opened}};
+    for (const auto &[offers, told] : kinds) {
+        std::erase_if(*offers, [&, told = told](const ReminderClock::Offer &offer) {
+            if (!listed.contains(offer.address))
+                return false;
+            const std::optional<qint64> start = ShopperListController::startOf(offer.time, tick.now);
+            return start && !firstTelling(*told, offer.address, *start);
+        });
+    }
+}
+
+// For each address of `due` that the table holds at a start: whether a row of it starts when its
+// entry does. Read only in the few ticks in which the list has offers due.
+QHash<QByteArray, bool> AlertController::heldAtListedStart(const std::vector<Due> &due,
+                                                           const QDateTime &now) const
+{
+    QHash<QByteArray, qint64> starts;
+    for (const Due &one : due)
+        starts.insert(one.entry->address, one.entry->start);
+    QHash<QByteArray, bool> held;
+    m_table.visitRows([&](quint64, const ItemTable::Cells &cells) {
+        const auto entry = starts.constFind(cells[Column::ItemUrl]);
+        if (entry == starts.cend())
+            return;
+        if (const std::optional<qint64> start = ShopperListController::startOf(cells[Column::StartTime], now))
+            held[entry.key()] = held.value(entry.key()) || *start == *entry;
+    });
+    return held;
 }
 
 // The reminder's sound, a balloon naming the offer and its stock, and a notification listing

@@ -85,7 +85,17 @@ std::optional<qint64> ShopperListController::startOf(const QByteArray &time, con
     const std::optional<int> second = StartTimeReader::secondOfDay(time);
     if (!second)
         return std::nullopt;
-    return QDateTime(now.date(), QTime::fromMSecsSinceStartOfDay(*second * 1000)).toSecsSinceEpoch();
+    // A time of day names its moment nearest to now: "00:02" seen at 23:58 starts in four
+    // minutes, "23:58" seen at 00:02 began four minutes ago, "10:00" seen at 13:00 three hours ago.
+    constexpr qint64 HalfDay = 12 * 3600;
+    const QTime clock = QTime::fromMSecsSinceStartOfDay(*second * 1000);
+    const qint64 current = now.toSecsSinceEpoch();
+    const qint64 today = QDateTime(now.date(), clock).toSecsSinceEpoch();
+    if (today < current - HalfDay)
+        return QDateTime(now.date().addDays(1), clock).toSecsSinceEpoch();
+    if (today >= current + HalfDay)
+        return QDateTime(now.date().addDays(-1), clock).toSecsSinceEpoch();
+    return today;
 }
 
 ShopperListController::Refusal ShopperListController::refusalOf(const QByteArray &time) const

@@ -46,8 +46,9 @@ public:
     void setClock(const Clock &clock) { m_clock = &clock; }
     QDateTime now() const;
 
-    // The offer's start on the day of `now`, in seconds since the epoch, or nothing when its
-    // time text names no moment.
+    // The offer's start, in seconds since the epoch: the moment its time of day names that lies
+    // nearest to `now` (at most 12 hours before it, less than 12 hours after), or nothing when
+    // its time text names no moment.
     static std::optional<qint64> startOf(const QByteArray &time, const QDateTime &now);
     // Whether 提醒我 on an offer of this time text can come true now.
     Refusal refusalOf(const QByteArray &time) const;
