@@ -77,7 +77,8 @@ void TestOutsideText::markupShowsAsItIs()
         QTRY_VERIFY((label = boxLabel(Hostile)));
         break;
     case Place::ExportBox:
-        exportUi.showMessage(GBK("导出失败：/tmp/") + hostile + GBK("：没有权限"));
+        exportUi.showWriteFailure(QStringLiteral("/tmp/") + Hostile,
+                                  FileError::of(FileError::PermissionDenied));
         QTRY_VERIFY((label = boxLabel(Hostile)));
         break;
     case Place::NoBrowserBox:
