@@ -10,7 +10,7 @@ public:
     int sourceIndex() const override { return 0; }
     bool priceFilterChecked() const override { return true; }
     int priceIndex() const override { return 0; }
-    void setStatusLabel(const QByteArray &) override {}
+    void setStatus(const JobStatus &) override {}
     void setProgress(long long) override {}
-    void showClosingMessage(const QByteArray &) override {}
+    void showClosingMessage(const JobMessage &) override {}
 };

@@ -67,10 +67,13 @@ class AnsweringUi : public ExportUi
 {
 public:
     explicit AnsweringUi(QString path) : m_path(std::move(path)) {}
-    std::optional<Choice> askSavePath(const QByteArrayList &) override { return Choice{m_path, 0}; }
-    void showMessage(const QByteArray &text) override
+    std::optional<Choice> askSavePath(const std::vector<ExportFormat> &) override
     {
-        message = gbkToUnicode(text);
+        return Choice{m_path, 0};
+    }
+    void showOutcome(Outcome outcome) override
+    {
+        message = outcome == Outcome::Exported ? QStringLiteral("exported") : QStringLiteral("no data");
         done = true;
     }
     void showWriteFailure(const QString &path, const FileError &error) override

@@ -16,9 +16,9 @@ public:
     bool priceFilterChecked() const override { return m_priceFilter; }
     int priceIndex() const override { return m_priceIndex; }
 
-    void setStatusLabel(const QByteArray &) override {}
+    void setStatus(const JobStatus &) override {}
     void setProgress(long long) override {}
-    void showClosingMessage(const QByteArray &) override {}
+    void showClosingMessage(const JobMessage &) override {}
 
 private:
     const bool m_sourceFilter;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "collect/CollectJob.h"
+#include "core/PageFailure.h"
 #include "files/FileError.h"
 #include "shopperlist/ShopperList.h"
 

@@ -62,43 +62,7 @@ PageFailure failureOf(const FetchResult &result, const QByteArray &address)
     return {result.error, result.error == FetchError::None ? result.status : 0, address};
 }
 
-constexpr qsizetype ShownAddressBytes = 300;
-
-// Why the index page could not be read, in a few words.
-QByteArray indexPageFailure(const PageFailure &failure)
-{
-    switch (failure.error) {
-    case FetchError::None:
-        return GBK("服务器返回错误 ") + numberToText(double(failure.status));
-    case FetchError::InvalidAddress:
-        return GBK("地址无效");
-    case FetchError::HostNotFound:
-        return GBK("找不到服务器");
-    case FetchError::ConnectionRefused:
-        return GBK("连接被拒绝");
-    case FetchError::CouldNotConnect:
-        return GBK("无法连接服务器");
-    case FetchError::SecureConnection:
-        return GBK("安全连接失败");
-    case FetchError::TimedOut:
-        return GBK("连接超时");
-    case FetchError::Interrupted:
-        return GBK("传输中断");
-    case FetchError::BadRedirect:
-        return GBK("页面跳转无效");
-    case FetchError::Cancelled:
-    case FetchError::Other:
-        break;
-    }
-    return GBK("网络错误");
-}
-
 } // namespace
-
-QByteArray PageFailure::shownAddress() const
-{
-    return address.size() <= ShownAddressBytes ? address : gbkPrefix(address, ShownAddressBytes) + "...";
-}
 
 CollectJob::CollectJob(ItemTable &table, FeedTable &feeds, WindowPort &window, const CancelToken &cancel,
                        QByteArray indexUrl, const CollectBounds &bounds)
@@ -117,28 +81,28 @@ bool CollectJob::run()
     // The bar is never full while the label says the run works: it empties first, and fills
     // after the label gives the count.
     showProgress(0);
-    m_window.setStatusLabel(GBK("数据载入中..."));
+    m_window.setStatus({JobStatus::Collecting});
     const int feedCount = discoverFeeds();
     if (feedCount >= 1)
         readFeeds(feedCount);
     completeItems();
     if (cancelled())
         return false;
-    const QByteArray rows = numberToText(m_table.rowCount() - 1);
-    m_window.setStatusLabel(GBK("秒杀商品数：") + rows);
+    const int offers = m_table.rowCount() - 1;
+    m_window.setStatus({JobStatus::OfferCount, offers});
     if (feedCount >= 1)
         showProgress(100);
     // Like every job's last box, these do not keep the next click waiting.
     if (m_full)
-        m_window.showClosingMessage(GBK("秒杀商品太多，本次只收集了前 ") + rows + GBK(" 条。"));
+        m_window.showClosingMessage({.kind = JobMessage::RowBoundReached, .offers = offers});
     else if (m_pagesCut)
-        m_window.showClosingMessage(GBK("秒杀商品太多，本次只收集了 ") + rows + GBK(" 条。"));
+        m_window.showClosingMessage({.kind = JobMessage::PagesLeftUnread, .offers = offers});
     // Without this a marketplace out of reach would look like a day without offers.
     else if (m_indexFailure.failed())
-        m_window.showClosingMessage(
-            GBK("无法读取秒杀首页 ") + m_indexFailure.shownAddress() + GBK("：") +
-            indexPageFailure(m_indexFailure) +
-            (m_tableKept ? GBK("\n表格保留之前的 ") + rows + GBK(" 件商品。") : QByteArray()));
+        m_window.showClosingMessage({.kind = JobMessage::IndexUnreadable,
+                                     .offers = offers,
+                                     .failure = m_indexFailure,
+                                     .tableKept = m_tableKept});
     return true;
 }
 

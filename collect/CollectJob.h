@@ -2,6 +2,7 @@
 
 #include "collect/ListingBlock.h"
 #include "collect/TextPool.h"
+#include "core/PageFailure.h"
 #include "core/TransferLoop.h"
 
 #include <QByteArray>
@@ -10,18 +11,6 @@ class CancelToken;
 class FeedTable;
 class ItemTable;
 class WindowPort;
-
-// A page that a run could not read, as its fetch ended: an error, or an error page (status 400
-// or more) in place of the page.
-struct PageFailure
-{
-    FetchError error = FetchError::None;
-    long status = 0;
-    QByteArray address = {}; // the page's address, as it was asked for
-    bool failed() const { return error != FetchError::None || status >= 400; }
-    // The address to name in a message: a page can name one of megabytes.
-    QByteArray shownAddress() const;
-};
 
 // What one collection may cost, whatever the marketplace sends. A shopper's marketplace has
 // thousands of offers on pages of a few hundred kilobytes; these bounds lie far above that.

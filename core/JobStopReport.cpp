@@ -1,14 +1,12 @@
 #include "core/JobStopReport.h"
 
-#include "core/Gbk.h"
 #include "core/ItemTable.h"
-#include "core/Text.h"
 #include "core/WindowPort.h"
 
-void reportStoppedJob(const ItemTable &table, WindowPort &window, const QByteArray &what)
+void reportStoppedJob(const ItemTable &table, WindowPort &window, JobMessage::Job job)
 {
-    const QByteArray count = numberToText(table.rowCount() - 1);
-    window.setStatusLabel(GBK("秒杀商品数：") + count);
+    const int offers = table.rowCount() - 1;
+    window.setStatus({JobStatus::OfferCount, offers});
     window.setProgress(100);
-    window.showClosingMessage(what + GBK("已停止，表格保留 ") + count + GBK(" 件商品"));
+    window.showClosingMessage({.kind = JobMessage::Stopped, .offers = offers, .job = job});
 }

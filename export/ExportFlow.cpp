@@ -1,6 +1,5 @@
 #include "export/ExportFlow.h"
 
-#include "core/Gbk.h"
 #include "core/ItemTable.h"
 #include "export/ExportUi.h"
 #include "export/TableRender.h"
@@ -8,35 +7,15 @@
 
 #include <algorithm>
 
-namespace {
-
-const QByteArray &fileType(ExportFormat format)
-{
-    switch (format) {
-    case ExportFormat::Html:
-        return GBK("html文件|*.html");
-    case ExportFormat::Csv:
-        return GBK("CSV 文件|*.csv");
-    case ExportFormat::Text:
-        break;
-    }
-    return GBK("txt文件|*.txt");
-}
-
-} // namespace
-
 ExportFlow::ExportFlow(const ItemTable &table, ExportUi &ui) : m_table(table), m_ui(ui) {}
 
 void ExportFlow::run(const std::vector<ExportFormat> &fileTypes)
 {
     if (m_table.rowCount() <= 1) {
-        m_ui.showMessage(GBK("表格没有数据"));
+        m_ui.showOutcome(ExportUi::Outcome::NoData);
         return;
     }
-    QByteArrayList offered;
-    for (const ExportFormat format : fileTypes)
-        offered.append(fileType(format));
-    const auto choice = m_ui.askSavePath(offered);
+    const auto choice = m_ui.askSavePath(fileTypes);
     if (!choice)
         return;
     const ExportFormat format =
@@ -60,7 +39,7 @@ void ExportFlow::write(const QString &path, ExportFormat format, const CancelTok
     if (rendered.cancelled)
         return;
     if (rendered.dataRows == 0) {
-        m_ui.showMessage(GBK("表格没有数据"));
+        m_ui.showOutcome(ExportUi::Outcome::NoData);
         return;
     }
     const FileError error = writeFileAtomically(path, rendered.chunks, &cancel);
@@ -71,5 +50,5 @@ void ExportFlow::write(const QString &path, ExportFormat format, const CancelTok
         m_ui.showWriteFailure(path, error);
         return;
     }
-    m_ui.showMessage(GBK("数据导出成功！"));
+    m_ui.showOutcome(ExportUi::Outcome::Exported);
 }

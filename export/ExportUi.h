@@ -1,14 +1,14 @@
 #pragma once
 
+#include "export/ExportFormat.h"
 #include "files/FileError.h"
 
-#include <QByteArray>
-#include <QByteArrayList>
 #include <QString>
 
 #include <optional>
+#include <vector>
 
-// What an export asks of the window: the save dialog and the message box.
+// What an export asks of the window: the save dialog and the message box. The window words them.
 class ExportUi
 {
 public:
@@ -20,12 +20,14 @@ public:
 
     virtual ~ExportUi() = default;
 
-    // On the window thread. `fileTypes` are GBK "display name|pattern" pairs such as
-    // "txt文件|*.txt", the first selected when the dialog opens. nullopt when the dialog was
-    // cancelled or closed.
-    virtual std::optional<Choice> askSavePath(const QByteArrayList &fileTypes) = 0;
+    // What an export says at its end when it wrote no file for want of rows, or wrote it.
+    enum class Outcome { NoData, Exported };
+
+    // On the window thread. The dialog offers a file type for each of `formats`, the first
+    // selected when it opens. nullopt when the dialog was cancelled or closed.
+    virtual std::optional<Choice> askSavePath(const std::vector<ExportFormat> &formats) = 0;
     // A message box titled "信息：". From any thread; returns at once.
-    virtual void showMessage(const QByteArray &text) = 0;
+    virtual void showOutcome(Outcome outcome) = 0;
     // A message box saying why the file at `path` could not be written, in the window's words.
     virtual void showWriteFailure(const QString &path, const FileError &error) = 0;
 };

@@ -2,10 +2,8 @@
 
 #include "collect/ItemDetail.h"
 #include "core/CancelToken.h"
-#include "core/Gbk.h"
 #include "core/ItemTable.h"
 #include "core/PageBatch.h"
-#include "core/Text.h"
 #include "core/WindowPort.h"
 
 #include <algorithm>
@@ -24,12 +22,12 @@ bool StockRefreshJob::run()
 {
     const int rowCount = m_table.rowCount();
     if (rowCount < 2) {
-        m_window.showClosingMessage(GBK("亲，还没有数据呢，不用刷新库存了！"));
+        m_window.showClosingMessage({.kind = JobMessage::NothingToRefresh});
         return true;
     }
     // The bar counts the pages read, never full while the label says the job works.
     m_window.setProgress(0);
-    m_window.setStatusLabel(GBK("库存数据更新中..."));
+    m_window.setStatus({JobStatus::RefreshingStock});
     // Each row's identity and address are read together: a row deleted between two separate
     // reads would pair one row's address with the next row's identity.
     QList<QByteArray> addresses;
@@ -50,8 +48,8 @@ bool StockRefreshJob::run()
     });
     if (m_cancel.isCancelled())
         return false;
-    m_window.setStatusLabel(GBK("秒杀商品数：") + numberToText(m_table.rowCount() - 1));
+    m_window.setStatus({JobStatus::OfferCount, m_table.rowCount() - 1});
     m_window.setProgress(100);
-    m_window.showClosingMessage(GBK("库存更新完毕！"));
+    m_window.showClosingMessage({.kind = JobMessage::StockRefreshed});
     return true;
 }

@@ -1,6 +1,5 @@
 #include "maintain/ZeroStockFilterJob.h"
 
-#include "core/Gbk.h"
 #include "core/ItemTable.h"
 #include "core/Text.h"
 #include "core/WindowPort.h"
@@ -20,12 +19,12 @@ void ZeroStockFilterJob::run()
 {
     const int rowCount = m_table.rowCount();
     if (rowCount < 2) {
-        m_window.showClosingMessage(GBK("亲，还没有数据呢，不用过滤了！"));
+        m_window.showClosingMessage({.kind = JobMessage::NothingToFilter});
         return;
     }
     // One step for the whole table: the window then takes in the deletions at once rather
     // than one row at a time.
     m_table.deleteRowsWhere(
         Column::Stock, [](const QByteArray &stock) { return std::fabs(toNumber(stock)) <= ZeroTolerance; });
-    m_window.setStatusLabel(GBK("秒杀商品数：") + numberToText(m_table.rowCount() - 1));
+    m_window.setStatus({JobStatus::OfferCount, m_table.rowCount() - 1});
 }

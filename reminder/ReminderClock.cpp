@@ -1,7 +1,5 @@
 #include "reminder/ReminderClock.h"
 
-#include "core/Gbk.h"
-#include "reminder/DateTimeText.h"
 #include "reminder/StartTimeReader.h"
 
 #include <QHash>
@@ -44,7 +42,7 @@ std::vector<quint64> ReminderClock::readTimes()
 ReminderClock::Tick ReminderClock::tick(bool reminderChecked)
 {
     const QDateTime now = m_clock->now();
-    Tick result{now, GBK("系统时间：") + dateTimeText(now), {}, {}, {}, 0};
+    Tick result{now, {}, {}, {}, 0};
     // Read on every tick, so that the rows collected while the box is off are known when it
     // is turned on, and are not taken for rows just collected.
     // The rows there before the first tick were not collected after their alert second: they
@@ -215,9 +213,4 @@ int ReminderClock::chosenRowsAt(int second)
         chosen += m_chosen.contains(cells[Column::ItemUrl]);
     });
     return chosen;
-}
-
-const QByteArray &ReminderClock::balloonText()
-{
-    return GBK("注意，还有５分钟就有秒杀了");
 }

@@ -14,7 +14,7 @@
 
 class StartTimeReader;
 
-// The tick of the window's clock timer: the clock text for the status bar and, while the
+// The tick of the window's clock timer: the time for the status bar's clock and, while the
 // reminder is on, the offers to alert. An offer alerts in the second five minutes before it
 // starts; one collected after that second and not yet started alerts at the first tick after
 // it is collected. An offer (its item address and name at one start) alerts once in a run,
@@ -54,7 +54,6 @@ public:
     struct Tick
     {
         QDateTime now;
-        QByteArray statusText; // "系统时间：" and the current date and time
         // The offers that alert now, in row order. However many there are, the tick alerts
         // once: one sound, one balloon, one notification.
         std::vector<Offer> alerts;
@@ -68,7 +67,7 @@ public:
         quint64 collection = 0;
     };
 
-    // Reads the clock once, so the status text and the alerts of one tick agree.
+    // Reads the clock once, so the clock the window shows and the alerts of one tick agree.
     Tick tick(bool reminderChecked);
     void setClock(const Clock &clock) { m_clock = &clock; }
     // The first start of today after `now` among the rows read by the ticks so far, with how
@@ -79,8 +78,6 @@ public:
     void setChosen(QSet<QByteArray> addresses);
     // The item addresses of the offers whose page opens at their start.
     void setOpening(QSet<QByteArray> addresses) { m_opening = std::move(addresses); }
-
-    static const QByteArray &balloonText();
 
 private:
     std::vector<quint64> readTimes();

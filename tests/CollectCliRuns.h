@@ -95,8 +95,11 @@ class SavePathUi : public ExportUi
 {
 public:
     explicit SavePathUi(QString path) : m_path(std::move(path)) {}
-    std::optional<Choice> askSavePath(const QByteArrayList &) override { return Choice{m_path, 0}; }
-    void showMessage(const QByteArray &) override {}
+    std::optional<Choice> askSavePath(const std::vector<ExportFormat> &) override
+    {
+        return Choice{m_path, 0};
+    }
+    void showOutcome(Outcome) override {}
     void showWriteFailure(const QString &, const FileError &) override {}
 
 private:

@@ -42,33 +42,33 @@ public:
         ++priceReads;
         return price;
     }
-    void setStatusLabel(const QByteArray &text) override
+    void setStatus(const JobStatus &status) override
     {
         std::lock_guard lock(m_mutex);
-        m_labels.append(text);
+        m_statuses.append(status);
     }
     void setProgress(long long position) override
     {
         std::lock_guard lock(m_mutex);
         m_progress.append(position);
     }
-    void showClosingMessage(const QByteArray &text) override
+    void showClosingMessage(const JobMessage &message) override
     {
         std::lock_guard lock(m_mutex);
-        m_messages.append(text);
+        m_messages.append(message);
     }
 
-    QList<QByteArray> labels() const
+    QList<JobStatus> statuses() const
     {
         std::lock_guard lock(m_mutex);
-        return m_labels;
+        return m_statuses;
     }
     QList<long long> progress() const
     {
         std::lock_guard lock(m_mutex);
         return m_progress;
     }
-    QList<QByteArray> messages() const
+    QList<JobMessage> messages() const
     {
         std::lock_guard lock(m_mutex);
         return m_messages;
@@ -76,9 +76,9 @@ public:
 
 private:
     mutable std::mutex m_mutex;
-    QList<QByteArray> m_labels;   // guarded by m_mutex
+    QList<JobStatus> m_statuses;  // guarded by m_mutex
     QList<long long> m_progress;  // guarded by m_mutex
-    QList<QByteArray> m_messages; // guarded by m_mutex
+    QList<JobMessage> m_messages; // guarded by m_mutex
 };
 
 // What a listing page shows of one offer.

@@ -6,7 +6,7 @@
 
 #include <mutex>
 
-// Answers the filter questions with "no filter" and records what a job shows.
+// Answers the filter questions with "no filter" and records what a job tells the window.
 class RecordingWindowPort : public WindowPort
 {
 public:
@@ -15,11 +15,11 @@ public:
     bool priceFilterChecked() const override { return false; }
     int priceIndex() const override { return 0; }
 
-    void setStatusLabel(const QByteArray &text) override
+    void setStatus(const JobStatus &status) override
     {
         std::lock_guard lock(m_mutex);
-        m_labels.append(text);
-        m_shown.append(text);
+        m_statuses.append(status);
+        m_shown.append(describe(status));
     }
     void setProgress(long long position) override
     {
@@ -27,18 +27,18 @@ public:
         m_progress.append(position);
         m_shown.append("bar " + QByteArray::number(position));
     }
-    void showClosingMessage(const QByteArray &text) override
+    void showClosingMessage(const JobMessage &message) override
     {
         std::lock_guard lock(m_mutex);
-        m_messages.append(text);
+        m_messages.append(message);
     }
 
-    QByteArrayList labels() const
+    QList<JobStatus> statuses() const
     {
         std::lock_guard lock(m_mutex);
-        return m_labels;
+        return m_statuses;
     }
-    QByteArrayList messages() const
+    QList<JobMessage> messages() const
     {
         std::lock_guard lock(m_mutex);
         return m_messages;
@@ -48,7 +48,8 @@ public:
         std::lock_guard lock(m_mutex);
         return m_progress;
     }
-    // The label's texts and the bar's positions ("bar 42") in the order they were written.
+    // The label's states ("refreshing stock", "offers 5") and the bar's positions ("bar 42") in
+    // the order they were written.
     QByteArrayList shown() const
     {
         std::lock_guard lock(m_mutex);
@@ -56,9 +57,22 @@ public:
     }
 
 private:
+    static QByteArray describe(const JobStatus &status)
+    {
+        switch (status.kind) {
+        case JobStatus::Collecting:
+            return "collecting";
+        case JobStatus::RefreshingStock:
+            return "refreshing stock";
+        case JobStatus::OfferCount:
+            break;
+        }
+        return "offers " + QByteArray::number(status.offers);
+    }
+
     mutable std::mutex m_mutex;
-    QByteArrayList m_labels;     // guarded by m_mutex
-    QByteArrayList m_messages;   // guarded by m_mutex
-    QList<long long> m_progress; // guarded by m_mutex
-    QByteArrayList m_shown;      // guarded by m_mutex
+    QList<JobStatus> m_statuses;  // guarded by m_mutex
+    QList<JobMessage> m_messages; // guarded by m_mutex
+    QList<long long> m_progress;  // guarded by m_mutex
+    QByteArrayList m_shown;       // guarded by m_mutex
 };

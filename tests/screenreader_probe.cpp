@@ -4,10 +4,10 @@
 // ends the probe.
 #include "collect/FeedTable.h"
 #include "core/Gbk.h"
-#include "reminder/ReminderClock.h"
 #include "tools/sample-marketplace/SampleMarketplace.h"
 #include "ui/BalloonTip.h"
 #include "ui/MainWindow.h"
+#include "ui/ReminderText.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -40,7 +40,7 @@ int main(int argc, char **argv)
         if (qstrncmp(line, "balloon", 7) == 0) {
             const QRect screen = QGuiApplication::primaryScreen()->geometry();
             window.findChild<BalloonTip *>(QString::fromUtf8("气球提示框1"))
-                ->showMessage(gbkToUnicode(ReminderClock::balloonText()),
+                ->showMessage(gbkToUnicode(ReminderText::balloon()),
                               QPoint(screen.width(), screen.height() - 20));
         }
     });

@@ -161,7 +161,7 @@ void TestCollect::rowsFollowTheCrawlOrderAcrossNextPages()
     QCOMPARE(rows[2], expectedRow(b1, {}, "3", "http://qr.example/b1.png"));
     QCOMPARE(rows[3], expectedRow(c1, GBK("是"), "0", "http://qr.example/c1.png"));
     QCOMPARE(rows[4], expectedRow(a2, {}, {}, {}));
-    QCOMPARE(window.labels(), (QList<QByteArray>{GBK("数据载入中..."), GBK("秒杀商品数：4")}));
+    QCOMPARE(window.statuses(), (QList<JobStatus>{{JobStatus::Collecting}, {JobStatus::OfferCount, 4}}));
     QCOMPARE(window.progress(), (QList<long long>{0, 100}));
 }
 
@@ -302,7 +302,7 @@ void TestCollect::noRadioButtonCheckedGivesNoRows()
     const CancelToken cancel;
     CollectJob(table, feeds, window, cancel, m_site.url("/")).run();
     QCOMPARE(table.rowCount(), 1);
-    QCOMPARE(window.labels(), (QList<QByteArray>{GBK("数据载入中..."), GBK("秒杀商品数：0")}));
+    QCOMPARE(window.statuses(), (QList<JobStatus>{{JobStatus::Collecting}, {JobStatus::OfferCount, 0}}));
 }
 
 void TestCollect::cancelStopsTheRunPromptly()
@@ -357,7 +357,7 @@ void TestCollect::cancelStopsTheRunPromptly()
     }
     thread.join();
     QVERIFY(ended);
-    QCOMPARE(window.labels(), QList<QByteArray>{GBK("数据载入中...")});
+    QCOMPARE(window.statuses(), QList<JobStatus>{{JobStatus::Collecting}});
     QCOMPARE(window.progress(), QList<long long>{0});
     QVERIFY(!m_site.requests().contains("/list2"));
     QCOMPARE(table.getCell(1, 5), QByteArray()); // the stalled page wrote nothing
@@ -379,7 +379,7 @@ void TestCollect::sampleMarketplaceIsCollectedWhole()
     CollectJob(table, feeds, window, cancel, market.indexUrl()).run();
 
     QCOMPARE(firstRowDifferingFrom(table, market.offers()), -1);
-    QCOMPARE(window.labels().last(), GBK("秒杀商品数：") + QByteArray::number(market.offerCount()));
+    QCOMPARE(window.statuses().last(), (JobStatus{JobStatus::OfferCount, market.offerCount()}));
     QVERIFY2(market.mostConnectionsAtOnce() > 1, "item pages are read side by side");
     QVERIFY(market.mostConnectionsAtOnce() <= 6);
 }
@@ -432,7 +432,7 @@ void TestCollect::aSlowItemPageHoldsBackNoOtherRow()
     QVERIFY(thread->wait(QDeadlineTimer(30000)));
     QCOMPARE(stocks(), (QList<QByteArray>{"1", "2", "3", "4"}));
     QCOMPARE(table.getCell(1, 4), GBK("是"));
-    QCOMPARE(window.labels().last(), GBK("秒杀商品数：4"));
+    QCOMPARE(window.statuses().last(), (JobStatus{JobStatus::OfferCount, 4}));
 }
 
 void TestCollect::closingMidRunAbortsTheTransfers()
@@ -452,7 +452,7 @@ void TestCollect::closingMidRunAbortsTheTransfers()
     std::atomic<bool> labelWritten{false};
     queue.enqueue([&](const CancelToken &cancel) {
         CollectJob(table, feeds, window, cancel, m_site.url("/")).run();
-        labelWritten = window.labels().size() > 1;
+        labelWritten = window.statuses().size() > 1;
     });
     std::vector<int> connections;
     while (connections.size() < 6) {
@@ -500,7 +500,7 @@ void TestCollect::aRunQueuedBehindAnotherIsWhole()
     queue.waitUntilIdle();
     QCOMPARE(runs.load(), 2);
     QCOMPARE(firstRowDifferingFrom(table, market.offers()), -1);
-    QCOMPARE(window.labels().count(GBK("秒杀商品数：") + QByteArray::number(market.offerCount())), 2);
+    QCOMPARE(window.statuses().count(JobStatus{JobStatus::OfferCount, market.offerCount()}), 2);
 }
 
 QTEST_GUILESS_MAIN(TestCollect)

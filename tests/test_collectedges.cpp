@@ -45,10 +45,14 @@ private:
 
 namespace {
 
-// The box of a run that could not read the index page at `address`.
-QByteArray unreadable(const QByteArray &address, const char *reason)
+// The box of a run that could not read the index page at `address`, with the rows the table has
+// then: kept from the run before, or none.
+JobMessage unreadable(const QByteArray &address, FetchError error, long status = 0, int keptRows = 0)
 {
-    return GBK("无法读取秒杀首页 ") + address + GBK("：") + utf8ToGbk(reason);
+    return {.kind = JobMessage::IndexUnreadable,
+            .offers = keptRows,
+            .failure = {error, status, address},
+            .tableKept = keptRows > 0};
 }
 
 // A loopback address on which nothing listens: the port was free a moment ago.
@@ -107,43 +111,40 @@ void TestCollectEdges::indexWithoutFeedsLeavesHeaderAndCountZero()
     QCOMPARE(table.rowCount(), 1);
     QCOMPARE(table.getCell(0, 11), QByteArray("Qrcode"));
     QCOMPARE(window.progress(), QList<long long>{0});
-    QCOMPARE(window.labels(), (QList<QByteArray>{GBK("数据载入中..."), GBK("秒杀商品数：0")}));
+    QCOMPARE(window.statuses(), (QList<JobStatus>{{JobStatus::Collecting}, {JobStatus::OfferCount, 0}}));
     QCOMPARE(m_site.requests(), QList<QByteArray>{"/plain"});
 }
 
 void TestCollectEdges::anIndexPageThatGivesNoFeedIsReportedWhenAFailureExplainsIt_data()
 {
     QTest::addColumn<QByteArray>("indexUrl");
-    QTest::addColumn<QList<QByteArray>>("messages");
+    QTest::addColumn<QList<JobMessage>>("messages");
     QTest::addColumn<int>("rows");
 
     const QByteArray https = m_site.url("/").replace("http://", "https://");
     const QByteArray closed = closedPortUrl();
     QTest::newRow("a refused connection")
-        << closed << QList<QByteArray>{unreadable(closed, "连接被拒绝")} << 0;
+        << closed << QList<JobMessage>{unreadable(closed, FetchError::ConnectionRefused)} << 0;
     QTest::newRow("a host name that does not resolve")
         << QByteArray("http://no-such-host.invalid/")
-        << QList<QByteArray>{unreadable("http://no-such-host.invalid/", "找不到服务器")} << 0;
+        << QList<JobMessage>{unreadable("http://no-such-host.invalid/", FetchError::HostNotFound)} << 0;
     QTest::newRow("a TLS handshake that fails")
-        << https << QList<QByteArray>{unreadable(https, "安全连接失败")} << 0;
+        << https << QList<JobMessage>{unreadable(https, FetchError::SecureConnection)} << 0;
     QTest::newRow("an error status") << m_site.url("/missing")
-                                     << QList<QByteArray>{unreadable(m_site.url("/missing"),
-                                                                     "服务器返回错误 404")}
+                                     << QList<JobMessage>{unreadable(m_site.url("/missing"), FetchError::None,
+                                                                     404)}
                                      << 0;
-    const QByteArray longAddress = "http://no-such-host.invalid/" + QByteArray(1000, 'x');
-    QTest::newRow("a long address is named by its start")
-        << longAddress << QList<QByteArray>{unreadable(longAddress.left(300) + "...", "找不到服务器")} << 0;
     QTest::newRow("an error page that names a feed is read without a box")
-        << m_site.url("/busy") << QList<QByteArray>{} << 1;
+        << m_site.url("/busy") << QList<JobMessage>{} << 1;
     QTest::newRow("a page that names no feed stays silent")
-        << m_site.url("/plain") << QList<QByteArray>{} << 0;
-    QTest::newRow("an empty page stays silent") << m_site.url("/empty") << QList<QByteArray>{} << 0;
+        << m_site.url("/plain") << QList<JobMessage>{} << 0;
+    QTest::newRow("an empty page stays silent") << m_site.url("/empty") << QList<JobMessage>{} << 0;
 }
 
 void TestCollectEdges::anIndexPageThatGivesNoFeedIsReportedWhenAFailureExplainsIt()
 {
     QFETCH(QByteArray, indexUrl);
-    QFETCH(QList<QByteArray>, messages);
+    QFETCH(QList<JobMessage>, messages);
     QFETCH(int, rows);
     m_site.setPage("/plain", "<html>\r\n<p>no offers today</p>\r\n</html>\r\n");
     m_site.setPage("/empty", "");
@@ -159,8 +160,7 @@ void TestCollectEdges::anIndexPageThatGivesNoFeedIsReportedWhenAFailureExplainsI
 
     QCOMPARE(table.rowCount(), 1 + rows);
     QCOMPARE(table.getCell(0, 0), GBK("时间"));
-    QCOMPARE(window.labels(),
-             (QList<QByteArray>{GBK("数据载入中..."), GBK("秒杀商品数：") + QByteArray::number(rows)}));
+    QCOMPARE(window.statuses(), (QList<JobStatus>{{JobStatus::Collecting}, {JobStatus::OfferCount, rows}}));
     QCOMPARE(window.messages(), messages);
     QVERIFY(!m_site.requests().contains("/old-feed"));
 }
@@ -169,24 +169,23 @@ void TestCollectEdges::anIndexPageThatCannotBeReadKeepsTheTable_data()
 {
     QTest::addColumn<QByteArray>("indexUrl");
     QTest::addColumn<bool>("stopped");
-    QTest::addColumn<QList<QByteArray>>("messages");
+    QTest::addColumn<QList<JobMessage>>("messages");
 
-    const QByteArray kept = GBK("\n表格保留之前的 2 件商品。");
     const QByteArray closed = closedPortUrl();
     QTest::newRow("a refused connection keeps the rows and says so")
-        << closed << false << QList<QByteArray>{unreadable(closed, "连接被拒绝") + kept};
+        << closed << false << QList<JobMessage>{unreadable(closed, FetchError::ConnectionRefused, 0, 2)};
     QTest::newRow("an error status keeps the rows and says so")
         << m_site.url("/missing") << false
-        << QList<QByteArray>{unreadable(m_site.url("/missing"), "服务器返回错误 404") + kept};
+        << QList<JobMessage>{unreadable(m_site.url("/missing"), FetchError::None, 404, 2)};
     QTest::newRow("a run stopped before the index page came keeps the rows")
-        << m_site.url("/") << true << QList<QByteArray>{};
+        << m_site.url("/") << true << QList<JobMessage>{};
 }
 
 void TestCollectEdges::anIndexPageThatCannotBeReadKeepsTheTable()
 {
     QFETCH(QByteArray, indexUrl);
     QFETCH(bool, stopped);
-    QFETCH(QList<QByteArray>, messages);
+    QFETCH(QList<JobMessage>, messages);
     m_site.setPage("/", crlfLines({feedLine(m_site.url("/feed"))}));
     m_site.setPage("/feed", feedBody(m_site.url("/list")));
     m_site.setPage("/list", crlfLines(offerBlockLines(offer("a", {})) + offerBlockLines(offer("b", {}))));
@@ -207,8 +206,9 @@ void TestCollectEdges::anIndexPageThatCannotBeReadKeepsTheTable()
     QVERIFY(table.snapshot() == before);
     QCOMPARE(feeds.slot(1), m_site.url("/feed"));
     QCOMPARE(window.messages(), messages);
-    QCOMPARE(window.labels(), stopped ? QList<QByteArray>{GBK("数据载入中...")}
-                                      : (QList<QByteArray>{GBK("数据载入中..."), GBK("秒杀商品数：2")}));
+    QCOMPARE(window.statuses(),
+             stopped ? QList<JobStatus>{{JobStatus::Collecting}}
+                     : (QList<JobStatus>{{JobStatus::Collecting}, {JobStatus::OfferCount, 2}}));
     QCOMPARE(window.progress(), QList<long long>{0});
 }
 
@@ -219,10 +219,10 @@ void TestCollectEdges::aStopAsTheRunEndsLeavesItEnded()
     {
     public:
         CancelToken *cancel = nullptr;
-        void showClosingMessage(const QByteArray &text) override
+        void showClosingMessage(const JobMessage &message) override
         {
             cancel->cancel();
-            FakeWindow::showClosingMessage(text);
+            FakeWindow::showClosingMessage(message);
         }
     };
     ItemTable table;
@@ -232,7 +232,7 @@ void TestCollectEdges::aStopAsTheRunEndsLeavesItEnded()
     window.cancel = &cancel;
     const QByteArray closed = closedPortUrl();
     QVERIFY(CollectJob(table, feeds, window, cancel, closed).run());
-    QCOMPARE(window.messages(), QList<QByteArray>{unreadable(closed, "连接被拒绝")});
+    QCOMPARE(window.messages(), QList<JobMessage>{unreadable(closed, FetchError::ConnectionRefused)});
 }
 
 void TestCollectEdges::pagesReachedTwiceAreReadOnce_data()
@@ -371,12 +371,10 @@ void TestCollectEdges::aCollectionStopsAtItsBoundsAndSaysSo()
     bounds.maxTextBytes = maxTextBytes;
     CollectJob(table, feeds, window, cancel, m_site.url("/"), bounds).run();
 
-    const QByteArray count = QByteArray::number(rows);
     QCOMPARE(table.rowCount(), rows + 1);
-    QCOMPARE(window.labels().last(), GBK("秒杀商品数：") + count);
-    QCOMPARE(window.messages(),
-             rows == 8 ? QList<QByteArray>{}
-                       : QList<QByteArray>{GBK("秒杀商品太多，本次只收集了前 ") + count + GBK(" 条。")});
+    QCOMPARE(window.statuses().last(), (JobStatus{JobStatus::OfferCount, rows}));
+    const JobMessage full{.kind = JobMessage::RowBoundReached, .offers = rows};
+    QCOMPARE(window.messages(), rows == 8 ? QList<JobMessage>{} : QList<JobMessage>{full});
     QCOMPARE(m_site.requests().contains("/feed2"), rows > 4);
 }
 
@@ -482,12 +480,10 @@ void TestCollectEdges::aWalkCutAtItsBoundsSaysSo()
     bounds.maxPagesPerWalk = maxPagesPerWalk;
     CollectJob(table, feeds, window, cancel, m_site.url("/"), bounds).run();
 
-    const QByteArray count = QByteArray::number(rows);
     QCOMPARE(table.rowCount(), rows + 1);
-    QCOMPARE(window.labels().last(), GBK("秒杀商品数：") + count);
-    QCOMPARE(window.messages(),
-             cut ? QList<QByteArray>{GBK("秒杀商品太多，本次只收集了 ") + count + GBK(" 条。")}
-                 : QList<QByteArray>{});
+    QCOMPARE(window.statuses().last(), (JobStatus{JobStatus::OfferCount, rows}));
+    const JobMessage unread{.kind = JobMessage::PagesLeftUnread, .offers = rows};
+    QCOMPARE(window.messages(), cut ? QList<JobMessage>{unread} : QList<JobMessage>{});
 }
 
 void TestCollectEdges::feedNamingANonWebAddressReadsNothing_data()
@@ -509,7 +505,7 @@ void TestCollectEdges::feedNamingANonWebAddressReadsNothing()
     CollectJob(table, feeds, window, cancel, m_site.url("/")).run();
 
     QCOMPARE(table.rowCount(), 1);
-    QCOMPARE(window.labels(), (QList<QByteArray>{GBK("数据载入中..."), GBK("秒杀商品数：0")}));
+    QCOMPARE(window.statuses(), (QList<JobStatus>{{JobStatus::Collecting}, {JobStatus::OfferCount, 0}}));
     QCOMPARE(m_site.requests(), (QList<QByteArray>{"/", "/feed.js"}));
 }
 

@@ -2,7 +2,6 @@
 #include "OpenedUrls.h"
 #include "core/Gbk.h"
 #include "reminder/Clock.h"
-#include "reminder/ReminderClock.h"
 #include "ui/AlertCenter.h"
 #include "ui/BalloonTip.h"
 #include "ui/DesktopNotifier.h"
@@ -349,7 +348,8 @@ void TestDesktopNotifier::aRemindersNotificationNamesItsOffers()
     QCOMPARE(second.replacesId, 41u);
     QVERIFY(second.body.startsWith(first.body));
     QVERIFY(second.body.endsWith(QString::fromUtf8("\n等 7 件")));
-    QCOMPARE(window.findChild<BalloonTip *>("气球提示框1")->text(), text(ReminderClock::balloonText()));
+    QCOMPARE(window.findChild<BalloonTip *>("气球提示框1")->text(),
+             QString::fromUtf8("注意，还有５分钟就有秒杀了"));
 
     OpenedUrls opened;
     QDesktopServices::setUrlHandler("http", &opened, "open");

@@ -26,24 +26,24 @@ namespace {
 class FakeExportUi : public ExportUi
 {
 public:
-    std::optional<Choice> askSavePath(const QByteArrayList &fileTypes) override
+    std::optional<Choice> askSavePath(const std::vector<ExportFormat> &formats) override
     {
-        offered.append(fileTypes);
+        offered.append(formats);
         if (whileAsked)
             whileAsked();
         if (!answer)
             return std::nullopt;
         return Choice{*answer, chosenType};
     }
-    void showMessage(const QByteArray &text) override
+    // What the export says is kept as its kind, a failure as the path and the kind; the window
+    // words them.
+    void showOutcome(Outcome outcome) override
     {
-        std::lock_guard lock(m_mutex);
-        m_messages.append(text);
+        record(outcome == Outcome::Exported ? "exported" : "no data");
     }
-    // A failure is kept as the path and the kind; the window words it.
     void showWriteFailure(const QString &path, const FileError &error) override
     {
-        showMessage(failure(path, error.kind));
+        record(failure(path, error.kind));
     }
     static QByteArray failure(const QString &path, FileError::Kind kind)
     {
@@ -55,12 +55,18 @@ public:
         return m_messages;
     }
 
-    std::optional<QString> answer;    // the path the user confirms, nullopt for cancel
-    int chosenType = 0;               // the file type chosen in the dialog
-    std::function<void()> whileAsked; // what happens while the dialog is open
-    QList<QByteArrayList> offered;    // the file types of each dialog
+    std::optional<QString> answer;            // the path the user confirms, nullopt for cancel
+    int chosenType = 0;                       // the file type chosen in the dialog
+    std::function<void()> whileAsked;         // what happens while the dialog is open
+    QList<std::vector<ExportFormat>> offered; // the file types of each dialog
 
 private:
+    void record(const QByteArray &message)
+    {
+        std::lock_guard lock(m_mutex);
+        m_messages.append(message);
+    }
+
     mutable std::mutex m_mutex;
     QByteArrayList m_messages; // guarded by m_mutex: they come from the exports' thread
 };
@@ -211,40 +217,36 @@ void TestExportFlow::headerRowAloneShowsNoDataWithoutADialog()
     runExport(table, ui, button);
 
     QVERIFY(ui.offered.isEmpty());
-    QCOMPARE(ui.messages(), QByteArrayList{GBK("表格没有数据")});
+    QCOMPARE(ui.messages(), QByteArrayList{"no data"});
 }
 
 void TestExportFlow::exportReplacesTheWholeFileAndReportsSuccess_data()
 {
     QTest::addColumn<std::vector<ExportFormat>>("button");
     QTest::addColumn<int>("chosenType");
-    QTest::addColumn<QByteArrayList>("offered");
     QTest::addColumn<QByteArray>("expected");
     QTest::addColumn<bool>("folderWritable");
 
-    const QByteArrayList textTypes{GBK("txt文件|*.txt"), GBK("CSV 文件|*.csv")};
-    const QByteArrayList htmlTypes{GBK("html文件|*.html")};
     ItemTable sample;
     fillSampleTable(sample);
     QTest::newRow("text export over a longer file")
-        << TextButton << 0 << textTypes << readTestData("export_small.txt") << true;
+        << TextButton << 0 << readTestData("export_small.txt") << true;
     QTest::newRow("CSV export, the text button's second file type")
-        << TextButton << 1 << textTypes << exportFile(sample, ExportFormat::Csv) << true;
+        << TextButton << 1 << exportFile(sample, ExportFormat::Csv) << true;
     QTest::newRow("HTML export over a longer file")
-        << HtmlButton << 0 << htmlTypes << readTestData("export_small.html") << true;
+        << HtmlButton << 0 << readTestData("export_small.html") << true;
     // The user may write the file but make no new file beside it, so no temporary file can be
     // renamed over it: the file itself is emptied and written.
     QTest::newRow("text export in a folder without write access, the file rewritten in place")
-        << TextButton << 0 << textTypes << readTestData("export_small.txt") << false;
+        << TextButton << 0 << readTestData("export_small.txt") << false;
     QTest::newRow("HTML export in a folder without write access, the file rewritten in place")
-        << HtmlButton << 0 << htmlTypes << readTestData("export_small.html") << false;
+        << HtmlButton << 0 << readTestData("export_small.html") << false;
 }
 
 void TestExportFlow::exportReplacesTheWholeFileAndReportsSuccess()
 {
     QFETCH(std::vector<ExportFormat>, button);
     QFETCH(int, chosenType);
-    QFETCH(QByteArrayList, offered);
     QFETCH(QByteArray, expected);
     QFETCH(bool, folderWritable);
 
@@ -268,10 +270,10 @@ void TestExportFlow::exportReplacesTheWholeFileAndReportsSuccess()
         runExport(table, ui, button);
     }
 
-    QCOMPARE(ui.offered, QList<QByteArrayList>{offered});
+    QCOMPARE(ui.offered, QList<std::vector<ExportFormat>>{button});
     QCOMPARE(readFile(path), expected);
     QCOMPARE(filesIn(folder.path()), QStringList{"export"});
-    QCOMPARE(ui.messages(), QByteArrayList{GBK("数据导出成功！")});
+    QCOMPARE(ui.messages(), QByteArrayList{"exported"});
 }
 
 void TestExportFlow::cancellingTheDialogTouchesNothing()
@@ -304,7 +306,7 @@ void TestExportFlow::rowsAddedWhileTheDialogIsOpenAreExported()
                 .endsWith("\r\n4" +
                           GBK(". 时间：23:59  名称：  秒杀价格：  来源：  手机秒杀：  总库存：  详细地址：") +
                           "\r\n"));
-    QCOMPARE(ui.messages(), QByteArrayList{GBK("数据导出成功！")});
+    QCOMPARE(ui.messages(), QByteArrayList{"exported"});
 }
 
 void TestExportFlow::aTableEmptiedWhileTheDialogIsOpenLeavesTheFileAlone()
@@ -323,7 +325,7 @@ void TestExportFlow::aTableEmptiedWhileTheDialogIsOpenLeavesTheFileAlone()
     runExport(table, ui, HtmlButton);
 
     QCOMPARE(readFile(path), QByteArray("earlier export"));
-    QCOMPARE(ui.messages(), QByteArrayList{GBK("表格没有数据")});
+    QCOMPARE(ui.messages(), QByteArrayList{"no data"});
 }
 
 void TestExportFlow::aFailedWriteKeepsTheOldFileAndSaysWhy_data()
@@ -496,7 +498,7 @@ void TestExportFlow::eachKindOfTargetGetsTheExportAsCpWouldWriteIt()
     runExport(table, ui, TextButton);
 
     const QByteArray said =
-        error == FileError::None ? GBK("数据导出成功！") : FakeExportUi::failure(target.path, error);
+        error == FileError::None ? QByteArray("exported") : FakeExportUi::failure(target.path, error);
     QCOMPARE(ui.messages(), QByteArrayList{said});
     if (readBack)
         QCOMPARE(target.arrived(), readTestData("export_small.txt"));

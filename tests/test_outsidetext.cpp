@@ -26,7 +26,7 @@ private slots:
 
 namespace {
 
-enum class Place { ClosingBox, ExportBox, NoBrowserBox, ListBox, StatusLabel, StatusPane };
+enum class Place { ClosingBox, ExportBox, NoBrowserBox, ListBox, StatusPane };
 
 const QString Hostile = QStringLiteral("<a href=\"file:///etc/passwd\">x</a>"
                                        "<img src=\"file:///usr/share/pixmaps/debian-logo.png\"><h1>BIG</h1>");
@@ -55,11 +55,10 @@ Q_DECLARE_METATYPE(Place)
 void TestOutsideText::markupShowsAsItIs_data()
 {
     QTest::addColumn<Place>("place");
-    QTest::newRow("the box at a job's end, which names the reason") << Place::ClosingBox;
+    QTest::newRow("the box at a job's end, which names the index page's address") << Place::ClosingBox;
     QTest::newRow("the box of an export, which names the file") << Place::ExportBox;
     QTest::newRow("the box that no browser could be opened for an address") << Place::NoBrowserBox;
     QTest::newRow("the box that names a shopping list it could not read") << Place::ListBox;
-    QTest::newRow("the job's status label") << Place::StatusLabel;
     QTest::newRow("a pane of the status bar") << Place::StatusPane;
 }
 
@@ -73,11 +72,13 @@ void TestOutsideText::markupShowsAsItIs()
     const QTemporaryDir home;
     switch (place) {
     case Place::ClosingBox:
-        window.port().showClosingMessage(GBK("无法读取秒杀首页：") + hostile);
+        window.port().showClosingMessage(
+            {.kind = JobMessage::IndexUnreadable, .failure = {FetchError::HostNotFound, 0, hostile}});
         QTRY_VERIFY((label = boxLabel(Hostile)));
         break;
     case Place::ExportBox:
-        exportUi.showMessage(GBK("导出失败：/tmp/") + hostile + GBK("：没有权限"));
+        exportUi.showWriteFailure(QStringLiteral("/tmp/") + Hostile,
+                                  FileError::of(FileError::PermissionDenied));
         QTRY_VERIFY((label = boxLabel(Hostile)));
         break;
     case Place::NoBrowserBox:
@@ -96,11 +97,6 @@ void TestOutsideText::markupShowsAsItIs()
         QTRY_VERIFY((label = boxLabel(Hostile)));
         break;
     }
-    case Place::StatusLabel:
-        label = control<QLabel>("标签秒杀统计");
-        window.port().setStatusLabel(hostile);
-        QTRY_VERIFY(label->text().contains(Hostile));
-        break;
     case Place::StatusPane:
         label = control<QLabel>("状态条1窗格2");
         window.setPaneText(2, hostile);

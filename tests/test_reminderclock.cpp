@@ -48,9 +48,6 @@ private slots:
     void changesToTheTableReachTheReminder();
     void theUncheckedBoxKeepsTheClockAndAlertsNothing();
     void aHeaderOnlyTableShowsTheClockOnly();
-    void theStatusTextIsTheClockLabelAndTheDateTime_data();
-    void theStatusTextIsTheClockLabelAndTheDateTime();
-    void theBalloonTextHasTheFullWidthFive();
 };
 
 void TestReminderClock::offersOfOneSecondAlertTogetherOnce()
@@ -364,7 +361,7 @@ void TestReminderClock::theUncheckedBoxKeepsTheClockAndAlertsNothing()
     FixedClock clock;
     clock.set(at(2014, 6, 6, 9, 55));
     const ReminderClock::Tick tick = ReminderClock(table, clock).tick(false);
-    QCOMPARE(tick.statusText, GBK("系统时间：2014年6月6日9时55分"));
+    QCOMPARE(tick.now, at(2014, 6, 6, 9, 55));
     QVERIFY(tick.alerts.empty());
 }
 
@@ -376,37 +373,8 @@ void TestReminderClock::aHeaderOnlyTableShowsTheClockOnly()
     FixedClock clock;
     clock.set(at(2014, 6, 6, 9, 55, 3));
     const ReminderClock::Tick tick = ReminderClock(table, clock).tick(true);
-    QCOMPARE(tick.statusText, GBK("系统时间：2014年6月6日9时55分3秒"));
+    QCOMPARE(tick.now, at(2014, 6, 6, 9, 55, 3));
     QVERIFY(tick.alerts.empty());
-}
-
-void TestReminderClock::theStatusTextIsTheClockLabelAndTheDateTime_data()
-{
-    QTest::addColumn<QDateTime>("now");
-    QTest::addColumn<QByteArray>("status");
-    QTest::newRow("9:55:00 shows no seconds")
-        << at(2014, 6, 6, 9, 55) << GBK("系统时间：2014年6月6日9时55分");
-    QTest::newRow("9:55:03 ends in seconds")
-        << at(2014, 6, 6, 9, 55, 3) << GBK("系统时间：2014年6月6日9时55分3秒");
-    QTest::newRow("9:00:07 keeps zero minutes")
-        << at(2014, 6, 6, 9, 0, 7) << GBK("系统时间：2014年6月6日9时0分7秒");
-    QTest::newRow("midnight shows the date alone") << at(2014, 6, 7) << GBK("系统时间：2014年6月7日");
-}
-
-void TestReminderClock::theStatusTextIsTheClockLabelAndTheDateTime()
-{
-    QFETCH(QDateTime, now);
-    QFETCH(QByteArray, status);
-    ItemTable table;
-    FixedClock clock;
-    clock.set(now);
-    QCOMPARE(ReminderClock(table, clock).tick(true).statusText, status);
-}
-
-void TestReminderClock::theBalloonTextHasTheFullWidthFive()
-{
-    QVERIFY(ReminderClock::balloonText().contains("\xA3\xB5"));
-    QCOMPARE(gbkToUnicode(ReminderClock::balloonText()), QString::fromUtf8("注意，还有５分钟就有秒杀了"));
 }
 
 int main(int argc, char *argv[])

@@ -109,12 +109,12 @@ void TestStockRefresh::rewritesEveryStockCountFromTheItemPage()
     QCOMPARE(column(table, 4), QByteArrayList(5, GBK("是")));
     QCOMPARE(column(table, 11), QByteArrayList(5, "http://qr.example.com/q.png"));
     QCOMPARE(server.requestCount(), 3);
-    QCOMPARE(window.labels(), (QByteArrayList{GBK("库存数据更新中..."), GBK("秒杀商品数：5")}));
-    QCOMPARE(window.messages(), QByteArrayList{GBK("库存更新完毕！")});
+    QCOMPARE(window.statuses(), (QList<JobStatus>{{JobStatus::RefreshingStock}, {JobStatus::OfferCount, 5}}));
+    QCOMPARE(window.messages(), QList<JobMessage>{{.kind = JobMessage::StockRefreshed}});
     // The bar counts the pages from empty, and is full only once the label gives the count.
     const QByteArrayList shown = window.shown();
-    QCOMPARE(shown.mid(0, 2), (QByteArrayList{"bar 0", GBK("库存数据更新中...")}));
-    QCOMPARE(shown.mid(shown.size() - 2), (QByteArrayList{GBK("秒杀商品数：5"), "bar 100"}));
+    QCOMPARE(shown.mid(0, 2), (QByteArrayList{"bar 0", "refreshing stock"}));
+    QCOMPARE(shown.mid(shown.size() - 2), (QByteArrayList{"offers 5", "bar 100"}));
     const QList<long long> progress = window.progress();
     QVERIFY(std::is_sorted(progress.begin(), progress.end()));
     QCOMPARE(progress.count(100), 1);
@@ -129,8 +129,8 @@ void TestStockRefresh::headerRowAloneShowsTheMessageAndLeavesTheLabel()
     CancelToken cancel;
     StockRefreshJob(table, window, cancel).run();
 
-    QCOMPARE(window.messages(), QByteArrayList{GBK("亲，还没有数据呢，不用刷新库存了！")});
-    QVERIFY(window.labels().isEmpty());
+    QCOMPARE(window.messages(), QList<JobMessage>{{.kind = JobMessage::NothingToRefresh}});
+    QVERIFY(window.statuses().isEmpty());
 }
 
 void TestStockRefresh::aCancelStopsTheRunWithoutTouchingTheRowBeingFetched()
@@ -151,7 +151,7 @@ void TestStockRefresh::aCancelStopsTheRunWithoutTouchingTheRowBeingFetched()
     StockRefreshJob(table, window, cancel).run();
 
     QCOMPARE(column(table, 5), (QByteArrayList{"1", "old", "3"}));
-    QCOMPARE(window.labels(), QByteArrayList{GBK("库存数据更新中...")});
+    QCOMPARE(window.statuses(), QList<JobStatus>{{JobStatus::RefreshingStock}});
     QVERIFY(window.messages().isEmpty());
     QVERIFY(!window.progress().contains(100));
 }
@@ -163,10 +163,10 @@ void TestStockRefresh::aStopAsTheRunEndsLeavesItEnded()
     {
     public:
         CancelToken *cancel = nullptr;
-        void showClosingMessage(const QByteArray &text) override
+        void showClosingMessage(const JobMessage &message) override
         {
             cancel->cancel();
-            RecordingWindowPort::showClosingMessage(text);
+            RecordingWindowPort::showClosingMessage(message);
         }
     };
     ItemServer server;
@@ -176,7 +176,7 @@ void TestStockRefresh::aStopAsTheRunEndsLeavesItEnded()
     CancelToken cancel;
     window.cancel = &cancel;
     QVERIFY(StockRefreshJob(table, window, cancel).run());
-    QCOMPARE(window.messages(), QByteArrayList{GBK("库存更新完毕！")});
+    QCOMPARE(window.messages(), QList<JobMessage>{{.kind = JobMessage::StockRefreshed}});
     QCOMPARE(window.progress().last(), 100);
 }
 
@@ -194,8 +194,8 @@ void TestStockRefresh::rowsRemovedMeanwhileAreLeftAlone()
     StockRefreshJob(table, window, cancel).run();
 
     QCOMPARE(column(table, 5), QByteArrayList{"7"});
-    QCOMPARE(window.labels(), (QByteArrayList{GBK("库存数据更新中..."), GBK("秒杀商品数：1")}));
-    QCOMPARE(window.messages(), QByteArrayList{GBK("库存更新完毕！")});
+    QCOMPARE(window.statuses(), (QList<JobStatus>{{JobStatus::RefreshingStock}, {JobStatus::OfferCount, 1}}));
+    QCOMPARE(window.messages(), QList<JobMessage>{{.kind = JobMessage::StockRefreshed}});
 }
 
 void TestStockRefresh::eachRowGetsItsOwnPagesStock_data()
@@ -228,7 +228,7 @@ void TestStockRefresh::eachRowGetsItsOwnPagesStock()
     StockRefreshJob(table, window, cancel).run();
 
     QCOMPARE(firstRowDifferingFrom(table, market.offers()), -1);
-    QCOMPARE(window.messages(), QByteArrayList{GBK("库存更新完毕！")});
+    QCOMPARE(window.messages(), QList<JobMessage>{{.kind = JobMessage::StockRefreshed}});
     QVERIFY2(market.mostConnectionsAtOnce() > 1, "item pages are read side by side");
     QVERIFY(market.mostConnectionsAtOnce() <= 6);
 }

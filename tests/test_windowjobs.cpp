@@ -213,11 +213,12 @@ void TestWindowJobs::closingCancelsTheRunningCollection()
 void TestWindowJobs::messageBoxFromAJobLeavesTheWindowUsable()
 {
     MainWindow &window = openWindow();
-    window.startJob([&](const CancelToken &) { window.port().showClosingMessage(GBK("库存刷新完毕")); });
+    window.startJob(
+        [&](const CancelToken &) { window.port().showClosingMessage({.kind = JobMessage::StockRefreshed}); });
     QMessageBox *box = nullptr;
     QTRY_VERIFY((box = openMessageBox(&window)));
     QCOMPARE(box->windowTitle(), text(GBK("信息：")));
-    QCOMPARE(box->text(), text(GBK("库存刷新完毕")));
+    QCOMPARE(box->text(), text(GBK("库存更新完毕！")));
     QCOMPARE(box->icon(), QMessageBox::NoIcon);
     QCOMPARE(box->buttons().size(), 1);
     QVERIFY(!box->isModal());
@@ -269,7 +270,7 @@ void TestWindowJobs::aJobsClosingMessageLetsTheNextJobRun()
     window.close();
     QVERIFY(!window.isVisible());
     QTRY_VERIFY(!open || !open->isVisible());
-    window.port().showClosingMessage(message);
+    window.port().showClosingMessage({.kind = JobMessage::StockRefreshed});
     QCoreApplication::processEvents();
     QVERIFY(!openMessageBox(&window));
 }
@@ -291,7 +292,7 @@ void TestWindowJobs::jobWritesReachLabelAndProgress()
     MainWindow &window = openWindow();
     control<QProgressBar>("进度条1")->setValue(7);
     window.startJob([&window, position](const CancelToken &) {
-        window.port().setStatusLabel(GBK("数据载入中..."));
+        window.port().setStatus({JobStatus::Collecting});
         window.port().setProgress(position);
     });
     QTRY_COMPARE(control<QProgressBar>("进度条1")->value(), shown);

@@ -55,7 +55,7 @@ void TestZeroStockFilter::removesRowsWhoseStockReadsAsZero()
         expected.append(utf8ToGbk(stock.constData()));
     QCOMPARE(left, expected);
     QCOMPARE(table.getCell(0, 0), GBK("时间"));
-    QCOMPARE(window.labels(), QByteArrayList{GBK("秒杀商品数：") + QByteArray::number(kept.size())});
+    QCOMPARE(window.statuses(), (QList<JobStatus>{{JobStatus::OfferCount, int(kept.size())}}));
     QVERIFY(window.messages().isEmpty());
 }
 
@@ -66,8 +66,8 @@ void TestZeroStockFilter::headerRowAloneShowsTheMessageAndLeavesTheLabel()
     RecordingWindowPort window;
     ZeroStockFilterJob(table, window).run();
 
-    QCOMPARE(window.messages(), QByteArrayList{GBK("亲，还没有数据呢，不用过滤了！")});
-    QVERIFY(window.labels().isEmpty());
+    QCOMPARE(window.messages(), QList<JobMessage>{{.kind = JobMessage::NothingToFilter}});
+    QVERIFY(window.statuses().isEmpty());
     QCOMPARE(table.rowCount(), 1);
 }
 

@@ -5,6 +5,7 @@
 #include "ui/BrowserOpener.h"
 #include "ui/ItemGrid.h"
 #include "ui/ItemTableModel.h"
+#include "ui/ReminderText.h"
 #include "ui/SoundPlayer.h"
 #include "ui/TrayControl.h"
 
@@ -71,7 +72,7 @@ void AlertCenter::remind(const std::vector<ReminderClock::Offer> &offers, const 
                        QString::fromUtf8("秒杀提醒：刚收集到的商品"), caughtUp) ||
                 rings;
     if (rings)
-        ring(gbkToUnicode(ReminderClock::balloonText()));
+        ring(gbkToUnicode(ReminderText::balloon()));
 }
 
 // Adds the offers to the notification of `key`, starting a new one for a new key (true then),

@@ -5,6 +5,7 @@
 #include "shopperlist/ShopperList.h"
 #include "ui/AlertCenter.h"
 #include "ui/BrowserOpener.h"
+#include "ui/ReminderText.h"
 #include "ui/ShopperListController.h"
 #include "ui/TrayControl.h"
 
@@ -50,7 +51,7 @@ void AlertController::tick(bool reminderOn)
     m_reminder.setOpening(m_list.openingAddresses());
     ReminderClock::Tick tick = m_reminder.tick(reminderOn);
     tellListed(tick);
-    emit clockTextChanged(tick.statusText);
+    emit clockTextChanged(ReminderText::clock(tick.now));
     if (m_tray && !m_window->isVisible())
         m_tray->showNextStart(m_reminder.nextStart(tick.now));
     // The pages first: the shopper wants to be on them at 0 s.

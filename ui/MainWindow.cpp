@@ -317,7 +317,7 @@ void MainWindow::connectJobs()
                         // A stop that comes after the job's own end (and its box) has nothing left to stop.
                         CollectJob job(m_table, m_feeds, *m_port, cancel, m_addresses.index);
                         if (!job.run())
-                            reportStoppedJob(m_table, *m_port, GBK("刷新"));
+                            reportStoppedJob(m_table, *m_port, JobMessage::Job::Collection);
                         else if (readWholeMarketplace(job))
                             m_listControl->collected(ShopperListController::offersOf(m_table));
                     },
@@ -331,7 +331,7 @@ void MainWindow::connectJobs()
         startJob(
             [this](const CancelToken &cancel) {
                 if (!StockRefreshJob(m_table, *m_port, cancel).run())
-                    reportStoppedJob(m_table, *m_port, GBK("刷新库存"));
+                    reportStoppedJob(m_table, *m_port, JobMessage::Job::StockRefresh);
                 else
                     m_listControl->stocksRefreshed(ShopperListController::offersOf(m_table));
             },

@@ -19,7 +19,7 @@ void MainWindow::connectList()
     m_listWindow = std::make_unique<ShopperListWindow>(*m_listControl);
     connect(m_listControl, &ShopperListController::listChanged, this, &MainWindow::showList);
     connect(m_listControl, &ShopperListController::problem, this,
-            [this](const QString &text) { m_port->showClosingMessage(unicodeToGbk(text)); });
+            [this](const QString &text) { m_port->showBox(unicodeToGbk(text)); });
     auto *open = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
     open->setObjectName(QStringLiteral("清单快捷键"));
     connect(open, &QShortcut::activated, m_listWindow.get(), &ShopperListWindow::open);

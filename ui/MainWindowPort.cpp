@@ -2,6 +2,7 @@
 
 #include "core/Gbk.h"
 #include "ui/InfoMessageBox.h"
+#include "ui/JobMessageText.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -14,9 +15,10 @@ MainWindowPort::MainWindowPort(QWidget *window, QLabel *label, QProgressBar *pro
 
 // Writes go through the window's event loop; the window outlives every job (it stops the
 // job queue before it goes), so it is a safe receiver from any thread.
-void MainWindowPort::setStatusLabel(const QByteArray &text)
+void MainWindowPort::setStatus(const JobStatus &status)
 {
-    QMetaObject::invokeMethod(m_window, [label = m_label, caption = gbkToUnicode(text)] {
+    const QString caption = gbkToUnicode(JobMessageText::ofStatus(status));
+    QMetaObject::invokeMethod(m_window, [label = m_label, caption] {
         if (label)
             label->setText(caption);
     });
@@ -31,7 +33,12 @@ void MainWindowPort::setProgress(long long position)
     });
 }
 
-void MainWindowPort::showClosingMessage(const QByteArray &text)
+void MainWindowPort::showClosingMessage(const JobMessage &message)
+{
+    showBox(JobMessageText::of(message));
+}
+
+void MainWindowPort::showBox(const QByteArray &text)
 {
     if (m_released)
         return;

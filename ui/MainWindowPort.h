@@ -11,8 +11,8 @@ class QProgressBar;
 class QWidget;
 
 // How a job reaches the window from its own thread. Filter reads come from atomics that the
-// controls keep current on the window thread; writes and message boxes are handed to the
-// window thread, and a box leaves the window usable.
+// controls keep current on the window thread; what a job tells is worded on its thread and
+// handed to the window thread, and a box leaves the window usable.
 class MainWindowPort : public WindowPort
 {
 public:
@@ -23,9 +23,11 @@ public:
     bool priceFilterChecked() const override { return m_priceChecked; }
     int priceIndex() const override { return m_priceIndex; }
 
-    void setStatusLabel(const QByteArray &text) override;
+    void setStatus(const JobStatus &status) override;
     void setProgress(long long position) override;
-    void showClosingMessage(const QByteArray &text) override;
+    void showClosingMessage(const JobMessage &message) override;
+    // The same box for a text of the window's own (GBK); from any thread.
+    void showBox(const QByteArray &text);
 
     // Called on the window thread by the controls' signals.
     void setSourceChecked(bool checked) { m_sourceChecked = checked; }

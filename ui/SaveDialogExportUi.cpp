@@ -16,18 +16,24 @@
 
 namespace {
 
-// "txt文件|*.txt" becomes Qt's "txt文件 (*.txt)".
-QString qtFilter(const QByteArray &filter)
+// How the dialog names a file type, and the suffix it gives a name typed without one.
+struct FileType
 {
-    const QStringList parts = gbkToUnicode(filter).split(QLatin1Char('|'));
-    return parts.size() == 2 ? QStringLiteral("%1 (%2)").arg(parts[0], parts[1]) : parts.value(0);
-}
+    QString filter;
+    QString suffix;
+};
 
-// "txt文件|*.txt" gives "txt".
-QString suffixOf(const QByteArray &filter)
+FileType fileTypeOf(ExportFormat format)
 {
-    const QString pattern = gbkToUnicode(filter).section(QLatin1Char('|'), 1);
-    return pattern.section(QLatin1Char('.'), 1);
+    switch (format) {
+    case ExportFormat::Html:
+        return {QStringLiteral("html文件 (*.html)"), QStringLiteral("html")};
+    case ExportFormat::Csv:
+        return {QStringLiteral("CSV 文件 (*.csv)"), QStringLiteral("csv")};
+    case ExportFormat::Text:
+        break;
+    }
+    return {QStringLiteral("txt文件 (*.txt)"), QStringLiteral("txt")};
 }
 
 // The last confirmed path with the suffix of the file type the dialog opens with, so that
@@ -132,21 +138,25 @@ private:
 
 SaveDialogExportUi::SaveDialogExportUi(QWidget *parent) : m_parent(parent) {}
 
-std::optional<ExportUi::Choice> SaveDialogExportUi::askSavePath(const QByteArrayList &fileTypes)
+std::optional<ExportUi::Choice> SaveDialogExportUi::askSavePath(const std::vector<ExportFormat> &formats)
 {
+    QStringList filters;
+    QStringList suffixes;
+    for (const ExportFormat format : formats) {
+        const FileType type = fileTypeOf(format);
+        filters.append(type.filter);
+        suffixes.append(type.suffix);
+    }
     SaveFileDialog dialog(m_parent);
     dialog.setObjectName(QStringLiteral("通用对话框1"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    QStringList filters;
-    for (const QByteArray &type : fileTypes)
-        filters.append(qtFilter(type));
     dialog.setNameFilters(filters);
-    dialog.setDefaultSuffix(suffixOf(fileTypes.value(0)));
+    dialog.setDefaultSuffix(suffixes.value(0));
     // A name typed without a suffix gets that of the file type chosen when Return is pressed.
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                     [&dialog, &filters, &fileTypes](const QString &filter) {
-                         dialog.setDefaultSuffix(suffixOf(fileTypes.value(filters.indexOf(filter))));
+                     [&dialog, &filters, &suffixes](const QString &filter) {
+                         dialog.setDefaultSuffix(suffixes.value(filters.indexOf(filter)));
                      });
     // Qt's own dialog behaves the same on every desktop, and tests can drive it.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -156,7 +166,7 @@ std::optional<ExportUi::Choice> SaveDialogExportUi::askSavePath(const QByteArray
     dialog.setProxyModel(new ChineseFileColumns(&dialog));
     ChineseFileColumns::fitDates(dialog);
     if (!m_lastPath.isEmpty())
-        dialog.selectFile(withSuffix(m_lastPath, suffixOf(fileTypes.value(0))));
+        dialog.selectFile(withSuffix(m_lastPath, suffixes.value(0)));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     m_lastPath = dialog.selectedFiles().constFirst();
@@ -166,6 +176,11 @@ std::optional<ExportUi::Choice> SaveDialogExportUi::askSavePath(const QByteArray
 void SaveDialogExportUi::showWriteFailure(const QString &path, const FileError &error)
 {
     showMessage(GBK("导出失败：") + unicodeToGbk(path) + GBK("：") + unicodeToGbk(FileErrorText::of(error)));
+}
+
+void SaveDialogExportUi::showOutcome(Outcome outcome)
+{
+    showMessage(outcome == Outcome::Exported ? GBK("数据导出成功！") : GBK("表格没有数据"));
 }
 
 // Like a job's last box it leaves the window usable; it comes from the exports' thread too.

@@ -15,14 +15,16 @@ class SaveDialogExportUi : public ExportUi
 public:
     explicit SaveDialogExportUi(QWidget *parent);
 
-    std::optional<Choice> askSavePath(const QByteArrayList &fileTypes) override;
-    void showMessage(const QByteArray &text) override;
+    std::optional<Choice> askSavePath(const std::vector<ExportFormat> &formats) override;
+    void showOutcome(Outcome outcome) override;
     void showWriteFailure(const QString &path, const FileError &error) override;
 
     // The window is closing: no box opens any more.
     void release() { m_released = true; }
 
 private:
+    void showMessage(const QByteArray &text);
+
     QWidget *m_parent;
     QString m_lastPath;
     std::atomic<bool> m_released{false};

@@ -1,6 +1,7 @@
 #include "ui/TrayControl.h"
 
 #include "core/Gbk.h"
+#include "ui/ReminderText.h"
 
 #include <QCursor>
 #include <QEvent>
@@ -39,7 +40,7 @@ bool TrayControl::eventFilter(QObject *watched, QEvent *event)
 // Set only when it changes: each setting is a message to the desktop's tray.
 void TrayControl::showNextStart(const std::optional<NextStart> &next)
 {
-    const QString tip = gbkToUnicode(next ? nextStartText(*next) : noNextStartText());
+    const QString tip = gbkToUnicode(next ? ReminderText::nextStart(*next) : ReminderText::noNextStart());
     if (tip != m_icon->toolTip())
         m_icon->setToolTip(tip);
 }

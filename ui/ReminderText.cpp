@@ -1,6 +1,7 @@
-#include "reminder/NextStart.h"
+#include "ui/ReminderText.h"
 
 #include "core/Gbk.h"
+#include "reminder/DateTimeText.h"
 
 namespace {
 
@@ -22,7 +23,12 @@ QByteArray durationText(qint64 seconds)
 
 } // namespace
 
-QByteArray nextStartText(const NextStart &next)
+QByteArray ReminderText::clock(const QDateTime &now)
+{
+    return GBK("系统时间：") + dateTimeText(now);
+}
+
+QByteArray ReminderText::nextStart(const NextStart &next)
 {
     const QTime time = next.start.time();
     const QString clock =
@@ -31,7 +37,12 @@ QByteArray nextStartText(const NextStart &next)
            number(next.offers) + GBK(" 件，已选 ") + number(next.chosen) + GBK(" 件");
 }
 
-QByteArray noNextStartText()
+QByteArray ReminderText::noNextStart()
 {
     return GBK("Tessarine：今天没有待开始的秒杀");
+}
+
+const QByteArray &ReminderText::balloon()
+{
+    return GBK("注意，还有５分钟就有秒杀了");
 }
