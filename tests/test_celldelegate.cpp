@@ -55,6 +55,20 @@ QImage whiteCanvas(QSize size)
     return canvas;
 }
 
+// A cell of the grid `width` pixels wide, in its font, black on white, its text from the left.
+QStyleOptionViewItem cellOption(const ItemGrid &grid, int width)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(grid.viewport());
+    option.font = grid.font();
+    option.fontMetrics = QFontMetrics(option.font);
+    option.rect = QRect(0, 0, width, 24);
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    option.state = QStyle::State_Enabled;
+    option.palette.setColor(QPalette::Text, Qt::black);
+    return option;
+}
+
 } // namespace
 
 // Prices, stock counts and names in the grid's cells at their widths: a number keeps every digit
@@ -193,15 +207,9 @@ void TestCellDelegate::aCellPlacesItsTextAsTheTextLayoutDoes()
     QFETCH(QString, text);
     QFETCH(Qt::LayoutDirection, direction);
     QFETCH(Qt::Alignment, alignment);
-    QStyleOptionViewItem option;
-    option.initFrom(m_grid->viewport());
-    option.font = m_grid->font();
-    option.fontMetrics = QFontMetrics(option.font);
-    option.rect = QRect(0, 0, 200, 24);
+    QStyleOptionViewItem option = cellOption(*m_grid, 200);
     option.direction = direction;
     option.displayAlignment = alignment | Qt::AlignVCenter;
-    option.state = QStyle::State_Enabled;
-    option.palette.setColor(QPalette::Text, Qt::black);
     m_table->setCell(1, NameColumn, unicodeToGbk(text));
     QTRY_VERIFY(!m_grid->itemModel()->hasPendingChanges());
 
@@ -238,14 +246,7 @@ void TestCellDelegate::anElidingCellCutsItsTextAsTheTextLayoutDoes()
 {
     QFETCH(QString, text);
     const CellDelegate eliding(nullptr, CellDelegate::Overflow::Elide);
-    QStyleOptionViewItem option;
-    option.initFrom(m_grid->viewport());
-    option.font = m_grid->font();
-    option.fontMetrics = QFontMetrics(option.font);
-    option.rect = QRect(0, 0, 160, 24);
-    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
-    option.state = QStyle::State_Enabled;
-    option.palette.setColor(QPalette::Text, Qt::black);
+    const QStyleOptionViewItem option = cellOption(*m_grid, 160);
     m_table->setCell(1, NameColumn, unicodeToGbk(text));
     QTRY_VERIFY(!m_grid->itemModel()->hasPendingChanges());
 
