@@ -1,6 +1,7 @@
 // What one second's countdown update of 我的清单 costs the window thread with 1,000 entries (the
 // list's bound): the tick and the repaint it asks for, on the program's own window and list (goal:
-// 1 ms or less), once with the entries to come and once in the second a start passes.
+// 1 ms or less), once with the entries to come and once in the seconds a start passes, which move
+// the started entries below.
 #include "BenchSupport.h"
 #include "bench/WindowBenchmark.h"
 #include "core/Gbk.h"
@@ -11,16 +12,19 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 #include <vector>
 
 namespace {
 
 constexpr int Entries = ShopperList::MaxEntries;
-constexpr int Ticks = 120;
+constexpr int Ticks = 600;
 
 std::vector<ShopperList::Entry> entries(const QDateTime &now)
 {
@@ -47,20 +51,38 @@ struct Costs
     std::vector<double> starts;    // those of the ticks in whose second entries start
 };
 
-// The window thread's time for each tick: the tick and the repaint it asks for.
+// Counts the paints of the list's grid.
+struct Paints : QObject
+{
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// The window thread's time for each tick: the tick, the layout a move asks for and the repaints it
+// leads to, until the events it left are all handled.
 Costs measure(QApplication &app, ShopperListWindow &window, FixedClock &clock, int ticks)
 {
+    Paints paints;
+    window.view()->viewport()->installEventFilter(&paints);
     Costs costs;
     for (int i = 0; i < ticks; ++i) {
         clock.set(clock.now().addSecs(1));
+        const int paintedBefore = paints.count;
         const double before = threadCpuSeconds();
         window.tick();
-        // The repaint, and the layout a new order asks for, which the view does a moment later.
-        app.processEvents();
-        app.processEvents();
+        int painted = 0;
+        do {
+            painted = paints.count;
+            app.processEvents();
+        } while (paints.count != painted || painted == paintedBefore);
         const double cost = (threadCpuSeconds() - before) * 1e6;
         (clock.now().time().second() == 0 ? costs.starts : costs.countdown).push_back(cost);
     }
+    window.view()->viewport()->removeEventFilter(&paints);
     std::sort(costs.countdown.begin(), costs.countdown.end());
     std::sort(costs.starts.begin(), costs.starts.end());
     return costs;
@@ -71,7 +93,7 @@ void print(const char *title, const std::vector<double> &costs)
     if (costs.empty())
         return;
     std::printf("%s (%zu ticks)\n", title, costs.size());
-    std::printf("  median  %.3f ms\n", costs[costs.size() / 2] / 1000);
+    std::printf("  median  %.3f ms (goal <= 1 ms)\n", costs[costs.size() / 2] / 1000);
     std::printf("  longest %.3f ms (goal <= 1 ms)\n", costs.back() / 1000);
 }
 
@@ -95,11 +117,14 @@ int main(int argc, char *argv[])
     for (int i = 0; i < 20; ++i)
         bench.app.processEvents();
 
-    std::printf("我的清单 with %d entries, one countdown update a second\n", int(window.model()->rowCount()));
-    // From 8:00:50 the ticks pass the starts of 8:01 and 8:02, each moving 2 entries below.
+    double load[1] = {0};
+    getloadavg(load, 1);
+    std::printf("我的清单 with %d entries, one countdown update a second (machine load %.1f on %u cores)\n",
+                int(window.model()->rowCount()), load[0], std::thread::hardware_concurrency());
+    // From 8:00:50 the ticks pass the starts of 8:01 to 8:10, each moving 2 entries below.
     clock.set(QDateTime(now.date(), QTime(8, 0, 50)));
     const Costs costs = measure(bench.app, window, clock, Ticks);
     print("ticks that count down", costs.countdown);
-    print("ticks in which entries start (the rows are ordered anew)", costs.starts);
+    print("ticks in which entries start (they move below)", costs.starts);
     return 0;
 }

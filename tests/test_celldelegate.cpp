@@ -1,6 +1,7 @@
 #include "UniformPixels.h"
 #include "core/Gbk.h"
 #include "core/ItemTable.h"
+#include "ui/CellDelegate.h"
 #include "ui/CellText.h"
 #include "ui/ItemGrid.h"
 #include "ui/ItemTableModel.h"
@@ -54,6 +55,20 @@ QImage whiteCanvas(QSize size)
     return canvas;
 }
 
+// A cell of the grid `width` pixels wide, in its font, black on white, its text from the left.
+QStyleOptionViewItem cellOption(const ItemGrid &grid, int width)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(grid.viewport());
+    option.font = grid.font();
+    option.fontMetrics = QFontMetrics(option.font);
+    option.rect = QRect(0, 0, width, 24);
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    option.state = QStyle::State_Enabled;
+    option.palette.setColor(QPalette::Text, Qt::black);
+    return option;
+}
+
 } // namespace
 
 // Prices, stock counts and names in the grid's cells at their widths: a number keeps every digit
@@ -70,6 +85,8 @@ private slots:
     void aCellShowsWhatItsWidthAllows();
     void aCellPlacesItsTextAsTheTextLayoutDoes_data();
     void aCellPlacesItsTextAsTheTextLayoutDoes();
+    void anElidingCellCutsItsTextAsTheTextLayoutDoes_data();
+    void anElidingCellCutsItsTextAsTheTextLayoutDoes();
 
 private:
     std::unique_ptr<ItemTable> m_table;
@@ -190,15 +207,9 @@ void TestCellDelegate::aCellPlacesItsTextAsTheTextLayoutDoes()
     QFETCH(QString, text);
     QFETCH(Qt::LayoutDirection, direction);
     QFETCH(Qt::Alignment, alignment);
-    QStyleOptionViewItem option;
-    option.initFrom(m_grid->viewport());
-    option.font = m_grid->font();
-    option.fontMetrics = QFontMetrics(option.font);
-    option.rect = QRect(0, 0, 200, 24);
+    QStyleOptionViewItem option = cellOption(*m_grid, 200);
     option.direction = direction;
     option.displayAlignment = alignment | Qt::AlignVCenter;
-    option.state = QStyle::State_Enabled;
-    option.palette.setColor(QPalette::Text, Qt::black);
     m_table->setCell(1, NameColumn, unicodeToGbk(text));
     QTRY_VERIFY(!m_grid->itemModel()->hasPendingChanges());
 
@@ -215,6 +226,43 @@ void TestCellDelegate::aCellPlacesItsTextAsTheTextLayoutDoes()
         // Less the padding on both sides and the grid line.
         painter.drawText(option.rect.adjusted(2, 0, -3, -1),
                          int(QStyle::visualAlignment(direction, alignment) | Qt::AlignVCenter), text);
+    }
+    QCOMPARE(inkedColumns(drawn), inkedColumns(laidOut));
+}
+
+void TestCellDelegate::anElidingCellCutsItsTextAsTheTextLayoutDoes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a long name of ideographs and digits")
+        << QStringLiteral("限时秒杀商品第 12 号 加长的名字以便占满名称列还要更长一些");
+    QTest::newRow("a long name of Latin letters the font kerns")
+        << QStringLiteral("AVATAR To Ty P.Yo AVATAR To Ty P.Yo AVATAR To Ty P.Yo");
+    QTest::newRow("a name that fits stays whole") << QStringLiteral("纯棉短袖");
+}
+
+// A text wider than its cell shows its start and an ellipsis, where the text layout's elision
+// puts them, whether drawn from glyphs or laid out.
+void TestCellDelegate::anElidingCellCutsItsTextAsTheTextLayoutDoes()
+{
+    QFETCH(QString, text);
+    const CellDelegate eliding(nullptr, CellDelegate::Overflow::Elide);
+    const QStyleOptionViewItem option = cellOption(*m_grid, 160);
+    m_table->setCell(1, NameColumn, unicodeToGbk(text));
+    QTRY_VERIFY(!m_grid->itemModel()->hasPendingChanges());
+
+    QImage drawn = whiteCanvas(option.rect.size());
+    {
+        QPainter painter(&drawn);
+        eliding.paint(&painter, option, m_grid->model()->index(0, NameColumn));
+    }
+    QImage laidOut = whiteCanvas(option.rect.size());
+    {
+        QPainter painter(&laidOut);
+        painter.setFont(option.font);
+        // Less the padding on both sides and the grid line.
+        const QRect area = option.rect.adjusted(2, 0, -3, -1);
+        painter.drawText(area, int(Qt::AlignLeft | Qt::AlignVCenter),
+                         option.fontMetrics.elidedText(text, Qt::ElideRight, area.width()));
     }
     QCOMPARE(inkedColumns(drawn), inkedColumns(laidOut));
 }

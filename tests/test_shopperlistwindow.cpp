@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -56,7 +57,8 @@ private slots:
     void countdownsReadAsTheShopperSaysThem_data();
     void countdownsReadAsTheShopperSaysThem();
     void entriesStandInStartOrderWithStartedOnesBelowInGrey();
-    void aStartPassingMovesItsRowBelow();
+    void aStartPassingMovesItsRowsBelowKeepingCursorAndScroll_data();
+    void aStartPassingMovesItsRowsBelowKeepingCursorAndScroll();
     void eachRowTellsAScreenReaderItsStartCountdownAndName();
     void outsideTextsArePlainAndWhole();
     void theMenuActsOnTheEntry();
@@ -147,18 +149,52 @@ void TestShopperListWindow::entriesStandInStartOrderWithStartedOnesBelowInGrey()
              QStringLiteral("还有 14 分 59 秒"));
 }
 
-void TestShopperListWindow::aStartPassingMovesItsRowBelow()
+void TestShopperListWindow::aStartPassingMovesItsRowsBelowKeepingCursorAndScroll_data()
 {
-    QTableView *view = m_window->view();
-    view->setCurrentIndex(view->model()->index(0, ShopperListModel::Name));
-    m_clock.set(QDateTime(Today, QTime(9, 45)));
+    QTest::addColumn<QTime>("tickAt");
+    QTest::addColumn<QStringList>("lastNames");
+    const QString sameStart = QStringLiteral("九点三刻的第二件");
+    QTest::newRow("the entries of one start move below together, in their order")
+        << QTime(9, 45) << QStringList({"九点三刻的商品", sameStart, "九点的商品", "没有时间的商品"});
+    QTest::newRow("a late tick passing two starts puts the later first")
+        << QTime(10, 0)
+        << QStringList({"十点的商品", "九点三刻的商品", sameStart, "九点的商品", "没有时间的商品"});
+}
+
+// Enough entries to scroll, one sharing a start: whatever moves, the cursor and the selection
+// stay on their entry and the list stays where it was scrolled.
+void TestShopperListWindow::aStartPassingMovesItsRowsBelowKeepingCursorAndScroll()
+{
+    QFETCH(QTime, tickAt);
+    QFETCH(QStringList, lastNames);
+    m_clock.set(QDateTime(Today, QTime(9, 0, 30)));
+    m_lists->setChosen(offer(5, "9:45", GBK("九点三刻的第二件")), true);
+    for (int minute = 0; minute < 60; ++minute)
+        m_lists->setChosen(offer(100 + minute,
+                                 QByteArray("11:") + QByteArray::number(minute).rightJustified(2, '0'),
+                                 GBK("十一点的商品")),
+                           true);
+    m_clock.set(QDateTime(Today, QTime(9, 30)));
     m_window->tick();
+    QTableView *view = m_window->view();
     const QAbstractItemModel *model = view->model();
-    QCOMPARE(column(model, ShopperListModel::Name),
-             QStringList({"十点的商品", "九点三刻的商品", "九点的商品", "没有时间的商品"}));
-    QVERIFY(model->index(1, 0).data(ShopperListModel::StartedRole).toBool());
-    // The cursor went with its entry.
-    QCOMPARE(view->currentIndex().row(), 1);
+    view->setCurrentIndex(model->index(0, ShopperListModel::Name));
+    QCOMPARE(model->index(0, ShopperListModel::Name).data().toString(), QStringLiteral("九点三刻的商品"));
+    const QByteArray cursorEntry = model->index(0, 0).data(ShopperListModel::AddressRole).toByteArray();
+    QScrollBar *scroll = view->verticalScrollBar();
+    QVERIFY(scroll->maximum() > 10);
+    scroll->setValue(10);
+
+    m_clock.set(QDateTime(Today, tickAt));
+    m_window->tick();
+    QCOMPARE(column(model, ShopperListModel::Name).mid(model->rowCount() - lastNames.size()), lastNames);
+    for (int row = model->rowCount() - lastNames.size(); row < model->rowCount() - 1; ++row)
+        QVERIFY(model->index(row, 0).data(ShopperListModel::StartedRole).toBool());
+    QCOMPARE(view->currentIndex().data(ShopperListModel::AddressRole).toByteArray(), cursorEntry);
+    const QModelIndexList selected = view->selectionModel()->selectedRows();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.first().row(), view->currentIndex().row());
+    QCOMPARE(scroll->value(), 10);
 }
 
 void TestShopperListWindow::eachRowTellsAScreenReaderItsStartCountdownAndName()

@@ -57,6 +57,16 @@ QPoint baselineIn(const QRect &area, const QFontMetrics &metrics)
 
 } // namespace
 
+QStringList cellFontFamilies()
+{
+    return {QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC")};
+}
+
+CellDelegate::CellDelegate(QObject *parent, Overflow overflow)
+    : QStyledItemDelegate(parent), m_overflow(overflow)
+{
+}
+
 void CellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                          const QModelIndex &index) const
 {
@@ -76,7 +86,10 @@ void CellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     if (fromLeft &&
         drawGlyphs(painter, baselineIn(area, option.fontMetrics), text, option.font, area.width()))
         return;
-    const CellText shown = fitCellText(text, option.font, area.width());
+    const CellText shown =
+        m_overflow == Overflow::Elide
+            ? CellText{option.fontMetrics.elidedText(text, Qt::ElideRight, area.width()), option.font, false}
+            : fitCellText(text, option.font, area.width());
     painter->save();
     painter->setFont(shown.font);
     if (fromLeft) {
@@ -110,9 +123,10 @@ bool CellDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const Q
     return true;
 }
 
-// Draws a text that fits from its characters' glyphs, each looked up once, instead of laying out
-// and shaping every cell of a page anew at each paint. False, having drawn nothing, for a text
-// that does not fit or holds a character that needs shaping, kerning or another font.
+// Draws a text that fits (or, eliding, its start up to an ellipsis) from its characters' glyphs,
+// each looked up once, instead of laying out and shaping every cell of a page anew at each paint.
+// False, having drawn nothing, for a text that does not fit or holds a character that needs
+// shaping, kerning or another font.
 bool CellDelegate::drawGlyphs(QPainter *painter, QPoint baseline, const QString &text, const QFont &font,
                               int width) const
 {
@@ -129,11 +143,14 @@ bool CellDelegate::drawGlyphs(QPainter *painter, QPoint baseline, const QString 
             glyph = lookUp(c);
         if (glyph.index == 0)
             return false;
+        if (x + glyph.advance > width) {
+            if (m_overflow == Overflow::Fit || !elide(indexes, positions, x, width))
+                return false;
+            break;
+        }
         indexes.append(glyph.index);
         positions.append(QPointF(x, 0));
         x += glyph.advance;
-        if (x > width)
-            return false;
     }
     QGlyphRun run;
     run.setRawFont(m_rawFont);
@@ -143,11 +160,35 @@ bool CellDelegate::drawGlyphs(QPainter *painter, QPoint baseline, const QString 
     return true;
 }
 
+// Takes glyphs off the end of a run that ends at `end` until an ellipsis fits after them within
+// `width`, and adds it. False where the font has no ellipsis of its own or not even it fits.
+bool CellDelegate::elide(QList<quint32> &indexes, QList<QPointF> &positions, qreal end, int width) const
+{
+    while (!indexes.isEmpty() && end + m_ellipsis.advance > width) {
+        end = positions.last().x();
+        indexes.removeLast();
+        positions.removeLast();
+    }
+    if (m_ellipsis.index == 0 || end + m_ellipsis.advance > width)
+        return false;
+    indexes.append(m_ellipsis.index);
+    positions.append(QPointF(end, 0));
+    return true;
+}
+
 void CellDelegate::useFont(const QFont &font) const
 {
     m_font = font;
     m_rawFont = QRawFont::fromFont(font);
     m_glyphs.assign(0x10000, {});
+    m_ellipsis = {};
+    quint32 index = 0;
+    int count = 1;
+    const QChar ellipsis(0x2026);
+    QPointF advance;
+    if (m_rawFont.glyphIndexesForChars(&ellipsis, 1, &index, &count) && index != 0 &&
+        m_rawFont.advancesForGlyphIndexes(&index, &advance, 1))
+        m_ellipsis = {index, advance.x()};
     m_numbersUnkerned = !font.kerning() || !kernsAnyPair(font, NumberCharacters);
 }
 

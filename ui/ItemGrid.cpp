@@ -43,11 +43,9 @@ ItemGrid::ItemGrid(ItemTable &table, QWidget *parent)
     setHorizontalScrollBar(new SteadyScrollBar(Qt::Horizontal, this));
     setModel(m_model);
     // The widths of the columns suit a 12-pixel font (9 points at 96 dots an inch): in it the
-    // usual times, prices, channels and stock counts show whole, at any screen scale. WenQuanYi
-    // Micro Hei has TrueType outlines, whose glyphs Qt blends plainly; those of Noto Sans CJK, the
-    // window's font, it blends through gamma tables, and glyphs are most of what a page draws.
+    // usual times, prices, channels and stock counts show whole, at any screen scale.
     QFont cells;
-    cells.setFamilies({QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC")});
+    cells.setFamilies(cellFontFamilies());
     cells.setPixelSize(12);
     setFont(cells);
     // A style sheet would do the same but sends every paint through the style sheet's rules.

@@ -70,7 +70,11 @@ QString ShopperListModel::cellText(const Row &row, int column) const
     const ShopperList::Entry &entry = row.entry;
     switch (column) {
     case Start:
-        return row.hasStart ? startText(entry.start) : gbkToUnicode(entry.time);
+        if (!row.hasStart)
+            return gbkToUnicode(entry.time);
+        if (row.startText.isEmpty())
+            row.startText = startText(entry.start);
+        return row.startText;
     case Countdown:
         return row.hasStart ? countdownText(entry.start, m_now) : QStringLiteral("没有开始时间");
     case Name:
@@ -150,8 +154,10 @@ void ShopperListModel::reload()
     m_now = m_controller.now().toSecsSinceEpoch();
     m_rows.clear();
     for (const ShopperList::Entry &entry : m_controller.list().entries()) {
-        m_rows.push_back({entry, ShopperListController::startOf(entry.time, {}).has_value(),
-                          m_controller.isMissing(entry.address)});
+        m_rows.push_back({entry,
+                          ShopperListController::startOf(entry.time, {}).has_value(),
+                          m_controller.isMissing(entry.address),
+                          {}});
     }
     sortRows();
     m_started = startedCount();
@@ -167,22 +173,48 @@ void ShopperListModel::tick(qint64 now)
     m_now = now;
     // A start that passed moves its row below the coming ones, in grey.
     if (const int started = startedCount(); started != m_started) {
+        const int newlyStarted = started - m_started;
         m_started = started;
-        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-        const QModelIndexList before = persistentIndexList();
-        std::vector<QByteArray> addresses;
-        for (const QModelIndex &index : before)
-            addresses.push_back(m_rows[std::size_t(index.row())].entry.address);
-        sortRows();
-        QModelIndexList after;
-        for (std::size_t i = 0; i < addresses.size(); ++i)
-            after << index(rowOf(addresses[i]), before[qsizetype(i)].column());
-        changePersistentIndexList(before, after);
-        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-        return;
+        if (!moveStartedHead(newlyStarted))
+            reorder();
     }
     emit dataChanged(index(0, Countdown), index(int(m_rows.size()) - 1, Countdown),
                      {Qt::DisplayRole, Qt::AccessibleTextRole});
+}
+
+// The offers that started since the last tick head the coming ones; when they share one start
+// (as those of one second do) they move together to the top of the started ones, which keep the
+// latest first. False, having moved nothing, for any other change.
+bool ShopperListModel::moveStartedHead(int count)
+{
+    if (count <= 0 || !started(m_rows[std::size_t(count - 1)]) ||
+        m_rows[std::size_t(count - 1)].entry.start != m_rows.front().entry.start)
+        return false;
+    const auto startedFrom = std::find_if(m_rows.begin() + count, m_rows.end(),
+                                          [this](const Row &row) { return !row.hasStart || started(row); });
+    const int destination = int(startedFrom - m_rows.begin());
+    if (destination == count)
+        return true;
+    beginMoveRows({}, 0, count - 1, {}, destination);
+    std::rotate(m_rows.begin(), m_rows.begin() + count, startedFrom);
+    endMoveRows();
+    return true;
+}
+
+// Orders every row anew, the view's cursor and selection staying with their entries.
+void ShopperListModel::reorder()
+{
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<QByteArray> addresses;
+    for (const QModelIndex &index : before)
+        addresses.push_back(m_rows[std::size_t(index.row())].entry.address);
+    sortRows();
+    QModelIndexList after;
+    for (std::size_t i = 0; i < addresses.size(); ++i)
+        after << index(rowOf(addresses[i]), before[qsizetype(i)].column());
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 int ShopperListModel::rowOf(const QByteArray &address) const

@@ -10,8 +10,8 @@ class ShopperListController;
 
 // The entries of the shopper's list as the list window shows them: the next to start first, the
 // started ones below (the latest first), those without a start time last. The countdowns follow
-// tick(): one second's update tells the view that one column changed, and only a start passing
-// orders the rows anew.
+// tick(): one second's update tells the view that one column changed, and a start passing moves
+// the rows that started below the coming ones.
 class ShopperListModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -45,9 +45,12 @@ private:
     {
         ShopperList::Entry entry;
         bool hasStart = false;
-        bool missing = false; // not found by the last completed collection
+        bool missing = false;      // not found by the last completed collection
+        mutable QString startText; // made when first shown: it reads the time zone
     };
     bool started(const Row &row) const { return row.hasStart && row.entry.start <= m_now; }
+    bool moveStartedHead(int count);
+    void reorder();
     void sortRows();
     int startedCount() const;
     QString cellText(const Row &row, int column) const;

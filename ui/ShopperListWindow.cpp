@@ -3,6 +3,7 @@
 #include "core/Gbk.h"
 #include "files/AtomicFile.h"
 #include "ui/BrowserOpener.h"
+#include "ui/CellDelegate.h"
 #include "ui/ShopperListController.h"
 #include "ui/ShopperListModel.h"
 #include "ui/ShownRange.h"
@@ -28,12 +29,25 @@
 
 namespace {
 
-// A started offer is drawn as the style draws what is disabled: grey in a light palette and in a
-// dark one alike. A name's tooltip is the marketplace's text, shown as it is, never as markup.
-class StartedGrey : public QStyledItemDelegate
+// The cells are drawn as the grid's are, a long text elided; a started offer's as the style
+// draws what is disabled: grey in a light palette and in a dark one alike. A name's tooltip is
+// the marketplace's text, shown as it is, never as markup.
+class StartedGrey : public CellDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit StartedGrey(QObject *parent) : CellDelegate(parent, Overflow::Elide) {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (!index.data(ShopperListModel::StartedRole).toBool()) {
+            CellDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem started(option);
+        started.state &= ~QStyle::State_Enabled;
+        started.palette.setCurrentColorGroup(QPalette::Disabled);
+        CellDelegate::paint(painter, started, index);
+    }
 
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                    const QModelIndex &index) override
@@ -44,16 +58,6 @@ public:
         QToolTip::showText(event->globalPos(), Qt::convertFromPlainText(tip, Qt::WhiteSpaceNoWrap), view,
                            option.rect);
         return true;
-    }
-
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        if (index.data(ShopperListModel::StartedRole).toBool()) {
-            option->state &= ~QStyle::State_Enabled;
-            option->palette.setCurrentColorGroup(QPalette::Disabled);
-        }
     }
 };
 
@@ -72,6 +76,9 @@ protected:
             QTableView::dataChanged(topLeft, bottomRight, roles);
             return;
         }
+        // Rows that just moved are laid out anew, and all repainted, a moment later; laid out now,
+        // they are repainted once with the countdowns.
+        executeDelayedItemsLayout();
         viewport()->update(shownRangeChanged(this, topLeft, bottomRight));
     }
 };
@@ -103,14 +110,17 @@ ShopperListWindow::ShopperListWindow(ShopperListController &controller, QWidget 
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setWordWrap(false);
-    m_view->setTextElideMode(Qt::ElideRight);
     m_view->verticalHeader()->hide();
     m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_view->installEventFilter(this);
     m_view->viewport()->installEventFilter(this);
+    // The grid's font families at the desktop's size.
+    QFont cells = m_view->font();
+    cells.setFamilies(cellFontFamilies());
+    m_view->setFont(cells);
     // Widths in the font's own measure, so every scale shows the same texts whole; set once, as
     // measuring the contents at each tick would cost the window its second.
-    const QFontMetrics metrics = fontMetrics();
+    const QFontMetrics metrics = m_view->fontMetrics();
     QHeaderView *header = m_view->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setStretchLastSection(false);
