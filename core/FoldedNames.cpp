@@ -11,12 +11,6 @@ qsizetype characterLength(const uchar *at, const uchar *end)
     return gbkCharLength(reinterpret_cast<const char *>(at), 0, end - at);
 }
 
-// A byte below 0x40, 0x7F or 0xFF is part of no two-byte character: a character starts after it.
-bool standsAlone(uchar byte)
-{
-    return byte < 0x40 || byte == 0x7F || byte == 0xFF;
-}
-
 // Appends the folded form of the character at `at` to `out`; returns the bytes it took. Full-width
 // digits and Latin letters are the GBK codes A3B0-A3B9, A3C1-A3DA and A3E1-A3FA.
 qsizetype foldCharacter(const uchar *at, const uchar *end, uchar *&out)
@@ -66,25 +60,23 @@ void FoldedNames::append(const QByteArray &name)
     uchar *const begin = m_text.data();
     m_text.resize(std::size_t(foldInto(name, begin + start) - begin));
     m_ends.push_back(qsizetype(m_text.size()));
+    noteCharacterStarts(qsizetype(start), qsizetype(m_text.size()));
+}
+
+// Walked once over the folded name, as a shopper reads it: a byte that is no character on its
+// own or with the next one is a character by itself, so a name cut by bytes reads as the grid
+// shows it.
+void FoldedNames::noteCharacterStarts(qsizetype begin, qsizetype end)
+{
+    m_starts.resize(std::size_t(end));
+    const auto *text = reinterpret_cast<const char *>(m_text.data());
+    for (qsizetype at = begin; at < end; at += gbkCharLength(text, at, end))
+        m_starts[std::size_t(at)] = true;
 }
 
 void FoldedNames::reserve(int names)
 {
     m_ends.reserve(std::size_t(names));
-}
-
-// Whether a character of the folded name in [nameBegin, nameEnd) starts at `at`: the characters
-// are walked from the last byte before `at` that stands alone, so a name cut by bytes reads as
-// the grid shows it.
-bool FoldedNames::startsCharacter(qsizetype at, qsizetype nameBegin, qsizetype nameEnd) const
-{
-    qsizetype from = at;
-    while (from > nameBegin && !standsAlone(m_text[std::size_t(from - 1)]))
-        --from;
-    const auto *text = reinterpret_cast<const char *>(m_text.data());
-    while (from < at)
-        from += gbkCharLength(text, from, nameEnd);
-    return from == at;
 }
 
 // Whether the folded name in [begin, end) of the block holds `sought` at a character.
@@ -97,7 +89,7 @@ bool FoldedNames::holdsBetween(qsizetype begin, qsizetype end, const QByteArray 
         if (!hit)
             return false;
         at = hit - text;
-        if (std::memcmp(hit, sought.constData(), length) == 0 && startsCharacter(at, begin, end))
+        if (std::memcmp(hit, sought.constData(), length) == 0 && m_starts[std::size_t(at)])
             return true;
         ++at;
     }
@@ -128,7 +120,7 @@ std::vector<int> FoldedNames::holding(const QByteArray &sought) const
             ++name;
         const qsizetype end = m_ends[std::size_t(name)];
         if (end - at >= length && std::memcmp(hit, sought.constData(), length) == 0 &&
-            startsCharacter(at, beginOf(name), end)) {
+            m_starts[std::size_t(at)]) {
             names.push_back(name);
             at = end;
         } else {

@@ -28,9 +28,10 @@ public:
 
 private:
     qsizetype beginOf(int name) const { return name == 0 ? 0 : m_ends[std::size_t(name) - 1]; }
-    bool startsCharacter(qsizetype at, qsizetype nameBegin, qsizetype nameEnd) const;
+    void noteCharacterStarts(qsizetype begin, qsizetype end);
     bool holdsBetween(qsizetype begin, qsizetype end, const QByteArray &sought) const;
 
     std::vector<uchar> m_text;     // the folded names, end to end
     std::vector<qsizetype> m_ends; // where each name ends in m_text
+    std::vector<bool> m_starts;    // the bytes of m_text a character starts at
 };
