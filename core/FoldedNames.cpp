@@ -53,25 +53,26 @@ QByteArray FoldedNames::fold(const QByteArray &text)
     return folded;
 }
 
+// Each character's place in the folded name is noted as it is folded: folding keeps the
+// characters whole (a byte that is no character with the next one is one by itself, so a name
+// cut by bytes reads as the grid shows it), so these are the places a walk over the folded name
+// would stop at.
 void FoldedNames::append(const QByteArray &name)
 {
     const std::size_t start = m_text.size();
     m_text.resize(start + std::size_t(name.size()));
-    uchar *const begin = m_text.data();
-    m_text.resize(std::size_t(foldInto(name, begin + start) - begin));
+    m_starts.resize((m_text.size() + 63) / 64);
+    uchar *const block = m_text.data();
+    uchar *out = block + start;
+    const auto *at = reinterpret_cast<const uchar *>(name.constData());
+    const uchar *const end = at + name.size();
+    while (at < end) {
+        const auto place = std::size_t(out - block);
+        m_starts[place / 64] |= quint64(1) << (place % 64);
+        at += foldCharacter(at, end, out);
+    }
+    m_text.resize(std::size_t(out - block));
     m_ends.push_back(qsizetype(m_text.size()));
-    noteCharacterStarts(qsizetype(start), qsizetype(m_text.size()));
-}
-
-// Walked once over the folded name, as a shopper reads it: a byte that is no character on its
-// own or with the next one is a character by itself, so a name cut by bytes reads as the grid
-// shows it.
-void FoldedNames::noteCharacterStarts(qsizetype begin, qsizetype end)
-{
-    m_starts.resize(std::size_t(end));
-    const auto *text = reinterpret_cast<const char *>(m_text.data());
-    for (qsizetype at = begin; at < end; at += gbkCharLength(text, at, end))
-        m_starts[std::size_t(at)] = true;
 }
 
 void FoldedNames::reserve(int names)
@@ -89,7 +90,7 @@ bool FoldedNames::holdsBetween(qsizetype begin, qsizetype end, const QByteArray 
         if (!hit)
             return false;
         at = hit - text;
-        if (std::memcmp(hit, sought.constData(), length) == 0 && m_starts[std::size_t(at)])
+        if (std::memcmp(hit, sought.constData(), length) == 0 && startsCharacter(at))
             return true;
         ++at;
     }
@@ -119,8 +120,7 @@ std::vector<int> FoldedNames::holding(const QByteArray &sought) const
         while (m_ends[std::size_t(name)] <= at)
             ++name;
         const qsizetype end = m_ends[std::size_t(name)];
-        if (end - at >= length && std::memcmp(hit, sought.constData(), length) == 0 &&
-            m_starts[std::size_t(at)]) {
+        if (end - at >= length && std::memcmp(hit, sought.constData(), length) == 0 && startsCharacter(at)) {
             names.push_back(name);
             at = end;
         } else {
