@@ -233,7 +233,8 @@ void FindBar::moveCursorTo(int row)
     const int column =
         cursor.isValid() && m_grid->columnWidth(cursor.column()) > 0 ? cursor.column() : Column::Name;
     const QModelIndex target = m_grid->model()->index(row, column);
-    if (target != cursor)
+    // Set again only when it changes: a key that keeps the row redraws no cell.
+    if (target != cursor || !m_grid->selectionModel()->isSelected(target))
         m_grid->setCurrentIndex(target);
     const QRect cell = m_grid->visualRect(target);
     const int barTop = y() - m_cells->y();
