@@ -11,12 +11,6 @@ qsizetype characterLength(const uchar *at, const uchar *end)
     return gbkCharLength(reinterpret_cast<const char *>(at), 0, end - at);
 }
 
-// A byte below 0x40, 0x7F or 0xFF is part of no two-byte character: a character starts after it.
-bool standsAlone(uchar byte)
-{
-    return byte < 0x40 || byte == 0x7F || byte == 0xFF;
-}
-
 // Appends the folded form of the character at `at` to `out`; returns the bytes it took. Full-width
 // digits and Latin letters are the GBK codes A3B0-A3B9, A3C1-A3DA and A3E1-A3FA.
 qsizetype foldCharacter(const uchar *at, const uchar *end, uchar *&out)
@@ -59,32 +53,31 @@ QByteArray FoldedNames::fold(const QByteArray &text)
     return folded;
 }
 
+// Each character's place in the folded name is noted as it is folded: folding keeps the
+// characters whole (a byte that is no character with the next one is one by itself, so a name
+// cut by bytes reads as the grid shows it), so these are the places a walk over the folded name
+// would stop at.
 void FoldedNames::append(const QByteArray &name)
 {
     const std::size_t start = m_text.size();
     m_text.resize(start + std::size_t(name.size()));
-    uchar *const begin = m_text.data();
-    m_text.resize(std::size_t(foldInto(name, begin + start) - begin));
+    m_starts.resize((m_text.size() + 63) / 64);
+    uchar *const block = m_text.data();
+    uchar *out = block + start;
+    const auto *at = reinterpret_cast<const uchar *>(name.constData());
+    const uchar *const end = at + name.size();
+    while (at < end) {
+        const auto place = std::size_t(out - block);
+        m_starts[place / 64] |= quint64(1) << (place % 64);
+        at += foldCharacter(at, end, out);
+    }
+    m_text.resize(std::size_t(out - block));
     m_ends.push_back(qsizetype(m_text.size()));
 }
 
 void FoldedNames::reserve(int names)
 {
     m_ends.reserve(std::size_t(names));
-}
-
-// Whether a character of the folded name in [nameBegin, nameEnd) starts at `at`: the characters
-// are walked from the last byte before `at` that stands alone, so a name cut by bytes reads as
-// the grid shows it.
-bool FoldedNames::startsCharacter(qsizetype at, qsizetype nameBegin, qsizetype nameEnd) const
-{
-    qsizetype from = at;
-    while (from > nameBegin && !standsAlone(m_text[std::size_t(from - 1)]))
-        --from;
-    const auto *text = reinterpret_cast<const char *>(m_text.data());
-    while (from < at)
-        from += gbkCharLength(text, from, nameEnd);
-    return from == at;
 }
 
 // Whether the folded name in [begin, end) of the block holds `sought` at a character.
@@ -97,7 +90,7 @@ bool FoldedNames::holdsBetween(qsizetype begin, qsizetype end, const QByteArray 
         if (!hit)
             return false;
         at = hit - text;
-        if (std::memcmp(hit, sought.constData(), length) == 0 && startsCharacter(at, begin, end))
+        if (std::memcmp(hit, sought.constData(), length) == 0 && startsCharacter(at))
             return true;
         ++at;
     }
@@ -127,8 +120,7 @@ std::vector<int> FoldedNames::holding(const QByteArray &sought) const
         while (m_ends[std::size_t(name)] <= at)
             ++name;
         const qsizetype end = m_ends[std::size_t(name)];
-        if (end - at >= length && std::memcmp(hit, sought.constData(), length) == 0 &&
-            startsCharacter(at, beginOf(name), end)) {
+        if (end - at >= length && std::memcmp(hit, sought.constData(), length) == 0 && startsCharacter(at)) {
             names.push_back(name);
             at = end;
         } else {

@@ -28,9 +28,10 @@ public:
 
 private:
     qsizetype beginOf(int name) const { return name == 0 ? 0 : m_ends[std::size_t(name) - 1]; }
-    bool startsCharacter(qsizetype at, qsizetype nameBegin, qsizetype nameEnd) const;
+    bool startsCharacter(qsizetype at) const { return m_starts[std::size_t(at) / 64] >> (at % 64) & 1; }
     bool holdsBetween(qsizetype begin, qsizetype end, const QByteArray &sought) const;
 
     std::vector<uchar> m_text;     // the folded names, end to end
     std::vector<qsizetype> m_ends; // where each name ends in m_text
+    std::vector<quint64> m_starts; // a bit for each byte of m_text: whether a character starts there
 };

@@ -92,6 +92,8 @@ void TestFindBar::typingMovesTheCursorToTheFirstMatchAtOrAfterIt()
     ItemGrid *grid = openWithNames();
     QVERIFY(grid);
     grid->setCurrentIndex(grid->model()->index(cursor, 2));
+    // The cursor cell left unselected: a match found on it is selected all the same.
+    grid->selectionModel()->clearSelection();
 
     QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier);
     QVERIFY(bar()->isVisible());
@@ -100,6 +102,7 @@ void TestFindBar::typingMovesTheCursorToTheFirstMatchAtOrAfterIt()
     verifyCursorRow(found);
     QCOMPARE(grid->currentIndex().column(), 2);
     QCOMPARE(countText(), count);
+    QCOMPARE(grid->selectionModel()->isSelected(grid->currentIndex()), count != QStringLiteral("无匹配"));
 }
 
 void TestFindBar::enterAndF3GoOnAndBackRoundTheTable()

@@ -19,10 +19,11 @@ void showImage(QLabel *box, const QImage &image)
 {
     if (!box)
         return;
-    if (image.isNull())
-        box->clear();
-    else
+    if (!image.isNull())
         box->setPixmap(QPixmap::fromImage(image));
+    // An empty box is left alone: clearing it again would redraw it and the frame behind it.
+    else if (!box->pixmap().isNull() || !box->text().isEmpty())
+        box->clear();
 }
 
 } // namespace
@@ -74,10 +75,14 @@ constexpr qsizetype ShownBytes = 4096;
 QByteArray DetailPanel::setEdit(QLineEdit *edit, int column)
 {
     const QByteArray text = cursorCell(column);
-    if (edit)
-        // A box shows one short line; laying out a hostile page's megabytes would freeze the
-        // window at each click. The table keeps the whole text.
-        edit->setText(gbkToUnicode(gbkPrefix(text, ShownBytes)));
+    if (!edit)
+        return text;
+    // A box shows one short line; laying out a hostile page's megabytes would freeze the
+    // window at each click. The table keeps the whole text. A box already showing the text is
+    // not redrawn.
+    const QString shown = gbkToUnicode(gbkPrefix(text, ShownBytes));
+    if (shown != edit->text())
+        edit->setText(shown);
     return text;
 }
 

@@ -43,7 +43,9 @@ FindBar::FindBar(ItemGrid *grid)
     m_edit->setAccessibleName(ui("查找商品名称"));
     m_count->setObjectName(ui("查找结果"));
     m_count->setAccessibleDescription(ui("匹配的行数"));
-    m_count->setMinimumWidth(m_count->fontMetrics().horizontalAdvance(ui("第 100000/100000 行")));
+    // Of a fixed size, so that a new count redraws the label alone and lays nothing out again.
+    m_count->setFixedSize(m_count->fontMetrics().horizontalAdvance(ui("第 100000/100000 行")),
+                          m_count->sizeHint().height());
     auto *close = new QToolButton(this);
     close->setText(ui("×"));
     close->setAccessibleName(ui("关闭查找"));
@@ -231,7 +233,9 @@ void FindBar::moveCursorTo(int row)
     const int column =
         cursor.isValid() && m_grid->columnWidth(cursor.column()) > 0 ? cursor.column() : Column::Name;
     const QModelIndex target = m_grid->model()->index(row, column);
-    m_grid->setCurrentIndex(target);
+    // Set again only when it changes: a key that keeps the row redraws no cell.
+    if (target != cursor || !m_grid->selectionModel()->isSelected(target))
+        m_grid->setCurrentIndex(target);
     const QRect cell = m_grid->visualRect(target);
     const int barTop = y() - m_cells->y();
     if (cell.top() < 0 || cell.bottom() >= barTop)

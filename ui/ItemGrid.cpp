@@ -4,6 +4,7 @@
 #include "ui/HeaderEdgeDrag.h"
 #include "ui/ItemTableModel.h"
 #include "ui/ShownRange.h"
+#include "ui/SteadyHeader.h"
 #include "ui/SteadyScrollBar.h"
 
 #include <QAbstractButton>
@@ -41,6 +42,8 @@ ItemGrid::ItemGrid(ItemTable &table, QWidget *parent)
 {
     setVerticalScrollBar(new SteadyScrollBar(Qt::Vertical, this));
     setHorizontalScrollBar(new SteadyScrollBar(Qt::Horizontal, this));
+    setHorizontalHeader(new SteadyHeader(Qt::Horizontal, this));
+    setVerticalHeader(new SteadyHeader(Qt::Vertical, this));
     setModel(m_model);
     // The widths of the columns suit a 12-pixel font (9 points at 96 dots an inch): in it the
     // usual times, prices, channels and stock counts show whole, at any screen scale.
