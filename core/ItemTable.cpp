@@ -1,5 +1,6 @@
 #include "core/ItemTable.h"
 
+#include "core/FreeElsewhere.h"
 #include "core/Gbk.h"
 
 #include <algorithm>
@@ -524,4 +525,14 @@ ItemTable::ChangeBatches ItemTable::takeChanges(ChangeReader reader)
     found->notified = found->toNotify = false;
     sealLocked();
     return taken;
+}
+
+void ItemTable::releaseBatch(ChangeBatch &&batch)
+{
+    // Only the last copy is worth a pool thread's time. Two readers letting go at the same
+    // moment may both see another copy; the batch is then freed where it is, which is safe.
+    if (batch.use_count() == 1)
+        freeElsewhere(std::move(batch));
+    else
+        batch.reset();
 }

@@ -153,6 +153,9 @@ public:
     }
     void closeChangeReader(ChangeReader reader);
     ChangeBatches takeChanges(ChangeReader reader);
+    // A reader done with a batch lets go of it here: the last copy may hold the only references
+    // to a whole collection's texts, and is freed on a pool thread.
+    static void releaseBatch(ChangeBatch &&batch);
 
 private:
     struct Row

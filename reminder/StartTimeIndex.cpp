@@ -47,6 +47,7 @@ std::vector<quint64> StartTimeIndex::apply(ItemTable::ChangeBatches changes, std
         }
         // A batch is let go as soon as it is read, a slice of the log at a time.
         if (++m_pendingNext == batch.size()) {
+            ItemTable::releaseBatch(std::move(m_pending.front()));
             m_pending.pop_front();
             m_pendingNext = 0;
         }

@@ -1,7 +1,9 @@
+#include "core/FreeElsewhere.h"
 #include "core/Gbk.h"
 #include "core/ItemTable.h"
 
 #include <QTest>
+#include <QThread>
 
 #include <atomic>
 #include <thread>
@@ -56,6 +58,8 @@ private slots:
     void changeLogReplaysEveryChangeInOrder();
     void everyReaderGetsEveryChangeMadeAfterItOpened();
     void operationsAreIndivisibleAcrossThreads();
+    void aBatchIsFreedOnceNoReaderHoldsIt();
+    void whatIsFreedElsewhereIsFreedOnAnotherThread();
 };
 
 void TestItemTable::startsWithOneBlankHeaderRow()
@@ -334,6 +338,37 @@ void TestItemTable::operationsAreIndivisibleAcrossThreads()
     }
     writer.join();
     QCOMPARE(table.rowCount(), 1 + 2000 - 667);
+}
+
+void TestItemTable::aBatchIsFreedOnceNoReaderHoldsIt()
+{
+    ItemTable table;
+    const auto first = table.openChangeReader({}, [](quint64, const ItemTable::Cells &) {});
+    const auto second = table.openChangeReader({}, [](quint64, const ItemTable::Cells &) {});
+    table.setCell(0, 1, "t");
+    ItemTable::ChangeBatches firstTook = table.takeChanges(first);
+    ItemTable::ChangeBatches secondTook = table.takeChanges(second);
+    QCOMPARE(firstTook.size(), std::size_t(1));
+    const std::weak_ptr<const std::vector<TableChange>> batch = firstTook.front();
+    ItemTable::releaseBatch(std::move(firstTook.front()));
+    QVERIFY(!batch.expired()); // the second reader still reads it
+    QCOMPARE(secondTook.front()->front().text, QByteArray("t"));
+    ItemTable::releaseBatch(std::move(secondTook.front()));
+    QTRY_VERIFY(batch.expired());
+}
+
+void TestItemTable::whatIsFreedElsewhereIsFreedOnAnotherThread()
+{
+    struct Probe
+    {
+        explicit Probe(std::atomic<QThread *> &freedOn) : freedOn(freedOn) {}
+        ~Probe() { freedOn = QThread::currentThread(); }
+        std::atomic<QThread *> &freedOn;
+    };
+    std::atomic<QThread *> freedOn = nullptr;
+    freeElsewhere(std::make_unique<Probe>(freedOn));
+    QTRY_VERIFY(freedOn != nullptr);
+    QVERIFY(freedOn != QThread::currentThread());
 }
 
 QTEST_APPLESS_MAIN(TestItemTable)

@@ -1,10 +1,10 @@
 #include "ui/ItemTableModel.h"
 
+#include "core/FreeElsewhere.h"
 #include "core/Gbk.h"
 #include "ui/WatchMark.h"
 
 #include <QSize>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <utility>
@@ -182,6 +182,7 @@ void ItemTableModel::drain()
     for (int applied = 1; !m_pending.empty(); ++applied) {
         apply((*m_pending.front())[m_next]);
         if (++m_next == m_pending.front()->size()) {
+            ItemTable::releaseBatch(std::move(m_pending.front()));
             m_pending.pop_front();
             m_next = 0;
         }
@@ -330,11 +331,11 @@ void ItemTableModel::truncate(int count)
     if (std::size_t(count) * NewListBelow < m_rows.size()) {
         RowList left(std::make_move_iterator(m_rows.begin()),
                      std::make_move_iterator(m_rows.begin() + count));
-        retire(std::exchange(m_rows, std::move(left)));
+        freeElsewhere(std::exchange(m_rows, std::move(left)));
     } else {
         RowList gone(std::make_move_iterator(m_rows.begin() + count), std::make_move_iterator(m_rows.end()));
         m_rows.resize(count);
-        retire(std::move(gone));
+        freeElsewhere(std::move(gone));
     }
     endRemoveRows();
 }
@@ -422,7 +423,7 @@ void ItemTableModel::deleteRows(const std::vector<int> &tableRows)
             if (!gone[row])
                 left.push_back(std::move(m_rows[row]));
         }
-        retire(std::exchange(m_rows, std::move(left)));
+        freeElsewhere(std::exchange(m_rows, std::move(left)));
     } else {
         // The rows that go are taken out before the others move up over them, so that they are
         // freed later too, not one by one in this step.
@@ -436,20 +437,11 @@ void ItemTableModel::deleteRows(const std::vector<int> &tableRows)
                 m_rows[kept++] = std::move(m_rows[row]);
         }
         m_rows.resize(kept);
-        retire(std::move(goneRows));
+        freeElsewhere(std::move(goneRows));
     }
     endResetModel();
     // The rebuilt view has no cursor until it is shown again.
     m_cursorMoved = true;
-}
-
-// Rows gone from the view are freed on another thread, so that the window thread's work at a
-// removal does not grow with the rows removed. Their texts may be shared with the table, whose
-// counts of references are safe across threads.
-void ItemTableModel::retire(RowList &&rows)
-{
-    auto gone = std::make_shared<RowList>(std::move(rows));
-    QThreadPool::globalInstance()->start([gone] { gone->clear(); });
 }
 
 void ItemTableModel::setCell(int tableRow, int column, const QByteArray &text)

@@ -81,6 +81,9 @@ private:
         quint64 era = 0;
     };
     // Rows are held by pointer: growing or closing up the list moves pointers, not whole rows.
+    // Rows gone from the view are freed on another thread, so that the window thread's work at
+    // a removal does not grow with the rows removed; their texts' counts of references are safe
+    // across threads.
     using RowList = std::vector<std::unique_ptr<Row>>;
 
     const ItemTable::Cells &cellsOf(const Row &row) const { return row.era == m_era ? row.cells : NoCells; }
@@ -101,7 +104,6 @@ private:
     void deleteRow(int tableRow);
     void deleteRows(const std::vector<int> &tableRows);
     void setCell(int tableRow, int column, const QByteArray &text);
-    static void retire(RowList &&rows);
     void setWidth(int column, int width);
     void moveCursor(int tableRow, int column);
     int tableRowCount() const
