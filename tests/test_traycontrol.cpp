@@ -209,6 +209,9 @@ void TestTrayControl::theListsOffersTheTableDoesNotHoldAreNamedToo_data()
     QTest::newRow("an offer the table holds at another start counts at its row's start only")
         << true << address(2) << Chosen << today(9, 30, 0) << today(9, 0, 0)
         << "下一场 10:00（还有 1 小时 0 分 0 秒）：200 件，已选 1 件";
+    QTest::newRow("so does an offer only to be opened")
+        << true << address(2) << Opens << today(9, 30, 0) << today(9, 0, 0)
+        << "下一场 10:00（还有 1 小时 0 分 0 秒）：200 件，已选 0 件";
 }
 
 // One offer in the list; the table is empty, as before the first 刷新, or holds the rows of
