@@ -27,13 +27,20 @@ ReminderClock::~ReminderClock()
 // The first tick reads every row's time; later ticks read the times written since.
 std::vector<quint64> ReminderClock::readTimes()
 {
-    if (m_reader)
-        return m_index.apply(m_table.takeChanges(*m_reader), ReadPerTick);
+    if (m_reader) {
+        ItemTable::ChangeBatches changes = m_table.takeChanges(*m_reader);
+        noteListedRows(changes);
+        return m_index.apply(std::move(changes), ReadPerTick);
+    }
     std::vector<std::pair<quint64, QByteArray>> rows;
     bool header = true;
     m_reader = m_table.openChangeReader({}, [&](quint64 id, const ItemTable::Cells &cells) {
-        if (!std::exchange(header, false))
-            rows.emplace_back(id, cells[Column::StartTime]);
+        if (std::exchange(header, false))
+            return;
+        rows.emplace_back(id, cells[Column::StartTime]);
+        // Rows written since the addresses were chosen, before the changes were read.
+        if (listed(cells[Column::ItemUrl]))
+            m_listedRows[cells[Column::ItemUrl]].push_back(id);
     });
     m_index.restart(rows);
     return {};
@@ -172,19 +179,96 @@ void ReminderClock::collect(const std::vector<quint64> &rows, qint64 midnight, c
     });
 }
 
+namespace {
+
+QSet<QByteArray> addedTo(const QSet<QByteArray> &before, const QSet<QByteArray> &after)
+{
+    QSet<QByteArray> added;
+    for (const QByteArray &address : after) {
+        if (!before.contains(address))
+            added.insert(address);
+    }
+    return added;
+}
+
+} // namespace
+
 void ReminderClock::setChosen(QSet<QByteArray> addresses)
 {
     // The rows of offers chosen now are looked at by the next tick, which alerts them when
     // their alert second has passed and they have not started.
-    QSet<QByteArray> added = addresses;
-    added.subtract(m_chosen);
+    const QSet<QByteArray> added = addedTo(m_chosen, addresses);
     m_chosen = std::move(addresses);
-    if (added.isEmpty())
+    const std::vector<quint64> rows = findListedRows(added);
+    m_justChosen.insert(m_justChosen.end(), rows.begin(), rows.end());
+}
+
+// Set at every tick: compared, not copied.
+void ReminderClock::setOpening(const QSet<QByteArray> &addresses)
+{
+    if (addresses == m_opening)
         return;
+    const QSet<QByteArray> added = addedTo(m_opening, addresses);
+    m_opening = addresses;
+    findListedRows(added);
+}
+
+bool ReminderClock::listed(const QByteArray &address) const
+{
+    return m_chosen.contains(address) || m_opening.contains(address);
+}
+
+// The rows of the table that hold one of `addresses`, each kept as a row of its address.
+std::vector<quint64> ReminderClock::findListedRows(const QSet<QByteArray> &addresses)
+{
+    std::vector<quint64> rows;
+    if (addresses.isEmpty())
+        return rows;
     m_table.visitRows([&](quint64 row, const ItemTable::Cells &cells) {
-        if (added.contains(cells[Column::ItemUrl]))
-            m_justChosen.push_back(row);
+        if (addresses.contains(cells[Column::ItemUrl])) {
+            rows.push_back(row);
+            m_listedRows[cells[Column::ItemUrl]].push_back(row);
+        }
     });
+    return rows;
+}
+
+// Keeps the rows the changes give a chosen or opening address.
+void ReminderClock::noteListedRows(const ItemTable::ChangeBatches &changes)
+{
+    if (m_chosen.isEmpty() && m_opening.isEmpty())
+        return;
+    for (const ItemTable::ChangeBatch &batch : changes) {
+        for (const TableChange &change : *batch) {
+            if (change.kind == TableChange::Kind::Reset)
+                m_listedRows.clear();
+            else if (change.kind == TableChange::Kind::CellSet && change.column == Column::ItemUrl &&
+                     listed(change.text))
+                m_listedRows[change.text].push_back(change.rowId);
+        }
+    }
+}
+
+QHash<QByteArray, QByteArrayList> ReminderClock::listedTimes()
+{
+    QHash<QByteArray, QByteArrayList> times;
+    if (m_listedRows.isEmpty())
+        return times;
+    std::vector<quint64> rows;
+    for (const std::vector<quint64> &kept : std::as_const(m_listedRows))
+        rows.insert(rows.end(), kept.begin(), kept.end());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    // The rows gone, or holding another address now, are let go.
+    m_listedRows.clear();
+    m_table.visitRowsWithIds(rows, [&](quint64 row, const ItemTable::Cells &cells) {
+        const QByteArray &address = cells[Column::ItemUrl];
+        if (!listed(address))
+            return;
+        m_listedRows[address].push_back(row);
+        times[address].append(cells[Column::StartTime]);
+    });
+    return times;
 }
 
 std::optional<NextStart> ReminderClock::nextStart(const QDateTime &now)

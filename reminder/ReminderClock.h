@@ -6,6 +6,8 @@
 #include "reminder/StartTimeIndex.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
+#include <QHash>
 #include <QSet>
 
 #include <map>
@@ -77,10 +79,17 @@ public:
     // The item addresses of the chosen offers.
     void setChosen(QSet<QByteArray> addresses);
     // The item addresses of the offers whose page opens at their start.
-    void setOpening(QSet<QByteArray> addresses) { m_opening = std::move(addresses); }
+    void setOpening(const QSet<QByteArray> &addresses);
+    // The time texts of the table's rows of the chosen and the opening offers, by address, as of
+    // the last tick. Reads only those offers' rows: the whole table is read only when an address
+    // is chosen or marked, and the rows written later are found in the changes the ticks read.
+    QHash<QByteArray, QByteArrayList> listedTimes();
 
 private:
     std::vector<quint64> readTimes();
+    std::vector<quint64> findListedRows(const QSet<QByteArray> &addresses);
+    void noteListedRows(const ItemTable::ChangeBatches &changes);
+    bool listed(const QByteArray &address) const;
     void startsSince(qint64 first, qint64 now, Tick &result);
     std::vector<quint64> alertRows(qint64 first, const StartTimeReader &reader);
     int chosenRowsAt(int second);
@@ -103,4 +112,7 @@ private:
     QSet<QByteArray> m_chosen;
     QSet<QByteArray> m_opening;
     std::vector<quint64> m_justChosen; // rows of offers chosen since the last tick
+    // Rows that held a chosen or opening offer's address when last looked at, by that address;
+    // some may have gone or changed since.
+    QHash<QByteArray, std::vector<quint64>> m_listedRows;
 };

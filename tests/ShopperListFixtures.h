@@ -4,6 +4,7 @@
 #include "shopperlist/ShopperListFile.h"
 
 #include <QFile>
+#include <QMetaType>
 #include <QTemporaryDir>
 
 #include <mutex>
@@ -12,6 +13,11 @@
 
 // What the tests of the list and of its file share: lists spelt out, files read and written,
 // a folder to keep them in, and what a writer reports.
+
+// What the list asks for an offer, as a test's data column.
+enum Asked { Chosen = 1, Opens = 2, ChosenAndOpens = 3, Watched = 4 };
+Q_DECLARE_METATYPE(Asked)
+
 inline QByteArray listOf(const QByteArray &offers)
 {
     return R"({"version": 1, "offers": [)" + offers + "]}";

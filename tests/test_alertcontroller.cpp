@@ -1,5 +1,6 @@
 #include "OpenedUrls.h"
 #include "ReminderFixtures.h"
+#include "ShopperListFixtures.h"
 #include "core/Gbk.h"
 #include "core/ItemTable.h"
 #include "reminder/Clock.h"
@@ -54,7 +55,7 @@ void TestAlertController::init()
     auto *grid = new ItemGrid(m_table, m_window.get());
     m_reminder = std::make_unique<ReminderClock>(m_table, m_clock);
     m_alerts = new AlertCenter(m_window.get(), m_table, grid, QStringLiteral("/nonexistent"));
-    m_controller = new AlertController(*m_reminder, m_table, m_alerts, m_list, nullptr, m_window.get());
+    m_controller = new AlertController(*m_reminder, m_alerts, m_list, nullptr, m_window.get());
 }
 
 void TestAlertController::cleanup()
@@ -123,15 +124,6 @@ void TestAlertController::aMarkedOfferOpensItsPageAtItsStartOnce()
     QCOMPARE(opened, openTicks);
     QCOMPARE(starts.count(), 0);
 }
-
-namespace {
-
-// What the list asks for an offer.
-enum Asked { Chosen = 1, Opens = 2, ChosenAndOpens = 3, Watched = 4 };
-
-} // namespace
-
-Q_DECLARE_METATYPE(Asked)
 
 void TestAlertController::aListedOfferIsToldOnceAtItsStart_data()
 {

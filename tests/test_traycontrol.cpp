@@ -1,4 +1,5 @@
 #include "MainWindowFixtures.h"
+#include "ShopperListFixtures.h"
 #include "core/Columns.h"
 #include "reminder/Clock.h"
 #include "shopperlist/ShopperList.h"
@@ -64,6 +65,8 @@ private slots:
     void theToolTipNamesTheNextStart();
     void theToolTipFollowsTheClockAndTheTableOnlyWhileHidden();
     void theChosenCountIsOfTheTableRowsAtThatStart();
+    void theListsOffersTheTableDoesNotHoldAreNamedToo_data();
+    void theListsOffersTheTableDoesNotHoldAreNamedToo();
 
 private:
     // 9:00 one offer, 10:00 200 offers, 10:30 three; the clock stands where the test sets it.
@@ -149,7 +152,7 @@ void TestTrayControl::theToolTipFollowsTheClockAndTheTableOnlyWhileHidden()
 }
 
 // Rows 1 (9:00), 2-201 (10:00) and 202-204 (10:30) of the table (row 0 is the header); the list also names
-// offers the table does not hold, one of them at 10:00 yesterday.
+// an offer of 10:00 yesterday that the table does not hold.
 void TestTrayControl::theChosenCountIsOfTheTableRowsAtThatStart()
 {
     MainWindow &window = openWithStarts();
@@ -157,7 +160,6 @@ void TestTrayControl::theChosenCountIsOfTheTableRowsAtThatStart()
     keepList(window, {{address(1), "n", "9:00", {}, ten - 3600, true},
                       {address(5), "n", "10:00", {}, ten, true},
                       {address(150), "n", "10:00", {}, ten, true},
-                      {"http://item.example/gone.htm", "n", "10:00", {}, ten, true},
                       {"http://item.example/yesterday.htm", "n", "10:00", {}, ten - 86400, true},
                       {address(203), "n", "10:30", {}, ten + 1800, false, true}});
     window.hide();
@@ -174,6 +176,65 @@ void TestTrayControl::theChosenCountIsOfTheTableRowsAtThatStart()
     // Watched but not chosen: not counted.
     QCOMPARE(tickedTip(window, today(10, 0, 0)),
              QStringLiteral("下一场 10:30（还有 30 分 0 秒）：3 件，已选 0 件"));
+}
+
+void TestTrayControl::theListsOffersTheTableDoesNotHoldAreNamedToo_data()
+{
+    QTest::addColumn<bool>("collected");
+    QTest::addColumn<QByteArray>("address");
+    QTest::addColumn<Asked>("asked");
+    QTest::addColumn<QDateTime>("start");
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QString>("tip");
+    const QByteArray gone = "http://item.example/gone.htm";
+    const QString none = QStringLiteral("Tessarine：今天没有待开始的秒杀");
+    QTest::newRow("before the first 刷新 a chosen offer of the list is named")
+        << false << gone << Chosen << today(10, 0, 0) << today(9, 55, 28)
+        << "下一场 10:00（还有 4 分 32 秒）：1 件，已选 1 件";
+    QTest::newRow("an offer only to be opened at its start is named, not as chosen")
+        << false << gone << Opens << today(10, 0, 0) << today(9, 55, 28)
+        << "下一场 10:00（还有 4 分 32 秒）：1 件，已选 0 件";
+    QTest::newRow("an offer only watched is not named")
+        << false << gone << Watched << today(10, 0, 0) << today(9, 55, 28) << none;
+    QTest::newRow("an offer that has started is not named")
+        << false << gone << Chosen << today(9, 55, 0) << today(9, 55, 28) << none;
+    QTest::newRow("an offer of tomorrow is not named today")
+        << false << gone << Chosen << today(10, 0, 0).addDays(1) << today(9, 55, 28) << none;
+    QTest::newRow("a listed offer before the table's next start is named first")
+        << true << gone << Chosen << today(9, 30, 0) << today(9, 0, 0)
+        << "下一场 9:30（还有 30 分 0 秒）：1 件，已选 1 件";
+    QTest::newRow("a listed offer at the table's next start counts with its rows")
+        << true << gone << Chosen << today(10, 0, 0) << today(9, 55, 28)
+        << "下一场 10:00（还有 4 分 32 秒）：201 件，已选 1 件";
+    QTest::newRow("an offer the table holds at another start counts at its row's start only")
+        << true << address(2) << Chosen << today(9, 30, 0) << today(9, 0, 0)
+        << "下一场 10:00（还有 1 小时 0 分 0 秒）：200 件，已选 1 件";
+    QTest::newRow("so does an offer only to be opened")
+        << true << address(2) << Opens << today(9, 30, 0) << today(9, 0, 0)
+        << "下一场 10:00（还有 1 小时 0 分 0 秒）：200 件，已选 0 件";
+}
+
+// One offer in the list; the table is empty, as before the first 刷新, or holds the rows of
+// openWithStarts().
+void TestTrayControl::theListsOffersTheTableDoesNotHoldAreNamedToo()
+{
+    QFETCH(bool, collected);
+    QFETCH(QByteArray, address);
+    QFETCH(Asked, asked);
+    QFETCH(QDateTime, start);
+    QFETCH(QDateTime, now);
+    QFETCH(QString, tip);
+    m_clock.set(now);
+    MainWindow &window = collected ? openWithStarts() : openWindow();
+    window.setClock(m_clock);
+    ShopperList::Entry entry{
+        address, "n", start.time().toString("H:mm").toLatin1(), {}, start.toSecsSinceEpoch()};
+    entry.chosen = asked & Chosen;
+    entry.opensAtStart = asked & Opens;
+    entry.watched = asked & Watched;
+    keepList(window, {entry});
+    window.hide();
+    QCOMPARE(tickedTip(window, now), tip);
 }
 
 QTEST_MAIN(TestTrayControl)

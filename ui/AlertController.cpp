@@ -37,12 +37,19 @@ bool firstTelling(QHash<QByteArray, qint64> &told, const QByteArray &address, qi
     return true;
 }
 
+// Whether the table holds an offer at a start, by the time texts of its rows.
+bool heldByTable(const QByteArrayList &times, const QDateTime &now)
+{
+    return std::any_of(times.cbegin(), times.cend(), [&now](const QByteArray &time) {
+        return ShopperListController::startOf(time, now).has_value();
+    });
+}
+
 } // namespace
 
-AlertController::AlertController(ReminderClock &reminder, const ItemTable &table, AlertCenter *alerts,
-                                 const ShopperList &list, TrayControl *tray, QWidget *window)
-    : QObject(window), m_reminder(reminder), m_table(table), m_alerts(alerts), m_list(list), m_tray(tray),
-      m_window(window)
+AlertController::AlertController(ReminderClock &reminder, AlertCenter *alerts, const ShopperList &list,
+                                 TrayControl *tray, QWidget *window)
+    : QObject(window), m_reminder(reminder), m_alerts(alerts), m_list(list), m_tray(tray), m_window(window)
 {
 }
 
@@ -53,7 +60,7 @@ void AlertController::tick(bool reminderOn)
     tellListed(tick);
     emit clockTextChanged(ReminderText::clock(tick.now));
     if (m_tray && !m_window->isVisible())
-        m_tray->showNextStart(m_reminder.nextStart(tick.now));
+        m_tray->showNextStart(nextStart(tick.now));
     // The pages first: the shopper wants to be on them at 0 s.
     for (const ReminderClock::Offer &offer : tick.opens)
         openInBrowser(gbkToUnicode(offer.address));
@@ -139,22 +146,43 @@ void AlertController::dropToldRows(ReminderClock::Tick &tick, const QSet<QByteAr
 }
 
 // For each address of `due` that the table holds at a start: whether a row of it starts when its
-// entry does. Read only in the few ticks in which the list has offers due.
-QHash<QByteArray, bool> AlertController::heldAtListedStart(const std::vector<Due> &due,
-                                                           const QDateTime &now) const
+// entry does. Reads only the rows of the list's offers.
+QHash<QByteArray, bool> AlertController::heldAtListedStart(const std::vector<Due> &due, const QDateTime &now)
 {
-    QHash<QByteArray, qint64> starts;
-    for (const Due &one : due)
-        starts.insert(one.entry->address, one.entry->start);
+    const QHash<QByteArray, QByteArrayList> times = m_reminder.listedTimes();
     QHash<QByteArray, bool> held;
-    m_table.visitRows([&](quint64, const ItemTable::Cells &cells) {
-        const auto entry = starts.constFind(cells[Column::ItemUrl]);
-        if (entry == starts.cend())
-            return;
-        if (const std::optional<qint64> start = ShopperListController::startOf(cells[Column::StartTime], now))
-            held[entry.key()] = held.value(entry.key()) || *start == *entry;
-    });
+    for (const Due &one : due) {
+        for (const QByteArray &time : times.value(one.entry->address)) {
+            if (const std::optional<qint64> start = ShopperListController::startOf(time, now))
+                held[one.entry->address] = held.value(one.entry->address) || *start == one.entry->start;
+        }
+    }
     return held;
+}
+
+// The table's next start of today, or the next of the list's chosen and 到点打开 offers of today
+// that the table does not hold, whichever comes first; offers starting at the same moment count
+// together. An offer the table holds counts at its row's start, as it alerts.
+std::optional<NextStart> AlertController::nextStart(const QDateTime &now)
+{
+    std::optional<NextStart> next = m_reminder.nextStart(now);
+    const QHash<QByteArray, QByteArrayList> held = m_reminder.listedTimes();
+    const qint64 current = now.toSecsSinceEpoch();
+    for (const ShopperList::Entry &entry : m_list.entries()) {
+        if ((!entry.chosen && !entry.opensAtStart) || entry.start <= current ||
+            heldByTable(held.value(entry.address), now))
+            continue;
+        const QDateTime start = QDateTime::fromSecsSinceEpoch(entry.start);
+        if (start.date() != now.date())
+            continue;
+        if (!next || start < next->start)
+            next = NextStart{start, entry.start - current, 0, 0};
+        if (start == next->start) {
+            ++next->offers;
+            next->chosen += entry.chosen;
+        }
+    }
+    return next;
 }
 
 // The reminder's sound, a balloon naming the offer and its stock, and a notification listing

@@ -17,11 +17,11 @@ class TrayControl;
 class QWidget;
 
 // What the window makes of the reminder's ticks and the restock watch's rounds: the clock text,
-// the alerts and start notices through AlertCenter, the tray's next start while the window is
-// hidden, and the pages of the offers marked 到点打开 opened in the browser in their start second
-// (by the same opener as 查看: web addresses only). The marks are read from the shopper's list at
-// every tick, so a change made anywhere counts from the next one. Everything runs on the window
-// thread.
+// the alerts and start notices through AlertCenter, the tray's next start (of the table's rows and
+// the list's chosen and 到点打开 offers) while the window is hidden, and the pages of the offers
+// marked 到点打开 opened in the browser in their start second (by the same opener as 查看: web
+// addresses only). The marks are read from the shopper's list at every tick, so a change made
+// anywhere counts from the next one. Everything runs on the window thread.
 //
 // The list's chosen and 到点打开 offers are told at the start the list knows also while the table
 // does not hold them (before the first 刷新, or when the last collection did not find them), by the
@@ -33,8 +33,8 @@ class AlertController : public QObject
 
 public:
     // `tray` may be null: then nothing names the next start.
-    AlertController(ReminderClock &reminder, const ItemTable &table, AlertCenter *alerts,
-                    const ShopperList &list, TrayControl *tray, QWidget *window);
+    AlertController(ReminderClock &reminder, AlertCenter *alerts, const ShopperList &list, TrayControl *tray,
+                    QWidget *window);
 
     // A tick of 时钟1; `reminderOn` is the state of 提醒选择框.
     void tick(bool reminderOn);
@@ -66,10 +66,10 @@ private:
     void tellListed(ReminderClock::Tick &tick);
     std::vector<Due> dueListed(ReminderClock::Tick &tick, QSet<QByteArray> &listed);
     void dropToldRows(ReminderClock::Tick &tick, const QSet<QByteArray> &listed);
-    QHash<QByteArray, bool> heldAtListedStart(const std::vector<Due> &due, const QDateTime &now) const;
+    QHash<QByteArray, bool> heldAtListedStart(const std::vector<Due> &due, const QDateTime &now);
+    std::optional<NextStart> nextStart(const QDateTime &now);
 
     ReminderClock &m_reminder;
-    const ItemTable &m_table;
     AlertCenter *m_alerts;
     const ShopperList &m_list;
     TrayControl *m_tray;

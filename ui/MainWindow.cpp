@@ -402,7 +402,7 @@ void MainWindow::onClockTick()
 
 void MainWindow::connectAlerts()
 {
-    m_alertControl = new AlertController(*m_reminder, m_table, m_alerts, m_listControl->list(), m_tray, this);
+    m_alertControl = new AlertController(*m_reminder, m_alerts, m_listControl->list(), m_tray, this);
     connect(m_alertControl, &AlertController::clockTextChanged, this,
             [this](const QByteArray &text) { setPaneText(0, text); });
     connect(m_alertControl, &AlertController::alerted, this, &MainWindow::alerted);
