@@ -4,9 +4,9 @@
 // twice a plain key. Queries are typed one character at a time as an input method hands them
 // over, each key into the find bar followed by the same key into the plain box: one that a few
 // rows hold, one that every row holds in full-width letters, one that no row holds; then Enter
-// walks the matches, against keys into the plain box again. Opening the bar again and typing a key
-// at once is shown on its own: the longest the window thread works at a stretch from the opening
-// until the key's result is shown, against one frame at 60 Hz.
+// walks the matches, against keys into the plain box again. Before them, opening the bar and typing
+// a key at once is shown on its own: the longest the window thread works at a stretch from the
+// opening until the key's result is shown, against one frame at 60 Hz.
 #include "bench/WindowBenchmark.h"
 #include "core/Gbk.h"
 #include "ui/FindBar.h"
@@ -137,6 +137,19 @@ int main(int argc, char *argv[])
     FindBar *bar = window.findBar();
     auto *edit = bar->findChild<QLineEdit *>(QStringLiteral("查找编辑框"));
     auto *plain = window.findChild<QLineEdit *>(QStringLiteral("编辑框秒杀地址"));
+    // Opened, a key typed at once, and closed again: each opening reads the names afresh.
+    const auto *count = bar->findChild<QLabel *>(QStringLiteral("查找结果"));
+    std::vector<qint64> openingLongest;
+    std::vector<qint64> openingShown;
+    for (int i = 0; i < 5; ++i) {
+        bar->dismiss();
+        QCoreApplication::processEvents();
+        const Opening opening = openAndType(bar, edit, count);
+        openingLongest.push_back(*std::max_element(opening.stretches.begin(), opening.stretches.end()));
+        openingShown.push_back(opening.shownAfter);
+    }
+    const int openingMatches = bar->matchCount();
+
     const struct
     {
         const char *title;
@@ -158,20 +171,6 @@ int main(int argc, char *argv[])
         all.find.insert(all.find.end(), keys.find.begin(), keys.find.end());
         all.plain.insert(all.plain.end(), keys.plain.begin(), keys.plain.end());
     }
-
-    // Closed and opened again, a key typed at once: the bar reads the names afresh.
-    const auto *count = bar->findChild<QLabel *>(QStringLiteral("查找结果"));
-    std::vector<qint64> openingLongest;
-    std::vector<qint64> openingShown;
-    for (int i = 0; i < 5; ++i) {
-        edit->setText(QString::fromUtf8("蓝牙耳机"));
-        bar->dismiss();
-        QCoreApplication::processEvents();
-        const Opening opening = openAndType(bar, edit, count);
-        openingLongest.push_back(*std::max_element(opening.stretches.begin(), opening.stretches.end()));
-        openingShown.push_back(opening.shownAfter);
-    }
-    const int openingMatches = bar->matchCount();
 
     edit->setText(QString::fromUtf8("舒适 9999"));
     QCoreApplication::processEvents();
