@@ -56,8 +56,8 @@ qint64 keystroke(QWidget *edit, int key, const QString &text)
 }
 
 // The bar opened on the text last typed, and "9" typed over it at once: the window thread's
-// stretches (the opening, the key, each turn of the event loop) until the count shows the key's
-// result, and the time until then.
+// stretches (the opening, the key, each turn of the event loop, which waits for nothing so that
+// only work is timed) until the count shows the key's result, and the time until then.
 struct Opening
 {
     std::vector<qint64> stretches;
@@ -81,7 +81,7 @@ Opening openAndType(FindBar *bar, QWidget *edit, const QLabel *count)
     opening.stretches.push_back(stretch.nsecsElapsed() / 1000);
     while (count->text().isEmpty()) {
         stretch.start();
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents();
         opening.stretches.push_back(stretch.nsecsElapsed() / 1000);
     }
     opening.shownAfter = since.nsecsElapsed() / 1000;
