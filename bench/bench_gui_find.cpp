@@ -4,8 +4,9 @@
 // twice a plain key. Queries are typed one character at a time as an input method hands them
 // over, each key into the find bar followed by the same key into the plain box: one that a few
 // rows hold, one that every row holds in full-width letters, one that no row holds; then Enter
-// walks the matches, against keys into the plain box again. Opening the bar again on the text last
-// typed counts its matches afresh, and is shown on its own.
+// walks the matches, against keys into the plain box again. Before them, opening the bar and typing
+// a key at once is shown on its own: the longest the window thread works at a stretch from the
+// opening until the key's result is shown, against one frame at 60 Hz.
 #include "bench/WindowBenchmark.h"
 #include "core/Gbk.h"
 #include "ui/FindBar.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -51,6 +53,43 @@ qint64 keystroke(QWidget *edit, int key, const QString &text)
     QApplication::sendEvent(edit, &release);
     QCoreApplication::processEvents();
     return timer.nsecsElapsed() / 1000;
+}
+
+// The bar opened on the text last typed, and "9" typed over it at once: the window thread's
+// stretches (the opening, the key, each turn of the event loop, which waits for nothing so that
+// only work is timed) until the count shows the key's result, and the time until then.
+struct Opening
+{
+    std::vector<qint64> stretches;
+    qint64 shownAfter = 0;
+};
+
+Opening openAndType(FindBar *bar, QWidget *edit, const QLabel *count)
+{
+    Opening opening;
+    QElapsedTimer since;
+    since.start();
+    QElapsedTimer stretch;
+    stretch.start();
+    bar->open();
+    opening.stretches.push_back(stretch.nsecsElapsed() / 1000);
+    stretch.start();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_9, Qt::NoModifier, QStringLiteral("9"));
+    QApplication::sendEvent(edit, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_9, Qt::NoModifier, QStringLiteral("9"));
+    QApplication::sendEvent(edit, &release);
+    opening.stretches.push_back(stretch.nsecsElapsed() / 1000);
+    while (count->text().isEmpty()) {
+        stretch.start();
+        QCoreApplication::processEvents();
+        opening.stretches.push_back(stretch.nsecsElapsed() / 1000);
+    }
+    opening.shownAfter = since.nsecsElapsed() / 1000;
+    // What the result asked to be drawn.
+    stretch.start();
+    QCoreApplication::processEvents();
+    opening.stretches.push_back(stretch.nsecsElapsed() / 1000);
+    return opening;
 }
 
 struct Keys
@@ -98,6 +137,19 @@ int main(int argc, char *argv[])
     FindBar *bar = window.findBar();
     auto *edit = bar->findChild<QLineEdit *>(QStringLiteral("查找编辑框"));
     auto *plain = window.findChild<QLineEdit *>(QStringLiteral("编辑框秒杀地址"));
+    // Opened, a key typed at once, and closed again: each opening reads the names afresh.
+    const auto *count = bar->findChild<QLabel *>(QStringLiteral("查找结果"));
+    std::vector<qint64> openingLongest;
+    std::vector<qint64> openingShown;
+    for (int i = 0; i < 5; ++i) {
+        bar->dismiss();
+        QCoreApplication::processEvents();
+        const Opening opening = openAndType(bar, edit, count);
+        openingLongest.push_back(*std::max_element(opening.stretches.begin(), opening.stretches.end()));
+        openingShown.push_back(opening.shownAfter);
+    }
+    const int openingMatches = bar->matchCount();
+
     const struct
     {
         const char *title;
@@ -120,15 +172,6 @@ int main(int argc, char *argv[])
         all.plain.insert(all.plain.end(), keys.plain.begin(), keys.plain.end());
     }
 
-    // Closed and opened again on the text last typed: the bar counts its matches afresh.
-    bar->dismiss();
-    QCoreApplication::processEvents();
-    QElapsedTimer opening;
-    opening.start();
-    bar->open();
-    QCoreApplication::processEvents();
-    const double openMs = opening.nsecsElapsed() / 1e6;
-
     edit->setText(QString::fromUtf8("舒适 9999"));
     QCoreApplication::processEvents();
     Keys enter;
@@ -140,7 +183,10 @@ int main(int argc, char *argv[])
     all.find.insert(all.find.end(), enter.find.begin(), enter.find.end());
     all.plain.insert(all.plain.end(), enter.plain.begin(), enter.plain.end());
 
-    std::printf("opening the bar on 蓝牙耳机  %.1f ms\n", openMs);
+    std::printf("opening the bar and typing 9 at once, 5 times (%d rows hold 9)\n", openingMatches);
+    std::printf("  longest window-thread stretch  %.1f ms median, %.1f ms longest (goal <= 16 ms)\n",
+                medianMs(openingLongest), longestMs(openingLongest));
+    std::printf("  result shown after             %.1f ms median\n", medianMs(openingShown));
     std::printf(
         "every key, find bar against plain box: %.1f x the median, %.1f x the longest (goal <= 2 x)\n",
         medianMs(all.find) / medianMs(all.plain), longestMs(all.find) / longestMs(all.plain));

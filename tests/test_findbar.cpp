@@ -13,6 +13,17 @@ namespace {
 
 const char *const Names[] = {"蓝牙耳机 AirPods", "ＡＢ１ 全面屏手机", "有线耳机", "ab1 数据线", "机械键盘?"};
 
+// Rows named so, each with an item address of its own.
+void appendRows(ItemTable &table, const QList<QByteArray> &names)
+{
+    for (const QByteArray &name : names) {
+        const int row = table.rowCount();
+        table.insertRow("10:00", row);
+        table.setCell(row, 1, name);
+        table.setCell(row, 7, "https://item.example/" + QByteArray::number(row) + ".htm");
+    }
+}
+
 // Typed one character at a time, as an input method hands them over.
 void type(QWidget *widget, const QString &text)
 {
@@ -36,6 +47,10 @@ private slots:
     void slashOpensTheBarOverTheGridWithoutMovingAControl();
     void theCountFollowsTheTable();
     void aLongerTextNarrowsTheMatchesAndAChangedNameIsFound();
+    void keysPressedBeforeTheNamesAreReadAreAllDoneOnceTheyAre();
+    void aResetWhileTheNamesAreReadGivesResultsOverTheNewRows();
+    void theBarClosedWhileReadingOpensAgainOnTheTableAsItIs();
+    void theWindowClosedWhileReadingGoesCleanly();
 
 private:
     ItemGrid *openWithNames()
@@ -43,12 +58,10 @@ private:
         MainWindow &window = openWindow();
         ItemTable &table = window.itemTable();
         table.writeHeader();
-        for (const char *name : Names) {
-            const int row = table.rowCount();
-            table.insertRow("10:00", row);
-            table.setCell(row, 1, utf8ToGbk(name));
-            table.setCell(row, 7, "https://item.example/" + QByteArray::number(row) + ".htm");
-        }
+        QList<QByteArray> names;
+        for (const char *name : Names)
+            names.append(utf8ToGbk(name));
+        appendRows(table, names);
         ItemGrid *grid = window.grid();
         grid->setFocus();
         return QTest::qWaitFor([grid] { return !grid->itemModel()->hasPendingChanges(); }) ? grid : nullptr;
@@ -99,9 +112,9 @@ void TestFindBar::typingMovesTheCursorToTheFirstMatchAtOrAfterIt()
     QVERIFY(bar()->isVisible());
     QVERIFY(edit()->hasFocus());
     type(edit(), typed);
+    QTRY_COMPARE(countText(), count);
     verifyCursorRow(found);
     QCOMPARE(grid->currentIndex().column(), 2);
-    QCOMPARE(countText(), count);
     QCOMPARE(grid->selectionModel()->isSelected(grid->currentIndex()), count != QStringLiteral("无匹配"));
 }
 
@@ -112,6 +125,7 @@ void TestFindBar::enterAndF3GoOnAndBackRoundTheTable()
     grid->setCurrentIndex(grid->model()->index(0, 1));
     QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier);
     type(edit(), QStringLiteral("耳机"));
+    QTRY_COMPARE(countText(), QStringLiteral("第 1/2 行"));
     verifyCursorRow(0);
 
     const struct
@@ -130,8 +144,9 @@ void TestFindBar::enterAndF3GoOnAndBackRoundTheTable()
     QTest::keyClick(edit(), Qt::Key_Escape);
     QVERIFY(!bar()->isVisible());
     QTest::keyClick(grid, Qt::Key_F3);
-    verifyCursorRow(2);
     QVERIFY(bar()->isVisible());
+    QTRY_COMPARE(countText(), QStringLiteral("第 2/2 行"));
+    verifyCursorRow(2);
 }
 
 void TestFindBar::escClosesTheBarBeforeTheWindow()
@@ -201,8 +216,8 @@ void TestFindBar::theCountFollowsTheTable()
     QVERIFY(grid);
     QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier);
     type(edit(), QStringLiteral("耳机"));
+    QTRY_COMPARE(countText(), QStringLiteral("第 1/2 行"));
     verifyCursorRow(0);
-    QCOMPARE(countText(), QStringLiteral("第 1/2 行"));
     ItemTable &table = m_window->itemTable();
     table.insertRow("11:00", table.rowCount());
     table.setCell(table.rowCount() - 1, 1, utf8ToGbk("头戴式耳机"));
@@ -223,7 +238,7 @@ void TestFindBar::aLongerTextNarrowsTheMatchesAndAChangedNameIsFound()
     grid->setCurrentIndex(grid->model()->index(0, 1));
     QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier);
     type(edit(), QStringLiteral("机"));
-    QCOMPARE(countText(), QStringLiteral("第 1/4 行"));
+    QTRY_COMPARE(countText(), QStringLiteral("第 1/4 行"));
     type(edit(), QStringLiteral("械"));
     QCOMPARE(countText(), QStringLiteral("第 1/1 行"));
     verifyCursorRow(4);
@@ -234,10 +249,79 @@ void TestFindBar::aLongerTextNarrowsTheMatchesAndAChangedNameIsFound()
     table.setCell(4, 1, utf8ToGbk("机器人 数据线"));
     QVERIFY(QTest::qWaitFor([grid] { return !grid->itemModel()->hasPendingChanges(); }));
     type(edit(), QStringLiteral("器"));
-    QCOMPARE(countText(), QStringLiteral("第 1/1 行"));
+    QTRY_COMPARE(countText(), QStringLiteral("第 1/1 行"));
     verifyCursorRow(3);
     QTest::keyClick(edit(), Qt::Key_Return);
     verifyCursorRow(3);
+}
+
+// The names are read as the bar opens and handed over by the event loop: keys pressed before
+// then show no count, and none is lost.
+void TestFindBar::keysPressedBeforeTheNamesAreReadAreAllDoneOnceTheyAre()
+{
+    ItemGrid *grid = openWithNames();
+    QVERIFY(grid);
+    grid->setCurrentIndex(grid->model()->index(0, 1));
+    QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier);
+    type(edit(), QStringLiteral("耳机"));
+    QTest::keyClick(edit(), Qt::Key_Return);
+    QCOMPARE(countText(), QString());
+    QTRY_COMPARE(countText(), QStringLiteral("第 2/2 行"));
+    verifyCursorRow(2);
+}
+
+// The rows the cursor visits are those of the new table only.
+void TestFindBar::aResetWhileTheNamesAreReadGivesResultsOverTheNewRows()
+{
+    ItemGrid *grid = openWithNames();
+    QVERIFY(grid);
+    QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier);
+    type(edit(), QStringLiteral("耳机"));
+    ItemTable &table = m_window->itemTable();
+    table.resetTable();
+    table.setRowCount(1);
+    table.writeHeader();
+    appendRows(table, {utf8ToGbk("机械键盘"), utf8ToGbk("头戴式耳机")});
+    QList<int> visited;
+    connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [&visited](const QModelIndex &current) { visited.append(current.row()); });
+    grid->itemModel()->drain();
+    QCOMPARE(grid->model()->rowCount(), 2);
+    QTRY_COMPARE(countText(), QStringLiteral("第 1/1 行"));
+    verifyCursorRow(1);
+    QVERIFY2(!visited.contains(0), "a match among the old rows was shown");
+}
+
+void TestFindBar::theBarClosedWhileReadingOpensAgainOnTheTableAsItIs()
+{
+    ItemGrid *grid = openWithNames();
+    QVERIFY(grid);
+    grid->setCurrentIndex(grid->model()->index(0, 1));
+    QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier);
+    type(edit(), QStringLiteral("耳机"));
+    QTest::keyClick(edit(), Qt::Key_Escape);
+    QVERIFY(!bar()->isVisible());
+    m_window->itemTable().setCell(2, 1, utf8ToGbk("无线耳机"));
+    QVERIFY(QTest::qWaitFor([grid] { return !grid->itemModel()->hasPendingChanges(); }));
+    QTest::keyClick(grid, Qt::Key_F3);
+    QTRY_COMPARE(countText(), QStringLiteral("第 2/3 行"));
+    verifyCursorRow(1);
+}
+
+// Enough rows that the window goes while their names are still being folded.
+void TestFindBar::theWindowClosedWhileReadingGoesCleanly()
+{
+    ItemGrid *grid = openWithNames();
+    QVERIFY(grid);
+    QList<QByteArray> names;
+    for (int i = 0; i < 50000; ++i)
+        names.append(utf8ToGbk("蓝牙耳机 ") + QByteArray::number(i));
+    appendRows(m_window->itemTable(), names);
+    QVERIFY(QTest::qWaitFor([grid] { return !grid->itemModel()->hasPendingChanges(); }, 20000));
+    QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier);
+    type(edit(), QStringLiteral("耳机"));
+    m_window.reset();
+    QCoreApplication::processEvents();
 }
 
 QTEST_MAIN(TestFindBar)

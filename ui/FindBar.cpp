@@ -13,6 +13,8 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -84,10 +86,7 @@ FindBar::FindBar(ItemGrid *grid)
                 if (topLeft.column() <= Column::Name && bottomRight.column() >= Column::Name)
                     tableChanged();
             });
-    connect(m_edit, &QLineEdit::textChanged, this, [this] {
-        const QModelIndex cursor = m_grid->currentIndex();
-        find(cursor.isValid() ? cursor.row() : 0, 1);
-    });
+    connect(m_edit, &QLineEdit::textChanged, this, [this] { findFromCursor(0); });
     connect(close, &QToolButton::clicked, this, &FindBar::dismiss);
     m_edit->installEventFilter(this);
     grid->installEventFilter(this);
@@ -103,9 +102,9 @@ void FindBar::open()
     raise();
     m_edit->selectAll();
     m_edit->setFocus(Qt::ShortcutFocusReason);
-    // The names are read as the bar opens rather than at the first key typed into it.
-    if (!m_namesRead)
-        readNames();
+    // The count starts reading the names as the bar opens rather than at the first key typed into
+    // it; until they are read, it says nothing.
+    m_count->clear();
     recount();
 }
 
@@ -115,6 +114,7 @@ void FindBar::dismiss()
     hide();
     m_recount.stop();
     forgetNames();
+    m_waiting.clear();
     if (hadFocus)
         m_grid->setFocus(Qt::OtherFocusReason);
 }
@@ -123,16 +123,14 @@ void FindBar::findNext()
 {
     if (!isVisible())
         open();
-    const QModelIndex cursor = m_grid->currentIndex();
-    find(cursor.isValid() ? cursor.row() + 1 : 0, 1);
+    findFromCursor(1);
 }
 
 void FindBar::findPrevious()
 {
     if (!isVisible())
         open();
-    const QModelIndex cursor = m_grid->currentIndex();
-    find(cursor.isValid() ? cursor.row() - 1 : m_grid->model()->rowCount() - 1, -1);
+    findFromCursor(-1);
 }
 
 // The count, and the row to go to.
@@ -167,8 +165,6 @@ FindBar::Scan FindBar::scan(int from, int step)
 // can only be held by names that held that one.
 const std::vector<int> &FindBar::matchesOf(const QByteArray &sought)
 {
-    if (!m_namesRead)
-        readNames();
     if (m_keptText.isEmpty() || !sought.startsWith(m_keptText))
         m_kept = m_names.holding(sought);
     else if (sought != m_keptText)
@@ -177,24 +173,78 @@ const std::vector<int> &FindBar::matchesOf(const QByteArray &sought)
     return m_kept;
 }
 
+// Whether the names are read; if not, they are being read.
+bool FindBar::namesRead()
+{
+    if (m_namesState == Names::Unread)
+        readNames();
+    return m_namesState == Names::Read;
+}
+
+// The names are taken on the window thread, their texts shared rather than copied, and folded on
+// m_folder: a table of 100,000 rows costs the window thread a few milliseconds.
 void FindBar::readNames()
 {
     const ItemTableModel *model = m_grid->itemModel();
-    m_names = {};
-    m_names.reserve(model->rowCount());
+    QList<QByteArray> names;
+    names.reserve(model->rowCount());
     for (int row = 0; row < model->rowCount(); ++row)
-        m_names.append(model->cellText(row, Column::Name));
-    m_namesRead = true;
-    m_kept.clear();
+        names.append(model->cellText(row, Column::Name));
+    m_namesState = Names::Reading;
+    m_folder.start([this, names, generation = m_generation] {
+        auto folded = std::make_shared<FoldedNames>();
+        folded->reserve(int(names.size()));
+        for (const QByteArray &name : names)
+            folded->append(name);
+        QMetaObject::invokeMethod(this,
+                                  [this, generation, folded] { takeNames(generation, std::move(*folded)); });
+    });
+}
+
+// The searches that waited are done in turn; names of rows that have changed since are read again
+// while the bar is open.
+void FindBar::takeNames(quint64 generation, FoldedNames &&names)
+{
+    m_namesState = Names::Unread;
+    if (generation == m_generation) {
+        m_names = std::move(names);
+        m_namesState = Names::Read;
+    } else if (isHidden()) {
+        return;
+    }
+    const std::vector<int> waiting = std::exchange(m_waiting, {});
+    for (const int step : waiting)
+        findFromCursor(step);
+    if (waiting.empty())
+        recount();
+}
+
+// A fold already running goes on, and is thrown away when it ends.
+void FindBar::forgetNames()
+{
+    ++m_generation;
+    m_names = {};
+    if (m_namesState == Names::Read)
+        m_namesState = Names::Unread;
+    m_kept = {};
     m_keptText.clear();
 }
 
-void FindBar::forgetNames()
+// From the cursor row on (step 0), from the row after it on (1), or from the row before it back
+// (-1). Asked for before the names are read, it waits for them and the count says nothing.
+void FindBar::findFromCursor(int step)
 {
-    m_names = {};
-    m_namesRead = false;
-    m_kept = {};
-    m_keptText.clear();
+    if (!namesRead()) {
+        m_waiting.push_back(step);
+        m_matches = 0;
+        m_count->clear();
+        return;
+    }
+    const QModelIndex cursor = m_grid->currentIndex();
+    if (step >= 0)
+        find(cursor.isValid() ? cursor.row() + step : 0, 1);
+    else
+        find(cursor.isValid() ? cursor.row() - 1 : m_grid->model()->rowCount() - 1, -1);
 }
 
 void FindBar::find(int from, int step)
@@ -208,6 +258,8 @@ void FindBar::find(int from, int step)
 // The cursor row keeps its place when it still matches; otherwise only the count is shown.
 void FindBar::recount()
 {
+    if (!namesRead())
+        return;
     const QModelIndex cursor = m_grid->currentIndex();
     const Scan found = scan(cursor.isValid() ? cursor.row() : 0, 1);
     showCount(found, cursor.isValid() && found.row == cursor.row());

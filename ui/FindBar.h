@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QFrame>
+#include <QThreadPool>
 #include <QTimer>
 
 class ItemGrid;
@@ -45,8 +46,11 @@ private:
 
     Scan scan(int from, int step);
     const std::vector<int> &matchesOf(const QByteArray &sought);
+    bool namesRead();
     void readNames();
+    void takeNames(quint64 generation, FoldedNames &&names);
     void forgetNames();
+    void findFromCursor(int step);
     void find(int from, int step);
     void recount();
     void showCount(const Scan &found, bool atMatch);
@@ -66,9 +70,15 @@ private:
     QElapsedTimer m_changedSince;
     // The grid's names as the last search found them, and the rows whose names held its text:
     // a text typed on from it is sought among those rows only, and Enter walks them. A change
-    // to the table's rows or names makes both be read afresh.
+    // to the table's rows or names makes both be read afresh. The names are folded on m_folder;
+    // a fold started before the latest change (an older generation) is thrown away.
     FoldedNames m_names;
-    bool m_namesRead = false;
+    enum class Names { Unread, Reading, Read } m_namesState = Names::Unread;
+    quint64 m_generation = 0;
+    // The searches asked for while the names were being read, in order, as findFromCursor's steps.
+    std::vector<int> m_waiting;
     QByteArray m_keptText; // folded
     std::vector<int> m_kept;
+    // Last, so that it is destroyed first: a fold still running ends before the rest goes.
+    QThreadPool m_folder;
 };
