@@ -11,6 +11,7 @@
 #include "ui/ItemGrid.h"
 #include "ui/ItemTableModel.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -380,6 +381,9 @@ void TestRowMenu::aWatchedOfferAlertsOnRestockAndOutlivesARefresh()
     const SampleOffer sample = market.offers()[offer];
     QCOMPARE(sample.stock, QByteArray("0"));
     MainWindow &window = openWindow(market.indexUrl());
+    // The sample's first offers start five minutes after it does: at a slow minute's turn their
+    // 到点提醒 balloon would take the restock balloon's place.
+    control<QCheckBox>("提醒选择框")->setChecked(false);
     ItemGrid *grid = window.grid();
     ItemTable &table = window.itemTable();
     auto collect = [&] {
